@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Each benchmark prints "name: value" lines, ratios as "ratio_...: X".
+namespace velmaro::bench {
+
+using BenchHandler = std::function<int(const QStringList &args)>;
+
+struct BenchCommand {
+    BenchCommand(const char *name, const char *usage, BenchHandler handler);
+};
+
+void Report(const char *name, double value);
+
+// Milliseconds of the best of iRepeats runs of fn.
+double BestOfMs(int iRepeats, const std::function<void()> &fn);
+
+} // namespace velmaro::bench

@@ -1,0 +1,86 @@
+#include "CliCommand.h"
+
+#include "common/Trace.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace velmaro::cli {
+
+namespace {
+struct Entry {
+    QString usage;
+    CliHandler handler;
+};
+
+std::map<std::string, Entry> &Registry()
+{
+    static std::map<std::string, Entry> registry;
+    return registry;
+}
+
+void PrintUsage()
+{
+    Err(QStringLiteral("usage: velmaro-cli [-d] COMMAND [ARGS...]"));
+    for (const auto &[name, entry] : Registry())
+        Err(QStringLiteral("  ") + entry.usage);
+}
+} // namespace
+
+CliCommand::CliCommand(const char *name, const char *usage, CliHandler handler)
+{
+    Registry()[name] = Entry{QString::fromUtf8(usage), std::move(handler)};
+}
+
+void Out(const QString &strText)
+{
+    const QByteArray bytes = strText.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void Err(const QString &strText)
+{
+    const QByteArray bytes = strText.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+bool TakeOption(QStringList &args, const QString &strName, QString &strValue)
+{
+    const qsizetype i = args.indexOf(strName);
+    if (i < 0 || i + 1 >= args.size())
+        return false;
+    strValue = args.at(i + 1);
+    args.remove(i, 2);
+    return true;
+}
+
+} // namespace velmaro::cli
+
+int main(int argc, char **argv)
+{
+    using namespace velmaro::cli;
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    // "-d" anywhere turns debug tracing on.
+    if (args.removeAll(QStringLiteral("-d")) > 0)
+        velmaro::SetDebugMode(true);
+    if (args.isEmpty() || args.first() == QStringLiteral("--help") || args.first() == QStringLiteral("-h")) {
+        PrintUsage();
+        return args.isEmpty() ? 2 : 0;
+    }
+    const std::string name = args.takeFirst().toStdString();
+    const auto it = Registry().find(name);
+    if (it == Registry().end()) {
+        Err(QStringLiteral("velmaro-cli: unknown command \"%1\"").arg(QString::fromStdString(name)));
+        PrintUsage();
+        return 2;
+    }
+    return it->second.handler(args);
+}
