@@ -19,3 +19,8 @@ if(VELMARO_SANITIZE)
   add_compile_options(-fsanitize=${_san} -fno-omit-frame-pointer -g)
   add_link_options(-fsanitize=${_san})
 endif()
+
+if(VELMARO_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
