@@ -1,0 +1,105 @@
+#include "ActionLink.h"
+
+#include "common/StringUtils.h"
+#include "download/CurrentInfo.h"
+
+namespace velmaro {
+
+namespace {
+
+bool SameText(const QString &strA, const char *strB)
+{
+    return strA.compare(QLatin1StringView(strB), Qt::CaseInsensitive) == 0;
+}
+
+// The title travels in link form (form-encoded with every "%" written "%25"): the split
+// decoded it once, this decodes it again. A value that does not decode stays as it came.
+QString DecodeTitle(const QString &strValue)
+{
+    const std::optional<QString> decoded = FormDecode(strValue);
+    return UnescapeHtml(decoded ? *decoded : strValue);
+}
+
+} // namespace
+
+bool IsActionUrl(const QString &strUrl)
+{
+    return StartsWithText(strUrl, QStringLiteral("zoz:"));
+}
+
+TActionLink SplitActionLink(const QString &strUrl, const QString &strCurrentKeyword)
+{
+    TActionLink link;
+    if (!IsActionUrl(strUrl))
+        return link;
+    QStringList lines;
+    ParseUrlParams(strUrl, lines, true);
+    link.Params = TNameValueList(lines);
+    const TNameValueList &params = link.Params;
+    const QString action = params.Value(QStringLiteral("ACTION"));
+
+    if (SameText(action, "Categories")) {
+        link.Route = EActionRoute::KCategories;
+        return link;
+    }
+    if (SameText(action, "Category")) {
+        link.Route = EActionRoute::KCategory;
+        return link;
+    }
+
+    link.Route = EActionRoute::KRecord;
+    TUrlInfo &info = link.Info;
+    if (SameText(action, "Play")) {
+        info.Action = UA_PLAY;
+        link.PID = SafeStrToInt(params.Value(QStringLiteral("PID")), 0);
+    } else if (SameText(action, "Download")) {
+        info.Action = UA_DOWNLOAD;
+    } else if (SameText(action, "FlipPage")) {
+        info.Action = UA_FLIPPAGE;
+    } else if (SameText(action, "Search")) {
+        info.Action = UA_SEARCH;
+        // The keyword came as form-encoded UTF-8: its decoded bytes are read as UTF-8.
+        link.Keyword = QString::fromUtf8(StringToAnsi(params.Value(QStringLiteral("KEYWORD"))));
+    } else {
+        info.Action = UA_NONE;
+    }
+
+    const QString id = params.Value(QStringLiteral("ID"));
+    if (!id.isEmpty())
+        info.Id = id;
+    const QString length = params.Value(QStringLiteral("LONG"));
+    if (!length.isEmpty())
+        info.Long = SafeStrToInt(length, 0);
+    info.Title = DecodeTitle(params.Value(QStringLiteral("TITLE")));
+    const QString page = params.Value(QStringLiteral("PAGE"));
+    if (!page.isEmpty())
+        info.Page = SafeStrToInt(page, 0);
+    info.PId = SafeStrToInt(params.Value(QStringLiteral("PID")), 0);
+    info.SC_Key = link.Keyword ? *link.Keyword : strCurrentKeyword;
+    return link;
+}
+
+bool RouteActionLink(const QString &strUrl, TCurrentInfo &currentInfo, IActionHandler &handler)
+{
+    const TActionLink link = SplitActionLink(strUrl, currentInfo.Keyword);
+    switch (link.Route) {
+    case EActionRoute::KNotAction:
+        return false;
+    case EActionRoute::KCategories:
+        handler.ShowCategoryPage(link.Params.Value(QStringLiteral("CATEGORYID")),
+                                 link.Params.Value(QStringLiteral("CATEGORYPAGE")));
+        return true;
+    case EActionRoute::KCategory:
+        handler.ShowCategoryList();
+        return true;
+    case EActionRoute::KRecord:
+        break;
+    }
+    if (link.PID)
+        currentInfo.PID = *link.PID;
+    if (link.Keyword)
+        currentInfo.Keyword = *link.Keyword;
+    return handler.DoUrlAction(link.Info);
+}
+
+} // namespace velmaro

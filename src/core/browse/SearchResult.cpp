@@ -1,0 +1,284 @@
+#include "SearchResult.h"
+
+#include "common/StringUtils.h"
+
+#include <QRandomGenerator>
+
+#include <cmath>
+
+namespace velmaro {
+
+namespace {
+
+const QString KSearchKeyURL = QStringLiteral("SearchKeyURL");
+const QString KPage = QStringLiteral("Page");
+const QString KSearchKey = QStringLiteral("SearchKey");
+
+enum class ENumbered { KId, KTitle, KDuration, KPopularity, KPage };
+
+struct TPrefix {
+    QLatin1StringView Text;
+    ENumbered Kind;
+};
+
+const TPrefix KPrefixes[] = {
+    {QLatin1StringView("ID"), ENumbered::KId},
+    {QLatin1StringView("TITLE"), ENumbered::KTitle},
+    {QLatin1StringView("DURATION"), ENumbered::KDuration},
+    {QLatin1StringView("POPULARITY"), ENumbered::KPopularity},
+    {QLatin1StringView("PAGE"), ENumbered::KPage},
+};
+
+// The number after a prefix as the lines write it: decimal, no sign, no leading zero.
+std::optional<int> ParseIndex(QStringView digits)
+{
+    if (digits.isEmpty() || digits.size() > 9)
+        return std::nullopt;
+    if (digits.size() > 1 && digits.front() == u'0')
+        return std::nullopt;
+    int value = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+int DefaultRandomDigit() { return int(QRandomGenerator::global()->bounded(9)); }
+
+// Group 1 of the first match of regex in the entry; the entry is a raw view into the page.
+std::optional<QString> EntryField(const TRegex &regex, const QByteArray &entry)
+{
+    return regex.FirstGroup1Utf8(entry);
+}
+
+} // namespace
+
+void TSearchResult::StartRequest(const TNameValueList &mdInfo, const QString &strKeyword, int iPage)
+{
+    Clear();
+    FRequest = mdInfo;
+    FRequest.SetValue(KSearchKeyURL, FRequest.Value(KSearchKeyURL) + FormEncode(strKeyword));
+    FRequest.SetValue(KPage, QString::number(iPage <= 0 ? 1 : iPage));
+    FRequest.SetValue(KSearchKey, strKeyword);
+}
+
+QString TSearchResult::RequestUrl() const
+{
+    return FRequest.Value(KSearchKeyURL) + QStringLiteral("&page=") + FRequest.Value(KPage);
+}
+
+int TSearchResult::Page() const { return SafeStrToInt(FRequest.Value(KPage), 1); }
+
+QString TSearchResult::SearchKey() const { return FRequest.Value(KSearchKey); }
+
+int TSearchResult::ShownCount() const
+{
+    int count = 0;
+    while (count < FEntries.size() && FEntries.at(count).Id)
+        ++count;
+    return count;
+}
+
+void TSearchResult::Clear()
+{
+    FRequest.Clear();
+    FEntries.clear();
+    FPageLinks.clear();
+    FVCount.reset();
+}
+
+std::optional<QString> TSearchResult::NumberedValue(const QString &strName) const
+{
+    if (FVCount && strName.compare(QLatin1StringView("VCOUNT"), Qt::CaseInsensitive) == 0)
+        return QString::number(*FVCount);
+    for (const TPrefix &prefix : KPrefixes) {
+        if (!strName.startsWith(prefix.Text, Qt::CaseInsensitive))
+            continue;
+        const std::optional<int> index = ParseIndex(QStringView(strName).mid(prefix.Text.size()));
+        if (!index)
+            continue;
+        if (prefix.Kind == ENumbered::KPage) {
+            if (*index < FPageLinks.size())
+                return FPageLinks.at(*index);
+            return std::nullopt;
+        }
+        if (*index >= FEntries.size())
+            return std::nullopt;
+        const TSearchEntry &entry = FEntries.at(*index);
+        switch (prefix.Kind) {
+        case ENumbered::KId: return entry.Id;
+        case ENumbered::KTitle: return entry.Title;
+        case ENumbered::KDuration: return entry.Duration;
+        case ENumbered::KPopularity: return entry.Popularity;
+        case ENumbered::KPage: break;
+        }
+    }
+    return std::nullopt;
+}
+
+QString TSearchResult::Value(const QString &strName) const
+{
+    if (FRequest.IndexOfName(strName) >= 0)
+        return FRequest.Value(strName);
+    return NumberedValue(strName).value_or(QString());
+}
+
+bool TSearchResult::HasValue(const QString &strName) const
+{
+    return FRequest.IndexOfName(strName) >= 0 || NumberedValue(strName).has_value();
+}
+
+QStringList TSearchResult::Lines() const
+{
+    QStringList lines = FRequest.Lines();
+    for (int n = 0; n < FEntries.size(); ++n) {
+        const TSearchEntry &entry = FEntries.at(n);
+        const QString number = QString::number(n);
+        // Setting an empty value stores no line, as in any name=value list.
+        auto add = [&](const char *prefix, const std::optional<QString> &value) {
+            if (value && !value->isEmpty())
+                lines.append(QLatin1StringView(prefix) + number + u'=' + *value);
+        };
+        add("ID", entry.Id);
+        add("TITLE", entry.Title);
+        add("DURATION", entry.Duration);
+        add("POPULARITY", entry.Popularity);
+    }
+    for (int k = 0; k < FPageLinks.size(); ++k) {
+        if (!FPageLinks.at(k).isEmpty())
+            lines.append(QStringLiteral("PAGE") + QString::number(k) + u'=' + FPageLinks.at(k));
+    }
+    if (FVCount)
+        lines.append(QStringLiteral("VCOUNT=") + QString::number(*FVCount));
+    return lines;
+}
+
+TSearchPatterns::TSearchPatterns(const TSettingLookup &settings)
+{
+    const struct {
+        const char *Name;
+        int Options;
+        TRegex *Target;
+    } entryPatterns[] = {
+        {"Pattern.entry", KPagePatternOptions, &Entry},
+        {"Pattern.id", TRegex::KNone, &Id},
+        {"Pattern.title", TRegex::KNone, &Title},
+        {"Pattern.duration", TRegex::KNone, &Duration},
+        {"Pattern.popularity2", TRegex::KNone, &Popularity},
+    };
+    for (const auto &pattern : entryPatterns) {
+        FEntryError = CompilePatternSetting(settings, QString::fromLatin1(pattern.Name),
+                                            pattern.Options, *pattern.Target);
+        if (FEntryError)
+            break;
+    }
+    FPagesError = CompilePatternSetting(settings, QStringLiteral("Pattern.pages"),
+                                        KPagePatternOptions, Pages);
+}
+
+int PopularityFromCount(qint64 iCount)
+{
+    if (iCount <= 0)
+        return 10;
+    const double value = std::floor(3.0 * std::log2(double(iCount)));
+    if (value < 10)
+        return 10;
+    if (value > 100)
+        return 100;
+    return int(value);
+}
+
+QString PopularityFromViews(const QString &strViews)
+{
+    QString digits = strViews;
+    digits.remove(u',');
+    digits.remove(u' ');
+    bool ok = false;
+    // 64 bits: view counts pass two thousand million.
+    qint64 count = digits.toLongLong(&ok);
+    if (!ok)
+        count = 0;
+    return QString::number(PopularityFromCount(count));
+}
+
+std::optional<TPatternError> ExtractSearchPage(const QString &strPage,
+                                               const TSearchPatterns &patterns,
+                                               TSearchResult &result,
+                                               const TRandomDigit &randomDigit)
+{
+    if (patterns.EntryError())
+        return patterns.EntryError();
+    const QByteArray page = strPage.toUtf8();
+    QList<TSearchEntry> &entries = result.Entries();
+
+    TRegex::TMatch match;
+    qsizetype start = 0;
+    while (start <= page.size() && patterns.Entry.MatchAt(page, start, match)) {
+        start = TRegex::NextStart(page, match);
+        TSearchEntry entry;
+        if (match.Group1Start >= 0) {
+            // A view into the page: the entry's own patterns see only its text.
+            const QByteArray text = QByteArray::fromRawData(page.constData() + match.Group1Start,
+                                                            match.Group1End - match.Group1Start);
+            entry.Id = EntryField(patterns.Id, text);
+            if (entry.Id)
+                entry.Title = EntryField(patterns.Title, text);
+            if (entry.Title) {
+                entry.Title = UnescapeHtml(*entry.Title);
+                entry.Duration = EntryField(patterns.Duration, text);
+            }
+            if (entry.Duration) {
+                const std::optional<QString> views = EntryField(patterns.Popularity, text);
+                if (views) {
+                    entry.Popularity = PopularityFromViews(*views);
+                } else {
+                    const int digit = randomDigit ? randomDigit() : DefaultRandomDigit();
+                    entry.Popularity = QStringLiteral("4.") + QString::number(qBound(0, digit, 8));
+                }
+            }
+        }
+        entries.append(std::move(entry));
+    }
+
+    if (patterns.PagesError())
+        return patterns.PagesError();
+    result.PageLinks().append(patterns.Pages.AllGroup1Utf8(page));
+    return std::nullopt;
+}
+
+QString GetRuntimeLong(const QString &aRuntime)
+{
+    if (aRuntime.isEmpty())
+        return QString();
+    QStringView text(aRuntime);
+    const qsizetype close = text.indexOf(u'>');
+    if (close >= 0)
+        text = text.mid(close + 1);
+    const qsizetype open = text.indexOf(u'<');
+    if (open >= 0)
+        text = text.left(open);
+    const QList<QStringView> fields = text.split(u':');
+    constexpr qint64 KMaxField = qint64(1) << 40;
+    auto field = [&](int i) -> qint64 {
+        if (i >= fields.size())
+            return 0;
+        bool ok = false;
+        const qint64 value = fields.at(i).trimmed().toLongLong(&ok);
+        // Bounded so that an absurd minute count cannot overflow the sum.
+        return ok && value > -KMaxField && value < KMaxField ? value : 0;
+    };
+    return QString::number(60 * field(0) + field(1));
+}
+
+QString GetTitleURL(const QString &strTitle)
+{
+    // One compiled expression per thread: a TRegex must not be matched by two at once.
+    thread_local const TRegex tags(QStringLiteral("<(\\S*?)[^>]*>"), TRegex::KNone);
+    QString encoded = FormEncode(tags.RemoveAll(strTitle));
+    encoded.replace(u'%', QStringLiteral("%25"));
+    return encoded;
+}
+
+} // namespace velmaro
