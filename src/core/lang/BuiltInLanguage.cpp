@@ -1,0 +1,190 @@
+#include "lang/BuiltInLanguage.h"
+
+#include "common/TextLines.h"
+
+namespace velmaro {
+
+namespace {
+
+// [SkinRes]: captions of the skin layer's own buttons, menus and dialogs.
+// [LibRes]: the application frame's dialogs. [AppRes]: the program's messages and texts.
+// The main window's section follows [AppRes] once that window exists.
+const char kBuiltInEnglish[] = R"LAN([SkinRes]
+ADDCUSTOMCOLORBUTTON_CAP=Add to Custom Colors
+AUTOCOLOR=Automatic
+CALC_CAP=Calculator
+COLORGRID_CAP=Basic colors
+CUSTOMCOLOR=Custom...
+CUSTOMCOLORGRID_CAP=Custom colors
+MORECOLORS=More Colors...
+DB_DELETE_QUESTION=Delete record?
+DB_MULTIPLEDELETE_QUESTION=Delete all selected records?
+EDIT_COPY=&Copy
+EDIT_CUT=Cu&t
+EDIT_DELETE=&Delete
+EDIT_PASTE=&Paste
+EDIT_SELECTALL=Select &All
+EDIT_UNDO=&Undo
+ERROR=Error
+FIND_CAP=Find
+FIND_REPLACE_CAP=Replace
+FIND_WHAT=Fi&nd what:
+FIND_REPLACEWITH=Re&place with:
+FIND_DIRECTION=Direction
+FIND_DIRECTIONUP=&Up
+FIND_DIRECTIONDOWN=&Down
+FIND_MATCHCASE=Match &case
+FIND_MATCHWHOLEWORD=Match &whole word only
+FIND_NEXT=&Find Next
+FIND_REPLACEALL=Replace &All
+FLV_NAME=Name
+FLV_SIZE=Size
+FLV_TYPE=Type
+FLV_MODIFIED=Modified
+FLV_ATTRIBUTES=Attributes
+FLV_LOOKIN=Look in:
+FLV_DISK=Disk
+FLV_FOLDER=Folder
+FONTDLG_CAP=Font
+FONTDLG_NAME=&Name:
+FONTDLG_STYLE=St&yle:
+FONTDLG_SIZE=&Size:
+FONTDLG_COLOR=&Color:
+FONTDLG_EFFECTS=Effects
+FONTDLG_SAMPLE=Sample
+CLOSEBUTTON_HINT=Close
+MAXBUTTON_HINT=Maximize
+MENUBUTTON_HINT=Menu
+MINBUTTON_HINT=Minimize
+RESTORE_HINT=Restore
+ROLLUPBUTTON_HINT=Roll Up
+TRAYBUTTON_HINT=Minimize to Tray
+MI_CLOSECAPTION=&Close
+MI_MAXCAPTION=Ma&ximize
+MI_MINCAPTION=Mi&nimize
+MI_MINTOTRAYCAPTION=Minimize to &Tray
+MI_RESTORECAPTION=&Restore
+MI_ROLLUPCAPTION=Roll &Up
+MSG_BTN_OK=OK
+MSG_BTN_CANCEL=Cancel
+MSG_BTN_YES=&Yes
+MSG_BTN_NO=&No
+MSG_BTN_ABORT=&Abort
+MSG_BTN_RETRY=&Retry
+MSG_BTN_IGNORE=&Ignore
+MSG_BTN_ALL=&All
+MSG_BTN_NOTOALL=N&oToAll
+MSG_BTN_YESTOALL=&YesToAll
+MSG_BTN_HELP=&Help
+MSG_BTN_CLOSE=&Close
+MSG_BTN_OPEN=&Open
+MSG_BTN_SAVE=&Save
+MSG_BTN_BACK=Back
+MSG_BTN_UP=Up One Level
+MSG_BTN_NEWFOLDER=Create New Folder
+MSG_BTN_VIEWMENU=View Menu
+MSG_BTN_DELETE=Delete
+MSG_CAP_WARNING=Warning
+MSG_CAP_ERROR=Error
+MSG_CAP_INFORMATION=Information
+MSG_CAP_CONFIRM=Confirm
+MSG_CAP_SHOWFLAG=Do not display this message again
+MSG_FILENAME=File name:
+MSG_FILETYPE=Files of type:
+MSG_LV_DETAILS=Details
+MSG_LV_ICON=Large Icons
+MSG_LV_LIST=List
+MSG_LV_SMALLICON=Small Icons
+MSG_NEWFOLDER=New Folder
+MSG_OVERWRITE=The file already exists. Do you want to replace it?
+MSG_PREVIEWBUTTON=Preview
+MSG_PREVIEWSKIN=Skin Preview
+NODISKINDRIVE=There is no disk in the drive or the drive is not ready.
+NOVALIDDRIVEID=Not a valid drive.
+PRNDLG_CAP=Print
+PRNDLG_SETUPCAP=Print Setup
+PRNDLG_PRINTER=Printer
+PRNDLG_NAME=&Name:
+PRNDLG_PROPERTIES=&Properties...
+PRNDLG_STATUS=Status:
+PRNDLG_TYPE=Type:
+PRNDLG_WHERE=Where:
+PRNDLG_COMMENT=Comment:
+PRNDLG_READY=Ready
+PRNDLG_DEFAULTPRINTER=Default printer
+PRNDLG_NETWORK=Net&work...
+PRNDLG_PRINTTOFILE=Print to fi&le
+PRNDLG_PRINTRANGE=Print range
+PRNDLG_ALL=&All
+PRNDLG_PAGES=Pa&ges
+PRNDLG_FROM=&from:
+PRNDLG_TO=&to:
+PRNDLG_SELECTION=&Selection
+PRNDLG_COPIES=Copies
+PRNDLG_NUMCOPIES=Number of &copies:
+PRNDLG_COLLATE=C&ollate
+PRNDLG_PAPER=Paper
+PRNDLG_SIZE=Si&ze:
+PRNDLG_SOURCE=&Source:
+PRNDLG_ORIENTATION=Orientation
+PRNDLG_PORTRAIT=P&ortrait
+PRNDLG_LANDSCAPE=L&andscape
+PRNDLG_OK=OK
+PRNDLG_CANCEL=Cancel
+
+[LibRes]
+btnCancel.Caption=&Cancel
+btnOk.Caption=&Ok
+cbAutoCheckUpdate.Caption=&Automatically Check Update
+lblSupport.Caption=Support
+TfrmCLAboutForm.Caption=About {AppName}
+TfrmCLAboutForm.CopyRightLine1={AppName}
+TfrmCLAboutForm.CopyRightLine2=Version : {1}
+TfrmCLAboutForm.CopyRightLine3={1} is tranlated by {2}
+TfrmCLUpdateForm.Caption=Update {AppName}
+Update.Connecting=Connecting Update Server...
+Update.LastVersionAlready=Your {AppName} is the latest version already.
+Update.NetError=Can't connect to {AppName} Update Server. There are several possible reasons: <BR>Your computer is not connected to the internet. <BR>{AppName} Update Server is busy now. <BR><BR>Please try again later.<BR>
+
+[AppRes]
+AppName=Velmaro
+Info.MultiTask=tasks are running.
+Info.NoTask=No task.
+Info.OneTask=1 task is running.
+MsgBox.AVLibLoadFailed=AVLib Load Failed.
+MsgBox.ContinueLastTask=Would you like to restart the incomplete task?
+MsgBox.DirNotExists=Directory cannot be created.
+MsgBox.InfoGetting=Please wait a minute for downloading searching info.
+MsgBox.NoEnterAdvKeywords=Please enter one of Artist, Title, Album or Edition sections at least.
+MsgBox.NoEnterKeyword=Please enter the keyword.
+MsgBox.RemoveAll=Remove all tasks from download list. Are you sure?
+MsgBox.RemoveTask=Are you sure to stop this running task?
+MsgBox.TaskExists=This task is already in the Download List.
+MsgBox.TerminateDown=There are some tasks still running. Exit anyway?
+Status.Connecting=Connecting
+Status.Downloading=Downloading
+Status.Failed=Failed
+Status.Finished=Finished
+Status.Ready=Ready
+Text.AdvanceSearch=Advance Search:
+Text.BlankKeyWord=Title/Artist/Album
+Text.ClearRecent=- Clear -
+Tpl.CategoryFile=res\categories_en.html
+Tpl.KeywordListFile=res\keywordlist_en.html
+Tpl.ResultFile=res\result_en.html
+
+)LAN";
+
+} // namespace
+
+QString BuiltInLanguageText()
+{
+    return QString::fromUtf8(kBuiltInEnglish);
+}
+
+QStringList BuiltInLanguageLines()
+{
+    return SplitTextLines(BuiltInLanguageText());
+}
+
+} // namespace velmaro

@@ -1,0 +1,364 @@
+#include "lang/CLMultiLangLan.h"
+
+#include "common/NameValueList.h"
+#include "common/StringUtils.h"
+#include "common/TextLines.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace velmaro {
+
+namespace {
+
+// Blanks in the file's sense: every character up to and including the space (control
+// characters and NUL too), so stray control bytes never become part of a key.
+bool IsBlank(QChar c)
+{
+    return c.unicode() <= 0x20;
+}
+
+QStringView TrimBlanks(QStringView s)
+{
+    qsizetype from = 0;
+    qsizetype to = s.size();
+    while (from < to && IsBlank(s[from]))
+        ++from;
+    while (to > from && IsBlank(s[to - 1]))
+        --to;
+    return s.sliced(from, to - from);
+}
+
+bool LessNoCase(const QString &a, const QString &b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+}
+
+} // namespace
+
+// ---- the parsed store ------------------------------------------------------------------
+
+void TCLMultiLangLan::TIniData::Clear()
+{
+    Sections.clear();
+    Index.clear();
+}
+
+TCLMultiLangLan::TSection *TCLMultiLangLan::TIniData::Find(const QString &strName)
+{
+    const auto it = Index.constFind(strName.toCaseFolded());
+    return it == Index.cend() ? nullptr : &Sections[size_t(*it)];
+}
+
+TCLMultiLangLan::TSection &TCLMultiLangLan::TIniData::Add(const QString &strName)
+{
+    Index.insert(strName.toCaseFolded(), int(Sections.size()));
+    Sections.push_back(TSection{strName, {}, {}});
+    return Sections.back();
+}
+
+void TCLMultiLangLan::TIniData::Remove(const QString &strName)
+{
+    const auto it = Index.constFind(strName.toCaseFolded());
+    if (it == Index.cend())
+        return;
+    Sections.erase(Sections.begin() + *it);
+    Reindex();
+}
+
+void TCLMultiLangLan::TIniData::Reindex()
+{
+    Index.clear();
+    for (size_t i = 0; i < Sections.size(); ++i)
+        Index.insert(Sections[i].Name.toCaseFolded(), int(i));
+}
+
+void TCLMultiLangLan::Parse(const QStringList &lines, TIniData &target)
+{
+    target.Clear();
+    TSection *section = nullptr;
+    for (const QString &raw : lines) {
+        const QStringView line = TrimBlanks(raw);
+        if (line.isEmpty() || line.front() == u';')
+            continue;
+        if (line.front() == u'[' && line.back() == u']' && line.size() >= 2) {
+            const QString name = TrimBlanks(line.sliced(1, line.size() - 2)).toString();
+            section = target.Find(name);
+            if (!section)
+                section = &target.Add(name);
+            continue;
+        }
+        if (!section)
+            continue; // before the first section
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            continue; // neither a header nor an entry
+        const QString key = TrimBlanks(line.first(eq)).toString();
+        if (key.isEmpty())
+            continue;
+        const QString folded = key.toCaseFolded();
+        if (section->Index.contains(folded))
+            continue; // the first entry of a key wins
+        section->Index.insert(folded, int(section->Entries.size()));
+        section->Entries.push_back(TEntry{key, TrimBlanks(line.sliced(eq + 1)).toString()});
+    }
+}
+
+// ---- loading and saving ----------------------------------------------------------------
+
+bool TCLMultiLangLan::LoadFromFile(const QString &fn)
+{
+    QFile file(fn);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    LoadFromString(DecodeTextFile(bytes));
+    return true;
+}
+
+void TCLMultiLangLan::LoadFromString(const QString &str)
+{
+    FData = SplitTextLines(str);
+    FbToApply = true;
+    ApplyData();
+}
+
+bool TCLMultiLangLan::SaveToFile(const QString &fn)
+{
+    SortData();
+    QByteArray bytes;
+    for (const QString &line : std::as_const(FData)) {
+        bytes += line.toUtf8();
+        bytes += '\n';
+    }
+    QSaveFile file(fn);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QString TCLMultiLangLan::ToString()
+{
+    QString text;
+    for (const QString &line : Data()) {
+        text += line;
+        text += QLatin1StringView("\r\n");
+    }
+    return text;
+}
+
+void TCLMultiLangLan::AssignTo(TCLMultiLangLan &dest)
+{
+    if (&dest == this)
+        return;
+    dest.SetData(Data());
+}
+
+QStringList TCLMultiLangLan::Data()
+{
+    // Lines that are stale after ClearForm are regenerated first, so readers never see
+    // a section that was already removed.
+    if (!FbToApply && FbModified)
+        UpdateData();
+    return FData;
+}
+
+void TCLMultiLangLan::SetData(const QStringList &lines)
+{
+    FData = lines;
+    FbToApply = true;
+}
+
+// ---- synchronisation -------------------------------------------------------------------
+
+void TCLMultiLangLan::ApplyData()
+{
+    if (!FbToApply)
+        return;
+    Parse(FData, FIniData);
+    FbToApply = false;
+    FbModified = false;
+}
+
+void TCLMultiLangLan::UpdateData()
+{
+    if (!FbModified)
+        return;
+    Regenerate();
+    FbToApply = false;
+    FbModified = false;
+}
+
+void TCLMultiLangLan::Regenerate()
+{
+    QStringList lines;
+    for (const TSection &section : FIniData.Sections) {
+        lines.append(QLatin1Char('[') + section.Name + QLatin1Char(']'));
+        for (const TEntry &entry : section.Entries)
+            lines.append(entry.Key + QLatin1Char('=') + entry.Value);
+        lines.append(QString());
+    }
+    FData = std::move(lines);
+}
+
+const QStringList &TCLMultiLangLan::ReservedSections()
+{
+    static const QStringList names{QStringLiteral("Info"), QStringLiteral("BasicRes"),
+                                   QStringLiteral("SkinRes"), QStringLiteral("LibRes"),
+                                   QStringLiteral("AppRes")};
+    return names;
+}
+
+void TCLMultiLangLan::SortData()
+{
+    ApplyData();
+    QStringList names;
+    for (const TSection &section : FIniData.Sections)
+        names.append(section.Name);
+    std::stable_sort(names.begin(), names.end(), LessNoCase);
+    QStringList order;
+    for (const QString &reserved : ReservedSections()) {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (names[i].compare(reserved, Qt::CaseInsensitive) == 0) {
+                order.append(names.takeAt(i));
+                break;
+            }
+        }
+    }
+    order += names;
+
+    TIniData sorted;
+    for (const QString &name : std::as_const(order)) {
+        TSection *old = FIniData.Find(name);
+        if (!old)
+            continue;
+        TSection &section = sorted.Add(old->Name);
+        section.Entries = std::move(old->Entries);
+        if (name.compare(QLatin1StringView("Info"), Qt::CaseInsensitive) != 0) {
+            std::stable_sort(section.Entries.begin(), section.Entries.end(),
+                             [](const TEntry &a, const TEntry &b) {
+                                 return LessNoCase(a.Key + QLatin1Char('=') + a.Value,
+                                                   b.Key + QLatin1Char('=') + b.Value);
+                             });
+        }
+        for (size_t i = 0; i < section.Entries.size(); ++i)
+            section.Index.insert(section.Entries[i].Key.toCaseFolded(), int(i));
+    }
+    FIniData = std::move(sorted);
+    FbModified = true;
+    UpdateData();
+}
+
+// ---- entries ---------------------------------------------------------------------------
+
+void TCLMultiLangLan::ClearAll()
+{
+    FIniData.Clear();
+    FData.clear();
+    FbToApply = false;
+    FbModified = false;
+}
+
+void TCLMultiLangLan::ClearAllForm()
+{
+    ApplyData();
+    std::vector<TSection> kept;
+    for (TSection &section : FIniData.Sections) {
+        const bool reserved = std::any_of(
+            ReservedSections().cbegin(), ReservedSections().cend(), [&](const QString &r) {
+                return section.Name.compare(r, Qt::CaseInsensitive) == 0;
+            });
+        if (reserved)
+            kept.push_back(std::move(section));
+    }
+    FIniData.Sections = std::move(kept);
+    FIniData.Reindex();
+    FbModified = true;
+    UpdateData();
+}
+
+void TCLMultiLangLan::ClearForm(const QString &strForm)
+{
+    ApplyData();
+    FIniData.Remove(strForm);
+    FbModified = true;
+}
+
+QString TCLMultiLangLan::MakeKey(const QString &strComp, const QString &strProp)
+{
+    return strComp.isEmpty() ? strProp : strComp + QLatin1Char('.') + strProp;
+}
+
+bool TCLMultiLangLan::GetProp(const QString &strForm, const QString &strComp,
+                              const QString &strProp, QString &strValue)
+{
+    ApplyData();
+    const TSection *section = FIniData.Find(strForm);
+    if (!section)
+        return false;
+    const auto it = section->Index.constFind(MakeKey(strComp, strProp).toCaseFolded());
+    if (it == section->Index.cend())
+        return false;
+    strValue = DecodeValue(section->Entries[size_t(*it)].Value);
+    return true;
+}
+
+void TCLMultiLangLan::SetProp(const QString &strForm, const QString &strComp,
+                              const QString &strProp, const QString &strValue)
+{
+    ApplyData();
+    TSection *section = FIniData.Find(strForm);
+    if (!section)
+        section = &FIniData.Add(strForm);
+    const QString key = MakeKey(strComp, strProp);
+    const QString folded = key.toCaseFolded();
+    const QString value = EncodeValue(strValue);
+    const auto it = section->Index.constFind(folded);
+    if (it != section->Index.cend()) {
+        section->Entries[size_t(*it)].Value = value;
+    } else {
+        section->Index.insert(folded, int(section->Entries.size()));
+        section->Entries.push_back(TEntry{key, value});
+    }
+    FbModified = true;
+    UpdateData();
+}
+
+void TCLMultiLangLan::GetSectionStrings(const QString &strSection, TNameValueList &sl)
+{
+    ApplyData();
+    const TSection *section = FIniData.Find(strSection);
+    if (!section)
+        return;
+    for (const TEntry &entry : section->Entries)
+        sl.SetValue(entry.Key, DecodeValue(entry.Value));
+}
+
+QString TCLMultiLangLan::DecodeValue(const QString &strValue)
+{
+    if (!strValue.contains(u'<'))
+        return strValue;
+    QString value = strValue;
+    value.replace(QLatin1StringView("<BR>"), QLatin1StringView("\r\n"), Qt::CaseInsensitive);
+    value.replace(QLatin1StringView("<SP>"), QLatin1StringView(" "), Qt::CaseInsensitive);
+    return value;
+}
+
+QString TCLMultiLangLan::EncodeValue(const QString &strValue)
+{
+    QString value = strValue;
+    value.replace(QLatin1StringView("\r\n"), QLatin1StringView("<BR>"));
+    value.replace(u'\r', QLatin1StringView("<BR>"));
+    value.replace(u'\n', QLatin1StringView("<BR>"));
+    return value;
+}
+
+} // namespace velmaro

@@ -1,0 +1,150 @@
+// The English texts compiled into the program: every resource string the program reads is
+// present word for word.
+#include "common/NameValueList.h"
+#include "lang/BuiltInLanguage.h"
+#include "lang/CLMultiLangLan.h"
+#include "QtPrinters.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using velmaro::TCLMultiLangLan;
+
+namespace {
+
+QString S(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+struct TBuiltInEntry {
+    const char *Section;
+    const char *Key;
+    const char *Value; // as written in the language text, markers included
+};
+
+const TBuiltInEntry kEntries[] = {
+    {"LibRes", "btnCancel.Caption", "&Cancel"},
+    {"LibRes", "btnOk.Caption", "&Ok"},
+    {"LibRes", "cbAutoCheckUpdate.Caption", "&Automatically Check Update"},
+    {"LibRes", "lblSupport.Caption", "Support"},
+    {"LibRes", "TfrmCLAboutForm.Caption", "About {AppName}"},
+    {"LibRes", "TfrmCLAboutForm.CopyRightLine1", "{AppName}"},
+    {"LibRes", "TfrmCLAboutForm.CopyRightLine2", "Version : {1}"},
+    {"LibRes", "TfrmCLAboutForm.CopyRightLine3", "{1} is tranlated by {2}"},
+    {"LibRes", "TfrmCLUpdateForm.Caption", "Update {AppName}"},
+    {"LibRes", "Update.Connecting", "Connecting Update Server..."},
+    {"LibRes", "Update.LastVersionAlready", "Your {AppName} is the latest version already."},
+    {"LibRes", "Update.NetError",
+     "Can't connect to {AppName} Update Server. There are several possible reasons: <BR>Your "
+     "computer is not connected to the internet. <BR>{AppName} Update Server is busy now. "
+     "<BR><BR>Please try again later.<BR>"},
+    {"AppRes", "AppName", "Velmaro"},
+    {"AppRes", "Info.MultiTask", "tasks are running."},
+    {"AppRes", "Info.NoTask", "No task."},
+    {"AppRes", "Info.OneTask", "1 task is running."},
+    {"AppRes", "MsgBox.AVLibLoadFailed", "AVLib Load Failed."},
+    {"AppRes", "MsgBox.ContinueLastTask", "Would you like to restart the incomplete task?"},
+    {"AppRes", "MsgBox.DirNotExists", "Directory cannot be created."},
+    {"AppRes", "MsgBox.InfoGetting", "Please wait a minute for downloading searching info."},
+    {"AppRes", "MsgBox.NoEnterAdvKeywords",
+     "Please enter one of Artist, Title, Album or Edition sections at least."},
+    {"AppRes", "MsgBox.NoEnterKeyword", "Please enter the keyword."},
+    {"AppRes", "MsgBox.RemoveAll", "Remove all tasks from download list. Are you sure?"},
+    {"AppRes", "MsgBox.RemoveTask", "Are you sure to stop this running task?"},
+    {"AppRes", "MsgBox.TaskExists", "This task is already in the Download List."},
+    {"AppRes", "MsgBox.TerminateDown", "There are some tasks still running. Exit anyway?"},
+    {"AppRes", "Status.Connecting", "Connecting"},
+    {"AppRes", "Status.Downloading", "Downloading"},
+    {"AppRes", "Status.Failed", "Failed"},
+    {"AppRes", "Status.Finished", "Finished"},
+    {"AppRes", "Status.Ready", "Ready"},
+    {"AppRes", "Text.AdvanceSearch", "Advance Search:"},
+    {"AppRes", "Text.BlankKeyWord", "Title/Artist/Album"},
+    {"AppRes", "Text.ClearRecent", "- Clear -"},
+    {"AppRes", "Tpl.CategoryFile", "res\\categories_en.html"},
+    {"AppRes", "Tpl.KeywordListFile", "res\\keywordlist_en.html"},
+    {"AppRes", "Tpl.ResultFile", "res\\result_en.html"},
+    {"SkinRes", "MSG_BTN_OK", "OK"},
+    {"SkinRes", "MSG_BTN_YESTOALL", "&YesToAll"},
+    {"SkinRes", "MSG_CAP_SHOWFLAG", "Do not display this message again"},
+};
+
+// Entries of one section, as raw "key=value" lines of the built-in text.
+QStringList SectionLines(const QString &strSection)
+{
+    QStringList out;
+    bool inside = false;
+    for (const QString &line : velmaro::BuiltInLanguageLines()) {
+        if (line.startsWith(u'[')) {
+            inside = line == u'[' + strSection + u']';
+            continue;
+        }
+        if (inside && line.contains(u'='))
+            out.append(line);
+    }
+    return out;
+}
+
+TEST(BuiltInLanguage, HoldsEveryResourceStringWordForWord)
+{
+    for (const TBuiltInEntry &e : kEntries) {
+        const QString line = S(e.Key) + u'=' + S(e.Value);
+        EXPECT_TRUE(SectionLines(S(e.Section)).contains(line)) << e.Section << ": " << e.Key;
+    }
+}
+
+TEST(BuiltInLanguage, LibResAndAppResHoldNothingElse)
+{
+    int lib = 0;
+    int app = 0;
+    for (const TBuiltInEntry &e : kEntries) {
+        lib += qstrcmp(e.Section, "LibRes") == 0;
+        app += qstrcmp(e.Section, "AppRes") == 0;
+    }
+    EXPECT_EQ(SectionLines(S("LibRes")).size(), lib);
+    EXPECT_EQ(SectionLines(S("AppRes")).size(), app);
+}
+
+TEST(BuiltInLanguage, SkinResHasEveryFamily)
+{
+    const QStringList lines = SectionLines(S("SkinRes"));
+    EXPECT_EQ(lines.size(), 121);
+    velmaro::TNameValueList list(lines);
+    QStringList names;
+    for (int i = 0; i < list.Count(); ++i) {
+        EXPECT_FALSE(list.ValueFromIndex(i).isEmpty()) << list.Name(i).toStdString();
+        EXPECT_FALSE(names.contains(list.Name(i), Qt::CaseInsensitive)) << list.Name(i).toStdString();
+        names.append(list.Name(i));
+    }
+    const struct {
+        const char *Prefix;
+        int Count;
+    } families[] = {{"FIND_", 11},   {"FLV_", 8},     {"FONTDLG_", 7}, {"MSG_BTN_", 19},
+                    {"MSG_CAP_", 5}, {"PRNDLG_", 30}, {"EDIT_", 6},    {"MI_", 6}};
+    for (const auto &f : families)
+        EXPECT_EQ(names.filter(QRegularExpression(u'^' + S(f.Prefix))).size(), f.Count) << f.Prefix;
+    for (const char *name :
+         {"ADDCUSTOMCOLORBUTTON_CAP", "AUTOCOLOR", "CALC_CAP", "COLORGRID_CAP", "CUSTOMCOLOR",
+          "CUSTOMCOLORGRID_CAP", "MORECOLORS", "DB_DELETE_QUESTION", "DB_MULTIPLEDELETE_QUESTION",
+          "ERROR", "CLOSEBUTTON_HINT", "MAXBUTTON_HINT", "MENUBUTTON_HINT", "MINBUTTON_HINT",
+          "RESTORE_HINT", "ROLLUPBUTTON_HINT", "TRAYBUTTON_HINT", "MSG_FILENAME", "MSG_FILETYPE",
+          "MSG_LV_DETAILS", "MSG_LV_ICON", "MSG_LV_LIST", "MSG_LV_SMALLICON", "MSG_NEWFOLDER",
+          "MSG_OVERWRITE", "MSG_PREVIEWBUTTON", "MSG_PREVIEWSKIN", "NODISKINDRIVE",
+          "NOVALIDDRIVEID"})
+        EXPECT_TRUE(names.contains(S(name))) << name;
+}
+
+TEST(BuiltInLanguage, ParsesAsALanguage)
+{
+    TCLMultiLangLan lan;
+    lan.SetData(velmaro::BuiltInLanguageLines());
+    QString value;
+    ASSERT_TRUE(lan.GetProp(S("libres"), S("Update"), S("NetError"), value));
+    EXPECT_EQ(value.count(S("\r\n")), 5);
+    ASSERT_TRUE(lan.GetProp(S("AppRes"), QString(), S("AppName"), value));
+    EXPECT_EQ(value, S("Velmaro"));
+}
+
+} // namespace
