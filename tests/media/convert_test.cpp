@@ -75,23 +75,22 @@ protected:
     {
         s_dir = new QTemporaryDir;
         s_sources = new QHash<QString, QString>;
-        for (const QString &kind : {QStringLiteral("mp4"), QStringLiteral("webm"), QStringLiteral("flv"),
-                                    QStringLiteral("m4a"), QStringLiteral("mono-wav")}) {
-            const QString path = s_dir->filePath(QStringLiteral("source-") + kind);
-            if (MakeMedia(path, kind, 5.0))
-                s_sources->insert(kind, path);
-        }
-        const QString longSource = s_dir->filePath(QStringLiteral("long.m4a"));
-        if (MakeMedia(longSource, QStringLiteral("m4a"), 60.0))
-            s_sources->insert(QStringLiteral("long"), longSource);
     }
     static void TearDownTestSuite()
     {
         delete s_sources;
         delete s_dir;
     }
+    // Made on first use: ctest runs every test in a process of its own.
     static QString Source(const QString &strKind)
     {
+        if (!s_sources->contains(strKind)) {
+            const bool isLong = strKind == QLatin1String("long");
+            const QString path = s_dir->filePath(QStringLiteral("source-") + strKind);
+            s_sources->insert(strKind, MakeMedia(path, isLong ? QStringLiteral("m4a") : strKind, isLong ? 60.0 : 5.0)
+                                           ? path
+                                           : QString());
+        }
         const QString path = s_sources->value(strKind);
         EXPECT_FALSE(path.isEmpty()) << "ffmpeg could not make " << strKind.toStdString();
         return path;
