@@ -1,6 +1,7 @@
 #include "CliCommand.h"
 
 #include "common/Trace.h"
+#include "frame/CLSettings.h"
 
 #include <QCoreApplication>
 
@@ -27,6 +28,22 @@ void PrintUsage()
     Err(QStringLiteral("usage: velmaro-cli [-d] COMMAND [ARGS...]"));
     for (const auto &[name, entry] : Registry())
         Err(QStringLiteral("  ") + entry.usage);
+}
+
+int Dispatch(QStringList &args)
+{
+    if (args.isEmpty() || args.first() == QStringLiteral("--help") || args.first() == QStringLiteral("-h")) {
+        PrintUsage();
+        return args.isEmpty() ? 2 : 0;
+    }
+    const std::string name = args.takeFirst().toStdString();
+    const auto it = Registry().find(name);
+    if (it == Registry().end()) {
+        Err(QStringLiteral("velmaro-cli: unknown command \"%1\"").arg(QString::fromStdString(name)));
+        PrintUsage();
+        return 2;
+    }
+    return it->second.handler(args);
 }
 } // namespace
 
@@ -71,16 +88,9 @@ int main(int argc, char **argv)
     // "-d" anywhere turns debug tracing on.
     if (args.removeAll(QStringLiteral("-d")) > 0)
         velmaro::SetDebugMode(true);
-    if (args.isEmpty() || args.first() == QStringLiteral("--help") || args.first() == QStringLiteral("-h")) {
-        PrintUsage();
-        return args.isEmpty() ? 2 : 0;
-    }
-    const std::string name = args.takeFirst().toStdString();
-    const auto it = Registry().find(name);
-    if (it == Registry().end()) {
-        Err(QStringLiteral("velmaro-cli: unknown command \"%1\"").arg(QString::fromStdString(name)));
-        PrintUsage();
-        return 2;
-    }
-    return it->second.handler(args);
+    // Every run opens the settings store as the program does, so the run counter counts it.
+    velmaro::CLSettings();
+    const int iResult = Dispatch(args);
+    velmaro::FreeCLSettings();
+    return iResult;
 }

@@ -1,0 +1,316 @@
+#include "frame/CLSettings.h"
+
+#include "common/FileUtils.h"
+#include "common/NameValueList.h"
+#include "common/ShellUtils.h"
+#include "common/StringUtils.h"
+#include "common/Trace.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cstdlib>
+#include <limits>
+
+namespace velmaro {
+
+namespace {
+
+const QString kSetting = QStringLiteral("setting");
+const QString kShowAgain = QStringLiteral("ShowAgain");
+const QString kShowAgainResult = QStringLiteral("ShowAgainModuleResult");
+const QString kFlag = QStringLiteral("Flag");
+const QString kAllUsers = QStringLiteral("AllUsers");
+
+QString WithSlash(const QString &strPath)
+{
+    if (strPath.isEmpty() || strPath.endsWith(QLatin1Char('/')))
+        return strPath;
+    return strPath + QLatin1Char('/');
+}
+
+// The configuration word names a folder: it must stay one path element.
+QString FolderWord(const QString &strWord)
+{
+    QString word = strWord.trimmed();
+    word.replace(QLatin1Char('/'), QLatin1Char('_'));
+    word.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    if (word == QStringLiteral(".") || word == QStringLiteral(".."))
+        return QString();
+    return word;
+}
+
+bool LookupIn(const TNameValueList &list, const QString &strName, QString &strValue)
+{
+    const int i = list.IndexOfName(strName);
+    if (i < 0)
+        return false;
+    strValue = list.ValueFromIndex(i);
+    return true;
+}
+
+std::unique_ptr<TCLSettings> &Instance()
+{
+    static std::unique_ptr<TCLSettings> instance;
+    return instance;
+}
+
+} // namespace
+
+TCLSettingsFolders TCLSettingsFolders::FromEnvironment()
+{
+    TCLSettingsFolders folders;
+    folders.FProgramFolder = GetProgramFolder();
+    folders.FUserAppData = GetShellFolder(QStringLiteral("AppData"));
+    folders.FCommonAppData = GetShellFolderAllUsers(QStringLiteral("Common AppData"));
+    folders.FUserDataOverride = qEnvironmentVariable("VELMARO_USER_DATA_DIR");
+    folders.FCommonDataOverride = qEnvironmentVariable("VELMARO_COMMON_DATA_DIR");
+    return folders;
+}
+
+TCLSettings::TCLSettings(const TCLSettingsFolders &folders, const QString &strFileName)
+{
+    FSettingFilename = strFileName.isEmpty() ? QStringLiteral("setting.dat") : strFileName;
+    const QString constFileName = strFileName.isEmpty() ? QStringLiteral("const.dat") : strFileName;
+
+    FConstDataPath = WithSlash(GetLongPath(folders.FProgramFolder));
+    FConstValueIni = std::make_unique<TIniFile>(FConstDataPath + constFileName);
+    FOemValueIni = std::make_unique<TIniFile>(FConstDataPath + QStringLiteral("oem.") + constFileName);
+
+    // No user file is open yet, so only the engine and the shipped files answer here.
+    FConfigPathWord = FolderWord(GetSettingString(QStringLiteral("App.ConfigPath")));
+    if (FConfigPathWord.isEmpty())
+        FConfigPathWord = FolderWord(GetSettingString(QStringLiteral("App.Name")));
+    if (FConfigPathWord.isEmpty())
+        FConfigPathWord = QStringLiteral("Velmaro");
+
+    FUserDataPathCurrentUser = WithSlash(
+        !folders.FUserDataOverride.isEmpty()
+            ? QDir(folders.FUserDataOverride).absolutePath()
+            : WithSlash(folders.FUserAppData) + FConfigPathWord);
+    // A folder shared by the whole system follows the system's lower-case custom.
+    FUserDataPathAllUsers = WithSlash(
+        !folders.FCommonDataOverride.isEmpty()
+            ? QDir(folders.FCommonDataOverride).absolutePath()
+            : WithSlash(folders.FCommonAppData) + FConfigPathWord.toLower());
+    if (folders.FCommonDataOverride.isEmpty() && folders.FCommonAppData.isEmpty())
+        FUserDataPathAllUsers.clear();
+
+    bool bAllUser = false;
+    if (GetSettingInteger(QStringLiteral("Setting.NoAllUser")) != 0) {
+        bAllUser = false; // UserFlag.ini is neither read nor changed
+    } else if (IsAllUserFlagExists()) {
+        bAllUser = GetAllUserFlag();
+        if (bAllUser && !IsAllUserPathWriteable()) {
+            bAllUser = false;
+            SetAllUserFlag(false);
+        }
+    } else {
+        bAllUser = IsAllUserPathWriteable();
+        SetAllUserFlag(bAllUser);
+    }
+    // The decision itself, not a re-read of the flag file: if that file could not be
+    // written, reading it back would say "all users" even for an unwritable folder.
+    SetAllUser(bAllUser);
+
+    FRunTimes = GetSettingInteger(QStringLiteral("RunTimes"));
+    const int iNext = FRunTimes < std::numeric_limits<int>::max() ? FRunTimes + 1 : FRunTimes;
+    SetSettingInteger(QStringLiteral("RunTimes"), iNext);
+}
+
+TCLSettings::~TCLSettings() = default;
+
+QString TCLSettings::GetSettingString(const QString &strName) const
+{
+    QString value;
+    if (FEngine && LookupIn(FEngine->SettingOverwrite(), strName, value))
+        return value;
+    if (FSettingIni && FSettingIni->ValueExists(kSetting, strName))
+        return FSettingIni->ReadString(kSetting, strName, QString());
+    if (FOemValueIni->ValueExists(kSetting, strName))
+        return FOemValueIni->ReadString(kSetting, strName, QString());
+    if (FConstValueIni->ValueExists(kSetting, strName))
+        return FConstValueIni->ReadString(kSetting, strName, QString());
+    if (FEngine && LookupIn(FEngine->SettingDefault(), strName, value))
+        return value;
+    TraceTag(QStringLiteral("CLSettings"), QStringLiteral("Setting Not Found :") + strName);
+    return QString();
+}
+
+int TCLSettings::GetSettingInteger(const QString &strName) const
+{
+    return SafeStrToInt(GetSettingString(strName), 0);
+}
+
+double TCLSettings::GetSettingFloat(const QString &strName) const
+{
+    // Written with "." always; text in the user's own locale (edited by hand) reads too.
+    const QString text = GetSettingString(strName).trimmed();
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool bOk = false;
+    double value = c.toDouble(text, &bOk);
+    if (bOk)
+        return value;
+    QLocale local = QLocale::system();
+    local.setNumberOptions(QLocale::RejectGroupSeparator);
+    value = local.toDouble(text, &bOk);
+    return bOk ? value : 0.0;
+}
+
+bool TCLSettings::GetSettingBool(const QString &strName) const
+{
+    return GetSettingInteger(strName) != 0;
+}
+
+bool TCLSettings::SetSettingstring(const QString &strName, const QString &strValue)
+{
+    if (!FSettingIni)
+        return false;
+    FSettingIni->WriteString(kSetting, strName, strValue);
+    return Save(*FSettingIni);
+}
+
+bool TCLSettings::SetSettingInteger(const QString &strName, int iValue)
+{
+    return SetSettingstring(strName, QString::number(iValue));
+}
+
+bool TCLSettings::SetSettingFloat(const QString &strName, double fValue)
+{
+    return SetSettingstring(strName, QLocale::c().toString(fValue, 'g', 17));
+}
+
+bool TCLSettings::SetSettingBool(const QString &strName, bool ibValue)
+{
+    return SetSettingstring(strName, ibValue ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool TCLSettings::GetMessageShowAgainFlag(int iNumber) const
+{
+    return !FSettingIni || FSettingIni->ReadBool(kShowAgain, QString::number(iNumber), true);
+}
+
+bool TCLSettings::SetMessageShowAgainFlag(int iNumber, bool bValue)
+{
+    if (!FSettingIni)
+        return false;
+    FSettingIni->WriteBool(kShowAgain, QString::number(iNumber), bValue);
+    return Save(*FSettingIni);
+}
+
+int TCLSettings::GetMessageShowAgainResult(int iNumber) const
+{
+    return FSettingIni ? FSettingIni->ReadInteger(kShowAgainResult, QString::number(iNumber), 1)
+                       : 1;
+}
+
+bool TCLSettings::SetMessageShowAgainResult(int iNumber, int iValue)
+{
+    if (!FSettingIni)
+        return false;
+    FSettingIni->WriteInteger(kShowAgainResult, QString::number(iNumber), iValue);
+    return Save(*FSettingIni);
+}
+
+bool TCLSettings::ClearShowAgainFlag()
+{
+    if (!FSettingIni)
+        return false;
+    FSettingIni->EraseSection(kShowAgain);
+    FSettingIni->EraseSection(kShowAgainResult);
+    return Save(*FSettingIni);
+}
+
+QString TCLSettings::UserFlagFile() const
+{
+    QDir().mkpath(FUserDataPathCurrentUser);
+    return FUserDataPathCurrentUser + QStringLiteral("UserFlag.ini");
+}
+
+bool TCLSettings::IsAllUserFlagExists() const
+{
+    return TIniFile(UserFlagFile()).ValueExists(kFlag, kAllUsers);
+}
+
+bool TCLSettings::GetAllUserFlag() const
+{
+    return TIniFile(UserFlagFile()).ReadBool(kFlag, kAllUsers, true);
+}
+
+bool TCLSettings::SetAllUserFlag(bool bValue)
+{
+    TIniFile ini(UserFlagFile());
+    ini.WriteBool(kFlag, kAllUsers, bValue);
+    return Save(ini);
+}
+
+bool TCLSettings::IsAllUserPathWriteable() const
+{
+    if (FUserDataPathAllUsers.isEmpty() || !QDir().mkpath(FUserDataPathAllUsers))
+        return false;
+    return CheckFileAccess(KAccessWrite, FUserDataPathAllUsers);
+}
+
+void TCLSettings::SetAllUser(bool bValue)
+{
+    FAllUser = bValue;
+    const QString folder = bValue ? FUserDataPathAllUsers : FUserDataPathCurrentUser;
+    QDir().mkpath(folder);
+    FUserDataPath = WithSlash(GetLongPath(folder));
+
+    FSettingIni.reset();
+    const QString file = FUserDataPath + FSettingFilename;
+    if (!QFileInfo::exists(file))
+        WriteTextToFile(QStringLiteral(" "), file);
+    FSettingIni = std::make_unique<TIniFile>(file);
+}
+
+bool TCLSettings::UpdateSettingINI()
+{
+    return FSettingIni && Save(*FSettingIni);
+}
+
+int TCLSettings::GetRunDays() const
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString folders[] = {
+        FConstDataPath.left(FConstDataPath.size() - 1),
+        FUserDataPathCurrentUser,
+        FUserDataPathAllUsers,
+    };
+    qint64 best = 0;
+    for (const QString &folder : folders) {
+        TFileTime created = 0;
+        if (!GetFileCreationTime(folder, created))
+            continue;
+        // Both times in UTC, so the zone offset never adds or loses a day.
+        const qint64 days = std::llabs(FileTimeToDate(created).msecsTo(now)) / 86400000;
+        best = std::max(best, days);
+    }
+    return int(std::min<qint64>(best, std::numeric_limits<int>::max()));
+}
+
+bool TCLSettings::Save(const TIniFile &ini)
+{
+    if (ini.UpdateFile())
+        return true;
+    TraceTag(QStringLiteral("CLSettings"), QStringLiteral("Cannot save ") + ini.FileName());
+    if (OnSaveError)
+        OnSaveError(ini.FileName());
+    return false;
+}
+
+TCLSettings &CLSettings()
+{
+    std::unique_ptr<TCLSettings> &instance = Instance();
+    if (!instance)
+        instance = std::make_unique<TCLSettings>(TCLSettingsFolders::FromEnvironment());
+    return *instance;
+}
+
+void FreeCLSettings() { Instance().reset(); }
+
+} // namespace velmaro

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "common/IniFile.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace velmaro {
+
+class TNameValueList;
+
+// What the application engine adds to the settings lookup while it exists: values it
+// forces over every file, and defaults below every file.
+class ISettingEngineLayers {
+public:
+    virtual ~ISettingEngineLayers() = default;
+    virtual const TNameValueList &SettingOverwrite() const = 0;
+    virtual const TNameValueList &SettingDefault() const = 0;
+};
+
+// The folders the settings store works with. FromEnvironment() gives the program's own.
+struct TCLSettingsFolders {
+    QString FProgramFolder;      // holds const.dat and oem.const.dat
+    QString FUserAppData;        // base of the per-user data folder (+ configuration word)
+    QString FCommonAppData;      // base of the all-users data folder (+ configuration word)
+    QString FUserDataOverride;   // when set: the per-user data folder itself
+    QString FCommonDataOverride; // when set: the all-users data folder itself
+
+    // GetProgramFolder(), the user's data folder ($XDG_DATA_HOME) and /var/lib, with
+    // $VELMARO_USER_DATA_DIR and $VELMARO_COMMON_DATA_DIR as the overrides.
+    static TCLSettingsFolders FromEnvironment();
+};
+
+// The layered settings store. A lookup asks, in this order: values forced by the engine,
+// the user's setting.dat, oem.const.dat, const.dat, the engine's defaults. Every write goes
+// to setting.dat and is saved at once (atomically). The store also keeps the run counter,
+// the show-again memory of message boxes and the choice between a per-user and an all-users
+// data folder (recorded in UserFlag.ini in the per-user folder).
+class TCLSettings {
+public:
+    // strFileName empty: "setting.dat" and "const.dat"; otherwise that name for both.
+    explicit TCLSettings(const TCLSettingsFolders &folders, const QString &strFileName = QString());
+    ~TCLSettings();
+    TCLSettings(const TCLSettings &) = delete;
+    TCLSettings &operator=(const TCLSettings &) = delete;
+
+    // The engine registers itself while it lives (nullptr to leave).
+    void SetEngineLayers(const ISettingEngineLayers *pEngine) { FEngine = pEngine; }
+
+    QString GetSettingString(const QString &strName) const;
+    int GetSettingInteger(const QString &strName) const;
+    double GetSettingFloat(const QString &strName) const;
+    bool GetSettingBool(const QString &strName) const;
+
+    // The writers return whether setting.dat was saved; on failure OnSaveError is called
+    // too, the value stays in memory and the file on disk is left as it was.
+    bool SetSettingstring(const QString &strName, const QString &strValue);
+    bool SetSettingInteger(const QString &strName, int iValue);
+    bool SetSettingFloat(const QString &strName, double fValue);
+    bool SetSettingBool(const QString &strName, bool ibValue);
+
+    bool GetMessageShowAgainFlag(int iNumber) const;
+    bool SetMessageShowAgainFlag(int iNumber, bool bValue);
+    int GetMessageShowAgainResult(int iNumber) const;
+    bool SetMessageShowAgainResult(int iNumber, int iValue);
+    bool ClearShowAgainFlag();
+
+    bool IsAllUserFlagExists() const;
+    bool GetAllUserFlag() const;
+    bool SetAllUserFlag(bool bValue);
+    bool IsAllUserPathWriteable() const;
+    void SetAllUser(bool bValue);
+
+    bool UpdateSettingINI();
+    int GetRunDays() const;
+
+    bool AllUser() const { return FAllUser; }
+    const QString &UserDataPath() const { return FUserDataPath; }
+    int RunTimes() const { return FRunTimes; }
+    const QString &ConstDataPath() const { return FConstDataPath; }
+    const QString &UserDataPathCurrentUser() const { return FUserDataPathCurrentUser; }
+    const QString &UserDataPathAllUsers() const { return FUserDataPathAllUsers; }
+    const QString &ConfigPathWord() const { return FConfigPathWord; }
+    QString SettingFileName() const { return FUserDataPath + FSettingFilename; }
+
+    // Called with the file's path whenever a settings or flag file could not be saved.
+    std::function<void(const QString &strFile)> OnSaveError;
+
+private:
+    bool Save(const TIniFile &ini);
+    QString UserFlagFile() const;
+
+    bool FAllUser = false;
+    std::unique_ptr<TIniFile> FConstValueIni;
+    std::unique_ptr<TIniFile> FOemValueIni;
+    std::unique_ptr<TIniFile> FSettingIni;
+    QString FConstDataPath;
+    QString FUserDataPath;
+    QString FUserDataPathCurrentUser;
+    QString FUserDataPathAllUsers;
+    int FRunTimes = 0;
+    QString FConfigPathWord;
+    QString FSettingFilename;
+    const ISettingEngineLayers *FEngine = nullptr;
+};
+
+// The process-wide store: created on first use with the program's own folders, freed by
+// FreeCLSettings() when the program ends. Main thread only.
+TCLSettings &CLSettings();
+void FreeCLSettings();
+
+} // namespace velmaro
