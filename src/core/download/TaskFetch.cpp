@@ -39,7 +39,9 @@ public:
             request.ToFile, request.OnLog, THttpCharset(request.Charset));
         FWorker->SetOnTerminate([this](THttpDownloadThread *worker) {
             TTaskFetchOutcome outcome;
-            outcome.Result = worker->Result();
+            // An error page is no media file: a file fetch needs a success status.
+            const long status = worker->HttpStatus();
+            outcome.Result = worker->Result() && (!worker->ToFile() || (status >= 200 && status < 300));
             outcome.ToFile = worker->ToFile();
             outcome.FileSize = Clamp32(worker->FileSize());
             outcome.FileName = worker->FileName();
