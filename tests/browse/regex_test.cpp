@@ -72,6 +72,18 @@ TEST(Regex, RemoveAllDropsEveryMatch)
     EXPECT_EQ(tags.RemoveAll(QStringLiteral("a < b")), QStringLiteral("a < b"));
 }
 
+// Raw bytes that are not UTF-8 never match (and never crash the matcher); text given as a
+// QString always reaches it as valid UTF-8, lone surrogates included.
+TEST(Regex, InvalidUtf8)
+{
+    const TRegex any(QStringLiteral("(.+)"), TRegex::KNone);
+    EXPECT_FALSE(any.FirstGroup1Utf8(QByteArray("ab\xff\xfe")).has_value());
+    EXPECT_TRUE(any.AllGroup1Utf8(QByteArray("\xc3")).isEmpty());
+    QString lone = QStringLiteral("a");
+    lone += QChar(0xD800);
+    EXPECT_EQ(any.FirstGroup1(lone), QStringLiteral("a?"));
+}
+
 // A lazy, dot-all pattern over a large page needs more than the default JIT stack; it must
 // still find every entry rather than give up silently.
 TEST(Regex, LargeLazyPageFindsEveryEntry)

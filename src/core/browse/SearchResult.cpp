@@ -47,10 +47,11 @@ std::optional<int> ParseIndex(QStringView digits)
 
 int DefaultRandomDigit() { return int(QRandomGenerator::global()->bounded(9)); }
 
-// Group 1 of the first match of regex in the entry; the entry is a raw view into the page.
+// Group 1 of the first match of regex in the entry. The entry is a raw view into the page,
+// valid UTF-8 as the page is, since a group starts and ends on whole characters.
 std::optional<QString> EntryField(const TRegex &regex, const QByteArray &entry)
 {
-    return regex.FirstGroup1Utf8(entry);
+    return regex.FirstGroup1Utf8(entry, true);
 }
 
 } // namespace
@@ -215,7 +216,8 @@ std::optional<TPatternError> ExtractSearchPage(const QString &strPage,
 
     TRegex::TMatch match;
     qsizetype start = 0;
-    while (start <= page.size() && patterns.Entry.MatchAt(page, start, match)) {
+    // The UTF-8 form of a QString is always valid: no check needed.
+    while (start <= page.size() && patterns.Entry.MatchAt(page, start, match, true)) {
         start = TRegex::NextStart(page, match);
         TSearchEntry entry;
         if (match.Group1Start >= 0) {
@@ -244,7 +246,7 @@ std::optional<TPatternError> ExtractSearchPage(const QString &strPage,
 
     if (patterns.PagesError())
         return patterns.PagesError();
-    result.PageLinks().append(patterns.Pages.AllGroup1Utf8(page));
+    result.PageLinks().append(patterns.Pages.AllGroup1Utf8(page, true));
     return std::nullopt;
 }
 

@@ -104,12 +104,14 @@ int TRegex::CaptureCount() const
     return int(count);
 }
 
-bool TRegex::MatchAt(const QByteArray &baSubject, qsizetype iStart, TMatch &match) const
+bool TRegex::MatchAt(const QByteArray &baSubject, qsizetype iStart, TMatch &match,
+                     bool bChecked) const
 {
     if (!FImpl->Code || iStart < 0 || iStart > baSubject.size())
         return false;
     const int rc = pcre2_match(FImpl->Code, reinterpret_cast<PCRE2_SPTR>(baSubject.constData()),
-                               PCRE2_SIZE(baSubject.size()), PCRE2_SIZE(iStart), 0,
+                               PCRE2_SIZE(baSubject.size()), PCRE2_SIZE(iStart),
+                               bChecked ? PCRE2_NO_UTF_CHECK : 0,
                                FImpl->MatchData, FImpl->MatchContext);
     if (rc < 0)
         return false;   // no match, or a limit was hit: both mean nothing found here
@@ -150,25 +152,25 @@ QString TRegex::Group1Text(const QByteArray &baSubject, const TMatch &match)
                              match.Group1End - match.Group1Start);
 }
 
-std::optional<QString> TRegex::FirstGroup1Utf8(const QByteArray &baSubject) const
+std::optional<QString> TRegex::FirstGroup1Utf8(const QByteArray &baSubject, bool bChecked) const
 {
     TMatch match;
-    if (!MatchAt(baSubject, 0, match))
+    if (!MatchAt(baSubject, 0, match, bChecked))
         return std::nullopt;
     return Group1Text(baSubject, match);
 }
 
 std::optional<QString> TRegex::FirstGroup1(const QString &strText) const
 {
-    return FirstGroup1Utf8(strText.toUtf8());
+    return FirstGroup1Utf8(strText.toUtf8(), true);
 }
 
-QList<QString> TRegex::AllGroup1Utf8(const QByteArray &baSubject) const
+QList<QString> TRegex::AllGroup1Utf8(const QByteArray &baSubject, bool bChecked) const
 {
     QList<QString> result;
     TMatch match;
     qsizetype start = 0;
-    while (start <= baSubject.size() && MatchAt(baSubject, start, match)) {
+    while (start <= baSubject.size() && MatchAt(baSubject, start, match, bChecked || start > 0)) {
         result.append(Group1Text(baSubject, match));
         start = NextStart(baSubject, match);
     }
@@ -177,7 +179,7 @@ QList<QString> TRegex::AllGroup1Utf8(const QByteArray &baSubject) const
 
 QList<QString> TRegex::AllGroup1(const QString &strText) const
 {
-    return AllGroup1Utf8(strText.toUtf8());
+    return AllGroup1Utf8(strText.toUtf8(), true);
 }
 
 QString TRegex::RemoveAll(const QString &strText) const
@@ -190,7 +192,7 @@ QString TRegex::RemoveAll(const QString &strText) const
     TMatch match;
     qsizetype start = 0;
     qsizetype copied = 0;
-    while (start <= subject.size() && MatchAt(subject, start, match)) {
+    while (start <= subject.size() && MatchAt(subject, start, match, true)) {
         if (match.Start >= copied) {
             out.append(subject.constData() + copied, match.Start - copied);
             copied = match.End;

@@ -44,19 +44,23 @@ public:
     // Number of capture groups of the compiled pattern (0 when not compiled).
     int CaptureCount() const;
 
-    // The first match at or after byte iStart of a UTF-8 subject. baSubject must be valid
-    // UTF-8 (QString::toUtf8 output always is). A match that hits the library's resource
-    // limits counts as no match.
-    bool MatchAt(const QByteArray &baSubject, qsizetype iStart, TMatch &match) const;
+    // The first match at or after byte iStart of a UTF-8 subject. The subject is checked
+    // for valid UTF-8 (invalid text never matches) unless bChecked says an earlier call
+    // already checked this very subject: successive matching over a large page checks it
+    // once, not once per match. A match that hits the library's resource limits counts as
+    // no match.
+    bool MatchAt(const QByteArray &baSubject, qsizetype iStart, TMatch &match,
+                 bool bChecked = false) const;
 
     // Group 1 of the first match in strText; nullopt when there is none (an unset group
-    // gives an empty text).
+    // gives an empty text). Texts given as QString need no UTF-8 check: their UTF-8 form is
+    // always valid (Qt writes a lone surrogate as "?").
     std::optional<QString> FirstGroup1(const QString &strText) const;
-    std::optional<QString> FirstGroup1Utf8(const QByteArray &baSubject) const;
+    std::optional<QString> FirstGroup1Utf8(const QByteArray &baSubject, bool bChecked = false) const;
 
     // Group 1 of every successive match, in order.
     QList<QString> AllGroup1(const QString &strText) const;
-    QList<QString> AllGroup1Utf8(const QByteArray &baSubject) const;
+    QList<QString> AllGroup1Utf8(const QByteArray &baSubject, bool bChecked = false) const;
 
     // strText with every match replaced by an empty text.
     QString RemoveAll(const QString &strText) const;

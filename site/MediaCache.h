@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+// Real audio made from generated sound with the ffmpeg command-line tool, once per cache
+// folder: MP4/AAC, WebM/Opus and FLV with MP3 audio (and a small video track).
+namespace velmaro::site {
+
+struct TMediaClip {
+    QString FKey;          // "c1" ... as named by the catalog
+    QString FFileName;     // file in the cache folder
+    QByteArray FContentType;
+    QByteArray FBytes;     // the whole file, loaded once
+};
+
+class TMediaCache {
+public:
+    // bLong: every clip lasts four minutes (for benchmarks) instead of 6 to 20 seconds.
+    TMediaCache(const QString &strCacheDir, bool bLong);
+
+    // Makes the clips that are not in the cache yet and loads all of them.
+    bool Prepare(QString *pError);
+
+    const TMediaClip *Clip(const QString &strKey) const;
+    const TMediaClip *ClipByFileName(const QString &strFileName) const;
+    QStringList Keys() const;
+
+private:
+    QString FCacheDir;
+    bool FLong;
+    QHash<QString, TMediaClip> FClips;
+};
+
+} // namespace velmaro::site

@@ -1,0 +1,66 @@
+#include "browse/ResultPage.h"
+
+#include "browse/YewTpl.h"
+#include "common/StringUtils.h"
+
+namespace velmaro {
+
+QString DownloadTabClass(int n)
+{
+    return n % 2 == 0 ? QStringLiteral("downloadtab_white") : QStringLiteral("downloadtab_gray");
+}
+
+std::optional<QString> BuildResultPage(TSearchResult &result, const QString &strTemplateFile,
+                                       const QString &strAppPath, int iCurrentPage,
+                                       QString &strError)
+{
+    TYewTpl tpl;
+    if (!tpl.LoadTpl(strTemplateFile)) {
+        strError = QStringLiteral("Cannot read the page template %1").arg(strTemplateFile);
+        return std::nullopt;
+    }
+    // The keyword may come from a link of a web page: it goes in as text, never as markup.
+    tpl.SetVar(QStringLiteral("SC_KEY"), EscapeHtmlText(result.SearchKey()));
+    tpl.SetVar(QStringLiteral("APP_PATH"), strAppPath);
+
+    const QList<TSearchEntry> &entries = result.Entries();
+    const int shown = result.ShownCount();
+    const QString youtube = QStringLiteral("youtube");
+    for (int n = 0; n < shown; ++n) {
+        const TSearchEntry &entry = entries.at(n);
+        const QString title = entry.Title.value_or(QString());
+        const QString duration = entry.Duration.value_or(QString());
+        QString popularity = entry.Popularity.value_or(QString());
+        popularity.remove(u'.');
+        tpl.BeginBlock(youtube);
+        // Texts of the site keep their own markup but cannot leave an attribute.
+        tpl.SetVar(QStringLiteral("YT_TITLE"), EscapeHtmlQuotes(title));
+        tpl.SetVar(QStringLiteral("YT_TITLE_URL"), GetTitleURL(title));
+        tpl.SetVar(QStringLiteral("RUN_TIME"), EscapeHtmlQuotes(duration));
+        tpl.SetVar(QStringLiteral("YT_ID"), EscapeHtmlText(*entry.Id));
+        tpl.SetVar(QStringLiteral("YT_LONG"), GetRuntimeLong(duration));
+        tpl.SetVar(QStringLiteral("APP_PATH"), strAppPath);
+        tpl.SetVar(QStringLiteral("POPULARITY"), popularity);
+        tpl.SetVar(QStringLiteral("ID"), QString::number(n));
+        tpl.SetVar(QStringLiteral("DOWNLOADTAB_CLASS"), DownloadTabClass(n));
+        tpl.EndBlock(youtube);
+    }
+    result.SetVCount(shown);
+
+    const QString pages = QStringLiteral("pages");
+    for (const QString &link : result.PageLinks()) {
+        tpl.BeginBlock(pages);
+        if (SafeStrToInt(link, -1) != iCurrentPage) {
+            const QString text = EscapeHtmlText(link);
+            tpl.SetVar(QStringLiteral("PAGE"), text);
+            tpl.SetVar(QStringLiteral("PAGE_ID"), text);
+        } else {
+            tpl.SetVar(QStringLiteral("CURRENTPAGE"), QString::number(iCurrentPage));
+        }
+        tpl.EndBlock(pages);
+    }
+    tpl.MakeHtml();
+    return tpl.Html();
+}
+
+} // namespace velmaro

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "browse/SearchResult.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace velmaro {
+
+// Renders the result page of a search from its template file (full path) and records in
+// result how many entries the page shows (VCOUNT). strAppPath is the program folder ending
+// in "/"; iCurrentPage the page being shown. Returns nullopt, with the reason in
+// strError, when the template cannot be read.
+std::optional<QString> BuildResultPage(TSearchResult &result, const QString &strTemplateFile,
+                                       const QString &strAppPath, int iCurrentPage,
+                                       QString &strError);
+
+// The class of row n of the result page: white, then gray and white in turn.
+QString DownloadTabClass(int n);
+
+} // namespace velmaro

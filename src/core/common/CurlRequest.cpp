@@ -1,0 +1,285 @@
+#include "common/CurlRequest.h"
+
+#include <QRegularExpression>
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace velmaro {
+
+namespace {
+
+void EnsureCurlInitialised()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// A CA bundle the user (or a test) points at; libcurl itself only reads its built-in path.
+QByteArray CaBundleFromEnvironment()
+{
+    for (const char *name : {"VELMARO_CA_BUNDLE", "CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
+        const QByteArray value = qgetenv(name);
+        if (!value.isEmpty())
+            return value;
+    }
+    return {};
+}
+
+struct TSList {
+    curl_slist *list = nullptr;
+    ~TSList() { curl_slist_free_all(list); }
+    bool Add(const QString &strLine)
+    {
+        curl_slist *next = curl_slist_append(list, strLine.toUtf8().constData());
+        if (!next)
+            return false;
+        list = next;
+        return true;
+    }
+};
+
+} // namespace
+
+TFetchUrl SplitFetchUrl(const QString &strURL)
+{
+    TFetchUrl url;
+    QString rest = strURL;
+    const QString lower = strURL.toLower();
+    if (lower.startsWith(u"http://")) {
+        rest = strURL.mid(7);
+    } else if (lower.startsWith(u"https://")) {
+        rest = strURL.mid(8);
+        url.Secure = true;
+    }
+    qsizetype cut = rest.indexOf(u'/');
+    const qsizetype query = rest.indexOf(u'?');
+    if (query >= 0 && (cut < 0 || query < cut)) {
+        url.Host = rest.left(query);
+        url.Path = u'/' + rest.mid(query);
+    } else if (cut < 0) {
+        url.Host = rest;
+        url.Path = QStringLiteral("/");
+    } else {
+        url.Host = rest.left(cut);
+        url.Path = rest.mid(cut);
+    }
+    return url;
+}
+
+bool IsValidFetchHost(const QString &strHost)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^(?:\[[0-9A-Fa-f:.]+\]|[^\x00-\x20/?#@:\[\]\\%"<>^`{|}\x7f]+)(?::[0-9]{1,5})?$)"));
+    return pattern.match(strHost).hasMatch();
+}
+
+QByteArray BuildCurlUrl(const TFetchUrl &url)
+{
+    QByteArray out = url.Secure ? QByteArrayLiteral("https://") : QByteArrayLiteral("http://");
+    out += url.Host.toUtf8();
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray path = url.Path.toUtf8();
+    out.reserve(out.size() + path.size());
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool unsafe = c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>'
+            || c == '\\' || c == '^' || c == '`' || c == '{' || c == '|' || c == '}';
+        if (unsafe) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0x0F];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+TCurlTransfer::TCurlTransfer()
+{
+    EnsureCurlInitialised();
+    FMulti = curl_multi_init();
+}
+
+TCurlTransfer::~TCurlTransfer()
+{
+    if (FMulti)
+        curl_multi_cleanup(static_cast<CURLM *>(FMulti));
+}
+
+void TCurlTransfer::Cancel()
+{
+    FCancelled.store(true, std::memory_order_release);
+    if (FMulti)
+        curl_multi_wakeup(static_cast<CURLM *>(FMulti));
+}
+
+bool TCurlTransfer::DeliverHeaders()
+{
+    FHeadersDelivered = true;
+    curl_off_t length = -1;
+    curl_easy_getinfo(static_cast<CURL *>(FEasy), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (FOnHeaders && *FOnHeaders && !(*FOnHeaders)(length >= 0, length >= 0 ? qint64(length) : 0)) {
+        FStoppedByCaller = true;
+        return false;
+    }
+    return true;
+}
+
+std::size_t TCurlTransfer::WriteCallback(char *ptr, std::size_t size, std::size_t nmemb, void *user)
+{
+    auto *self = static_cast<TCurlTransfer *>(user);
+    const std::size_t bytes = size * nmemb;
+    if (self->IsCancelled())
+        return 0;
+    if (!self->FHeadersDelivered && !self->DeliverHeaders())
+        return 0;
+    if (bytes == 0)
+        return 0;
+    if (self->FOnChunk && *self->FOnChunk && !(*self->FOnChunk)(ptr, bytes)) {
+        self->FStoppedByCaller = true;
+        return 0;
+    }
+    return bytes;
+}
+
+bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &onHeaders,
+                            const TChunkFn &onChunk)
+{
+    FError.clear();
+    FResponseCode = 0;
+    FHeadersDelivered = false;
+    FStoppedByCaller = false;
+    if (!FMulti) {
+        FError = QStringLiteral("no transfer handle");
+        return false;
+    }
+    if (IsCancelled()) {
+        FError = QStringLiteral("stopped");
+        return false;
+    }
+    const TFetchUrl url = SplitFetchUrl(shape.URL);
+    if (!IsValidFetchHost(url.Host)) {
+        FError = QStringLiteral("bad host \"%1\"").arg(url.Host);
+        return false;
+    }
+
+    CURL *easy = curl_easy_init();
+    if (!easy) {
+        FError = QStringLiteral("no request handle");
+        return false;
+    }
+    FEasy = easy;
+    FOnHeaders = &onHeaders;
+    FOnChunk = &onChunk;
+
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    const QByteArray curlUrl = BuildCurlUrl(url);
+    const QByteArray agent = shape.Agent.toUtf8();
+    const QByteArray referer = shape.Referer.toUtf8();
+    const QByteArray user = shape.UserName.toUtf8();
+    const QByteArray password = shape.Password.toUtf8();
+    const QByteArray caBundle = CaBundleFromEnvironment();
+
+    TSList headers;
+    const QString accept = shape.AcceptTypes.isEmpty() ? QStringLiteral("*") : shape.AcceptTypes;
+    bool ok = headers.Add(QStringLiteral("Accept: ") + accept);
+    if (!shape.UseCache) {
+        ok = ok && headers.Add(QStringLiteral("Cache-Control: no-cache"));
+        ok = ok && headers.Add(QStringLiteral("Pragma: no-cache"));
+    }
+    if (!shape.Body.isEmpty()) {
+        const QStringList lines =
+            QString(shape.BodyHeaders).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n', Qt::SkipEmptyParts);
+        for (const QString &line : lines)
+            ok = ok && headers.Add(line);
+    }
+
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    ok = ok && curl_easy_setopt(easy, CURLOPT_URL, curlUrl.constData()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, KChunkSize);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TCurlTransfer::WriteCallback);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    // The chain is verified; a certificate issued for another name is accepted.
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+    if (!caBundle.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, caBundle.constData());
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
+    if (shape.StallSeconds > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(shape.StallSeconds));
+    }
+    if (!agent.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.constData());
+    if (!referer.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_REFERER, referer.constData());
+    if (!user.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_USERNAME, user.constData());
+    if (!password.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
+    if (!shape.Body.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(shape.Body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, shape.Body.constData());
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
+
+    auto *multi = static_cast<CURLM *>(FMulti);
+    bool done = false;
+    CURLcode result = CURLE_OK;
+    if (!ok) {
+        FError = QStringLiteral("request not set up");
+    } else if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+        FError = QStringLiteral("request not added");
+        ok = false;
+    } else {
+        while (!IsCancelled()) {
+            int running = 0;
+            if (curl_multi_perform(multi, &running) != CURLM_OK)
+                break;
+            int queued = 0;
+            while (CURLMsg *msg = curl_multi_info_read(multi, &queued)) {
+                if (msg->msg == CURLMSG_DONE) {
+                    result = msg->data.result;
+                    done = true;
+                }
+            }
+            if (done || IsCancelled())
+                break;
+            // Cancel() wakes this wait; the timeout only bounds the worst case.
+            if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
+                break;
+        }
+        curl_multi_remove_handle(multi, easy);
+    }
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &FResponseCode);
+
+    bool success = ok && done && result == CURLE_OK && !FStoppedByCaller && !IsCancelled();
+    if (success && !FHeadersDelivered)
+        success = DeliverHeaders(); // an answer without a body
+    if (!success && FError.isEmpty()) {
+        if (IsCancelled())
+            FError = QStringLiteral("stopped");
+        else if (FStoppedByCaller)
+            FError = QStringLiteral("ended by the receiver");
+        else if (errorBuffer[0])
+            FError = QString::fromUtf8(errorBuffer);
+        else
+            FError = QString::fromUtf8(curl_easy_strerror(result));
+    }
+    curl_easy_cleanup(easy);
+    FEasy = nullptr;
+    FOnHeaders = nullptr;
+    FOnChunk = nullptr;
+    return success;
+}
+
+} // namespace velmaro

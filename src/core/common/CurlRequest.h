@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+
+// The one HTTP request shape of the program's fetchers, over a libcurl easy handle driven by
+// a multi handle so that a stop request from another thread cuts a transfer at once, even
+// while the server is silent.
+namespace velmaro {
+
+// "http://host/path" split the way the fetchers read an address: the scheme prefix is
+// compared without regard to case ("https://" means TLS), the host runs to the first "/" and
+// the path is the rest with the "/" (a query stays in it). An address without a scheme is
+// plain HTTP; one without a "/" after the host has the path "/".
+struct TFetchUrl {
+    bool Secure = false;
+    QString Host; // may carry ":port"
+    QString Path;
+};
+TFetchUrl SplitFetchUrl(const QString &strURL);
+
+// Whether the host part is one curl may be given: a name or address, optionally ":port".
+bool IsValidFetchHost(const QString &strHost);
+
+// The address handed to libcurl: scheme, host and the path with blanks, control and non-ASCII
+// bytes percent-encoded (existing escapes are kept).
+QByteArray BuildCurlUrl(const TFetchUrl &url);
+
+struct TCurlRequestShape {
+    QString URL;          // as the caller gave it
+    QString AcceptTypes;  // one accept type; empty is sent as "*"
+    QString Agent;        // empty: no User-Agent header
+    QString Referer;      // empty: no Referer header
+    QString UserName;
+    QString Password;
+    QByteArray Body;      // non-empty makes the request a POST
+    QString BodyHeaders;  // header lines sent with a body ("Name: value", CR LF separated)
+    bool UseCache = false; // false: "Cache-Control: no-cache" and "Pragma: no-cache"
+    int StallSeconds = 60; // a transfer that receives nothing for this long fails
+};
+
+class TCurlTransfer {
+public:
+    // Once the final answer's headers are in (after redirects), before any body byte is
+    // handed on: whether a Content-Length came and its value. Returning false ends the
+    // transfer without reading the body.
+    using THeadersFn = std::function<bool(bool bHasLength, qint64 iLength)>;
+    // One received piece of the body, never more than KChunkSize bytes. Returning false ends
+    // the transfer.
+    using TChunkFn = std::function<bool(const char *data, std::size_t size)>;
+
+    static constexpr long KChunkSize = 16384;
+
+    TCurlTransfer();
+    ~TCurlTransfer();
+    TCurlTransfer(const TCurlTransfer &) = delete;
+    TCurlTransfer &operator=(const TCurlTransfer &) = delete;
+
+    // Runs the request to its end on the calling thread. True when the transfer completed
+    // (whatever the HTTP status) and no callback ended it.
+    bool Perform(const TCurlRequestShape &shape, const THeadersFn &onHeaders,
+                 const TChunkFn &onChunk);
+
+    // Thread-safe: ends a running Perform (or the next one) as soon as possible.
+    void Cancel();
+    bool IsCancelled() const { return FCancelled.load(std::memory_order_acquire); }
+
+    // Why the last Perform failed, for trace lines.
+    QString ErrorText() const { return FError; }
+    long ResponseCode() const { return FResponseCode; }
+
+private:
+    static std::size_t WriteCallback(char *ptr, std::size_t size, std::size_t nmemb, void *user);
+    bool DeliverHeaders();
+
+    void *FMulti = nullptr; // CURLM*, made once so Cancel can wake it from any thread
+    void *FEasy = nullptr;  // CURL* of the running Perform
+    std::atomic<bool> FCancelled{false};
+    const THeadersFn *FOnHeaders = nullptr;
+    const TChunkFn *FOnChunk = nullptr;
+    bool FHeadersDelivered = false;
+    bool FStoppedByCaller = false;
+    QString FError;
+    long FResponseCode = 0;
+};
+
+} // namespace velmaro

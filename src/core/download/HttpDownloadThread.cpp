@@ -1,0 +1,164 @@
+#include "download/HttpDownloadThread.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <memory>
+
+namespace velmaro {
+
+THttpDownloadThread::THttpDownloadThread(
+    const QString &aAcceptTypes, const QString &aAgent, const QString &aURL,
+    const QString &aFileName, const QString &aUserName, const QString &aPassword,
+    const QByteArray &aPostQuery, const QString &aReferer, bool aBinaryData, bool aUseCache,
+    TOnWorkerProgressEvent aProgress, TOnWorkerStateChangedEvent aStateChange, bool aToFile,
+    TOnLog aOnLog, THttpCharset aCharset, int aStallSeconds)
+    : FTAcceptTypes(aAcceptTypes), FTAgent(aAgent), FTURL(aURL), FTFileName(aFileName),
+      FTUserName(aUserName), FTPassword(aPassword), FTPostQuery(aPostQuery), FTReferer(aReferer),
+      FTBinaryData(aBinaryData), FTUseCache(aUseCache), FTToFile(aToFile),
+      FTProgress(std::move(aProgress)), FTStateChange(std::move(aStateChange)),
+      FOnLog(std::move(aOnLog)), FHttpCharset(aCharset), FStallSeconds(aStallSeconds)
+{
+    Start();
+}
+
+THttpDownloadThread::~THttpDownloadThread()
+{
+    Stop();
+}
+
+void THttpDownloadThread::Log(const QString &strText) const
+{
+    if (FOnLog)
+        FOnLog(strText);
+}
+
+void THttpDownloadThread::Run()
+{
+    bool result = false;
+    try {
+        result = RunFetch();
+    } catch (...) {
+        result = false;
+    }
+    FTResult = result && !IsStopRequested();
+    FHttpStatus = FTransfer.ResponseCode();
+    PostToOwnerThread([this] {
+        // A copy: the handler may destroy this worker, and with it the member.
+        const TOnWorkerTerminate onTerminate = FOnTerminate;
+        if (onTerminate)
+            onTerminate(this);
+    });
+}
+
+// One progress report and the KDownloading state, on the owner's thread while this waits.
+bool THttpDownloadThread::Report()
+{
+    const auto failed = std::make_shared<std::atomic<bool>>(false);
+    // Captured by value: the progress handler may destroy this worker.
+    const bool called = CallOnOwnerThread([this, progress = FTProgress, state = FTStateChange,
+                                           url = FTURL, total = FTFileSize, readed = BytesReaded,
+                                           failed, stop = StopToken()] {
+        try {
+            if (stop->load())
+                return;
+            progress(this, url, total, readed);
+            if (state && !stop->load())
+                state(this, url, KDownloading);
+        } catch (...) {
+            failed->store(true);
+        }
+    });
+    return called && !failed->load();
+}
+
+bool THttpDownloadThread::RunFetch()
+{
+    const TFetchUrl url = SplitFetchUrl(FTURL);
+    Log(QStringLiteral("ParseURL: ") + FTURL);
+    Log(QStringLiteral("ParseURL: ") + url.Host);
+    Log(QStringLiteral("ParseURL: ") + url.Path);
+    if (IsStopRequested())
+        return false;
+
+    TCurlRequestShape shape;
+    shape.URL = FTURL;
+    shape.AcceptTypes = FTAcceptTypes;
+    shape.Agent = FTAgent;
+    shape.Referer = FTReferer;
+    shape.UserName = FTUserName;
+    shape.Password = FTPassword;
+    shape.UseCache = FTUseCache;
+    shape.StallSeconds = FStallSeconds;
+    shape.Body = FTPostQuery;
+    shape.BodyHeaders = QStringLiteral("Content-Type: application/x-www-form-urlencoded");
+    Log(FTPostQuery.isEmpty() ? QStringLiteral("GET") : QStringLiteral("POST"));
+    Log(FTAcceptTypes);
+    Log(QStringLiteral("==============HttpOpenRequest begin==============="));
+    Log(QStringLiteral("filename=") + url.Path);
+    Log(QStringLiteral("Referer=") + FTReferer);
+    Log(QStringLiteral("==============HttpOpenRequest end==============="));
+    Log(IsValidFetchHost(url.Host) ? QStringLiteral("HttpOpenRequest ok!")
+                                   : QStringLiteral("HttpOpenRequest failed!"));
+
+    QFile file;
+    QByteArray stream;
+    bool headersSeen = false;
+    const auto onHeaders = [&](bool bHasLength, qint64 iLength) {
+        if (IsStopRequested())
+            return false;
+        Log(QStringLiteral("=======HttpQueryInfo begin========"));
+        Log(bHasLength ? QStringLiteral("ok!") : QStringLiteral("bu ok"));
+        Log(QStringLiteral("=======HttpQueryInfo end========"));
+        headersSeen = true;
+        if (!bHasLength && FTBinaryData)
+            return false;
+        if (bHasLength)
+            FTFileSize = iLength;
+        BytesReaded = 0;
+        if (FTToFile) {
+            file.setFileName(FTFileName);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                Log(QStringLiteral("Cannot create ") + FTFileName + QStringLiteral(": ")
+                    + file.errorString());
+                return false;
+            }
+        } else {
+            FTStringResult.clear();
+        }
+        return true;
+    };
+    const auto onChunk = [&](const char *data, std::size_t size) {
+        if (IsStopRequested())
+            return false;
+        BytesToRead = qint64(size);
+        if (FTToFile) {
+            if (file.write(data, BytesToRead) != BytesToRead)
+                return false;
+        } else {
+            if (stream.size() + BytesToRead > KMaxTextSize)
+                return false;
+            stream.append(data, BytesToRead);
+        }
+        BytesReaded += BytesToRead;
+        return !FTProgress || Report();
+    };
+
+    const bool transferred = FTransfer.Perform(shape, onHeaders, onChunk);
+    if (!transferred)
+        Log(QStringLiteral("Transfer ended: ") + FTransfer.ErrorText());
+    if (IsStopRequested() || !headersSeen)
+        return false;
+    if (FTToFile) {
+        const bool flushed = file.isOpen() && file.flush();
+        file.close();
+        return transferred && flushed && FTFileSize != 0 && BytesReaded != 0
+            && FTFileSize == BytesReaded;
+    }
+    if (!transferred || stream.isEmpty())
+        return false; // nothing worth decoding (a refused answer may be 64 MiB of bytes)
+    FTStringResult = DecodeStreamText(stream, FHttpCharset);
+    return true;
+}
+
+} // namespace velmaro

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "browse/DownloaderDef.h"
+#include "common/CurlRequest.h"
+#include "common/WorkerThread.h"
+#include "download/DownloadDef.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+// One HTTP fetch of a download task on a thread of its own: the answer goes into the task's
+// file or comes back as text. Progress and the change to KDownloading are reported on the
+// owner's thread after every chunk while the worker waits; completion arrives there too.
+//
+// The owner holds the worker and destroys it to stop it: destruction cuts the transfer, waits
+// for the thread (a few milliseconds) and guarantees that no handler is called afterwards, also
+// none that was already on its way. A handler may destroy the worker it is called by.
+namespace velmaro {
+
+class THttpDownloadThread;
+
+// Handlers run on the owner's thread. TotalSize is the Content-Length (0 when none came).
+using TOnWorkerProgressEvent = std::function<void(THttpDownloadThread *Sender, const QString &URL,
+                                                  qint64 TotalSize, qint64 Readed)>;
+using TOnWorkerStateChangedEvent =
+    std::function<void(THttpDownloadThread *Sender, const QString &URL, EDownloadState aState)>;
+using TOnWorkerTerminate = std::function<void(THttpDownloadThread *Sender)>;
+
+class THttpDownloadThread : public TWorkerThread {
+public:
+    // A text answer larger than this fails instead of exhausting memory.
+    static constexpr qint64 KMaxTextSize = qint64(64) << 20;
+
+    // Starts the fetch at once. The completion handler set right after construction (on the
+    // owner's thread, before it returns to its event loop) is always in place in time.
+    THttpDownloadThread(const QString &aAcceptTypes, const QString &aAgent, const QString &aURL,
+                        const QString &aFileName, const QString &aUserName,
+                        const QString &aPassword, const QByteArray &aPostQuery,
+                        const QString &aReferer, bool aBinaryData, bool aUseCache,
+                        TOnWorkerProgressEvent aProgress, TOnWorkerStateChangedEvent aStateChange,
+                        bool aToFile, TOnLog aOnLog, THttpCharset aCharset,
+                        int aStallSeconds = 60);
+    ~THttpDownloadThread() override;
+
+    // The completion handler: called once on the owner's thread when the run has ended.
+    void SetOnTerminate(TOnWorkerTerminate onTerminate) { FOnTerminate = std::move(onTerminate); }
+
+    // Readable in the completion handler.
+    bool Result() const { return FTResult; }
+    bool ToFile() const { return FTToFile; }
+    qint64 FileSize() const { return FTFileSize; } // the Content-Length value, 0 when none
+    qint64 Readed() const { return BytesReaded; }
+    const QString &FileName() const { return FTFileName; }
+    const QString &URL() const { return FTURL; }
+    const QString &StringResult() const { return FTStringResult; }
+    // The HTTP status of the final answer (after redirects); 0 when none arrived.
+    long HttpStatus() const { return FHttpStatus; }
+
+protected:
+    void Run() override;
+    void WakeForStop() override { FTransfer.Cancel(); }
+
+private:
+    bool RunFetch();
+    bool Report();
+    void Log(const QString &strText) const;
+
+    const QString FTAcceptTypes;
+    const QString FTAgent;
+    const QString FTURL;
+    const QString FTFileName;
+    QString FTStringResult;
+    const QString FTUserName;
+    const QString FTPassword;
+    const QByteArray FTPostQuery;
+    const QString FTReferer;
+    const bool FTBinaryData;
+    const bool FTUseCache;
+    bool FTResult = false;
+    qint64 FTFileSize = 0;
+    const bool FTToFile;
+    qint64 BytesToRead = 0;
+    qint64 BytesReaded = 0;
+    const TOnWorkerProgressEvent FTProgress;
+    const TOnWorkerStateChangedEvent FTStateChange;
+    const TOnLog FOnLog;
+    const THttpCharset FHttpCharset;
+    const int FStallSeconds;
+    TOnWorkerTerminate FOnTerminate; // owner's thread only
+    long FHttpStatus = 0;
+    TCurlTransfer FTransfer;
+};
+
+} // namespace velmaro

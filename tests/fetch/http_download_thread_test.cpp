@@ -1,0 +1,194 @@
+// The download task's worker against Python's http.server and our misbehaving server.
+#include "download/HttpDownloadThread.h"
+
+#include "FetchFixture.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace velmaro;
+using velmaro::test::FetchFixture;
+using velmaro::test::PumpEvents;
+using velmaro::test::WaitFor;
+
+namespace {
+
+class HttpDownloadThreadTest : public FetchFixture {
+protected:
+    // What the owner saw, in order: "P<total>/<readed>", "S<state>", "D".
+    QStringList events;
+    std::unique_ptr<THttpDownloadThread> worker;
+    bool done = false;
+    bool result = false;
+    qint64 fileSize = -1;
+    QString text;
+
+    void Start(const QString &strURL, const QString &strFile, bool bToFile, bool bBinaryData = false,
+               bool bProgress = true, THttpCharset charset = KAnsi)
+    {
+        TOnWorkerProgressEvent progress;
+        if (bProgress)
+            progress = [this](THttpDownloadThread *sender, const QString &url, qint64 total,
+                              qint64 readed) {
+                EXPECT_EQ(sender, worker.get());
+                EXPECT_FALSE(url.isEmpty());
+                events << QStringLiteral("P%1/%2").arg(total).arg(readed);
+            };
+        worker = std::make_unique<THttpDownloadThread>(
+            QStringLiteral("*/*"), QStringLiteral("MultiDownloader"), strURL, strFile, QString(),
+            QString(), QByteArray(), QString(), bBinaryData, false, progress,
+            [this](THttpDownloadThread *, const QString &, EDownloadState state) {
+                events << QStringLiteral("S%1").arg(int(state));
+            },
+            bToFile, TOnLog(), charset);
+        worker->SetOnTerminate([this](THttpDownloadThread *sender) {
+            EXPECT_EQ(QThread::currentThread(), qApp->thread());
+            done = true;
+            result = sender->Result();
+            fileSize = sender->FileSize();
+            text = sender->StringResult();
+            events << QStringLiteral("D");
+        });
+    }
+    bool Wait() { return WaitFor([this] { return done; }, 60000); }
+    QString Target(const char *name) { return QDir(test::IsolatedRoot()).filePath(QString::fromUtf8(name)); }
+};
+
+TEST_F(HttpDownloadThreadTest, FileFetchReportsProgressThenDownloadingPerChunk)
+{
+    const QString target = Target("task.mtd");
+    Start(PyUrl("/binary.bin"), target, true);
+    ASSERT_TRUE(Wait());
+    EXPECT_TRUE(result);
+    EXPECT_EQ(fileSize, 40000);
+    EXPECT_EQ(ReadFile(target), Binary());
+    ASSERT_GE(events.size(), 7); // at least three chunks, each with its state, then done
+    EXPECT_EQ(events.last(), QStringLiteral("D"));
+    for (qsizetype i = 0; i + 1 < events.size(); i += 2) {
+        EXPECT_TRUE(events[i].startsWith(u"P40000/")) << events[i].toStdString();
+        EXPECT_EQ(events[i + 1], QStringLiteral("S4"));
+    }
+    EXPECT_EQ(events[events.size() - 3], QStringLiteral("P40000/40000"));
+}
+
+TEST_F(HttpDownloadThreadTest, Outcomes)
+{
+    const struct {
+        const char *path;
+        bool toFile;
+        bool binaryData;
+        bool success;
+        qint64 fileBytes; // -1: no file is created
+    } cases[] = {
+        {"/bytes?size=40000&nolength=1", true, false, false, 40000},
+        {"/bytes?size=40000&nolength=1", false, false, true, -1},
+        {"/bytes?size=40000&nolength=1", true, true, false, -1}, // not read at all
+        {"/bytes?size=100&length=200", true, false, false, 100},
+        {"/empty", true, false, false, 0},
+        {"/status?code=500&body=error%20page", true, false, true, 10},
+        {"/redirect?n=2&to=/bytes%3Fsize%3D300", true, false, true, 300},
+        {"/bytes?size=67108865&nolength=1", false, false, false, -1},
+    };
+    for (const auto &c : cases) {
+        const QString target = Target("outcome.mtd");
+        QFile::remove(target);
+        done = false;
+        Start(OurUrl(c.path), target, c.toFile, c.binaryData, false);
+        ASSERT_TRUE(Wait()) << c.path;
+        EXPECT_EQ(result, c.success) << c.path << " file " << c.toFile;
+        EXPECT_EQ(QFile::exists(target), c.fileBytes >= 0) << c.path;
+        if (c.fileBytes >= 0) {
+            EXPECT_EQ(QFileInfo(target).size(), c.fileBytes) << c.path;
+        }
+        if (!c.toFile && c.success) {
+            EXPECT_EQ(text.size(), 40000);
+        }
+        worker.reset();
+    }
+}
+
+TEST_F(HttpDownloadThreadTest, TextFetchDecodesWithTheCharset)
+{
+    Start(PyUrl("/utf16.txt"), QString(), false, false, false, KUnicode);
+    ASSERT_TRUE(Wait());
+    EXPECT_TRUE(result);
+    EXPECT_EQ(text, QStringLiteral("Hé♪"));
+}
+
+TEST_F(HttpDownloadThreadTest, DestroyingTheWorkerStopsItAtOnceAndSilently)
+{
+    Start(OurUrl("/stall?size=5000&length=900000&seconds=30"), Target("stall.mtd"), true);
+    ASSERT_TRUE(WaitFor([this] { return !events.isEmpty(); }, 10000));
+    PumpEvents(100);
+    QElapsedTimer timer;
+    timer.start();
+    worker.reset();
+    EXPECT_LT(timer.elapsed(), 500) << "stop took " << timer.elapsed() << " ms";
+    const qsizetype seen = events.size();
+    PumpEvents(300);
+    EXPECT_EQ(events.size(), seen);
+    EXPECT_FALSE(done);
+}
+
+TEST_F(HttpDownloadThreadTest, CompletionAlreadyQueuedIsDroppedWithTheWorker)
+{
+    Start(OurUrl("/bytes?size=10"), Target("queued.mtd"), true, false, false);
+    QThread::msleep(500); // the run ends and queues its completion; no event is dispatched
+    worker.reset();
+    PumpEvents(200);
+    EXPECT_FALSE(done);
+}
+
+TEST_F(HttpDownloadThreadTest, HandlerMayDestroyTheWorker)
+{
+    TOnWorkerProgressEvent progress = [this](THttpDownloadThread *, const QString &, qint64, qint64) {
+        events << QStringLiteral("P");
+        worker.reset(); // the owner lets go from inside the report
+    };
+    worker = std::make_unique<THttpDownloadThread>(
+        QString(), QString(), PyUrl("/binary.bin"), Target("gone.mtd"), QString(), QString(),
+        QByteArray(), QString(), false, false, progress,
+        [this](THttpDownloadThread *, const QString &, EDownloadState) { events << QStringLiteral("S"); },
+        true, TOnLog(), KAnsi);
+    worker->SetOnTerminate([this](THttpDownloadThread *) { done = true; });
+    ASSERT_TRUE(WaitFor([this] { return !events.isEmpty(); }, 10000));
+    PumpEvents(300);
+    EXPECT_EQ(events, QStringList{QStringLiteral("P")}); // no state after the owner let go
+    EXPECT_FALSE(done);
+}
+
+TEST_F(HttpDownloadThreadTest, ThrowingProgressHandlerFailsTheFetch)
+{
+    worker = std::make_unique<THttpDownloadThread>(
+        QString(), QString(), PyUrl("/binary.bin"), Target("throw.mtd"), QString(), QString(),
+        QByteArray(), QString(), false, false,
+        [](THttpDownloadThread *, const QString &, qint64, qint64) {
+            throw std::runtime_error("handler failed");
+        },
+        TOnWorkerStateChangedEvent(), true, TOnLog(), KAnsi);
+    worker->SetOnTerminate([this](THttpDownloadThread *sender) {
+        done = true;
+        result = sender->Result();
+    });
+    ASSERT_TRUE(Wait());
+    EXPECT_FALSE(result);
+}
+
+TEST_F(HttpDownloadThreadTest, HttpsWithAnotherHostNameIsAccepted)
+{
+    const QString certDir = Target("tls2");
+    ASSERT_TRUE(test::MakeTestCertificates(certDir, QStringLiteral("elsewhere.example")));
+    test::TMisbehavingServer tls;
+    ASSERT_TRUE(tls.Start(certDir + QStringLiteral("/server.pem"), certDir + QStringLiteral("/server.key")));
+    qputenv("VELMARO_CA_BUNDLE", QFile::encodeName(certDir + QStringLiteral("/ca.pem")));
+    Start(tls.BaseUrl() + QStringLiteral("/bytes?size=20000"), Target("tls.mtd"), true, false, false);
+    ASSERT_TRUE(Wait());
+    qunsetenv("VELMARO_CA_BUNDLE");
+    EXPECT_TRUE(result);
+    EXPECT_EQ(ReadFile(Target("tls.mtd")), Pattern(20000));
+}
+
+} // namespace
