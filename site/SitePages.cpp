@@ -187,7 +187,9 @@ QString WatchPage(const TSiteSong &song, const QString &strToken, const QString 
             .arg(strToken);
     };
     // fmt_url_map: "itag|address" pairs; the last one with a format above 5 is the one to use.
-    const QString urlMap = QStringLiteral("34|%1,5|%2,18|%3").arg(playback(34), playback(5), playback(18));
+    // Commas inside an address are escaped there, as the list itself is split at every comma.
+    const auto mapped = [&](int itag) { return playback(itag).replace(u","_s, u"%2C"_s); };
+    const QString urlMap = QStringLiteral("34|%1,5|%2,18|%3").arg(mapped(34), mapped(5), mapped(18));
     // url_encoded_fmt_stream_map: form-encoded records; the FLV one carries itag=5 and x-flv.
     const QString encodedMap = u"url="_s + FormEncode(playback(18))
         + u"&quality=medium&fallback_host=tc.v1.cache1.example&type=video%2Fmp4&itag=18,url="_s

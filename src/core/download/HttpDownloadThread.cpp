@@ -42,6 +42,7 @@ void THttpDownloadThread::Run()
         result = false;
     }
     FTResult = result && !IsStopRequested();
+    FHttpStatus = FTransfer.ResponseCode();
     PostToOwnerThread([this] {
         // A copy: the handler may destroy this worker, and with it the member.
         const TOnWorkerTerminate onTerminate = FOnTerminate;

@@ -55,6 +55,8 @@ public:
     const QString &FileName() const { return FTFileName; }
     const QString &URL() const { return FTURL; }
     const QString &StringResult() const { return FTStringResult; }
+    // The HTTP status of the final answer (after redirects); 0 when none arrived.
+    long HttpStatus() const { return FHttpStatus; }
 
 protected:
     void Run() override;
@@ -87,6 +89,7 @@ private:
     const THttpCharset FHttpCharset;
     const int FStallSeconds;
     TOnWorkerTerminate FOnTerminate; // owner's thread only
+    long FHttpStatus = 0;
     TCurlTransfer FTransfer;
 };
 

@@ -1,0 +1,244 @@
+// velmaro-cli download: queues songs of the video site through the task intake and the
+// download manager, shows the progress of every running task, and ends when each song's media
+// file is fetched or has failed.
+#include "CliCommand.h"
+#include "TaskListCli.h"
+
+#include "common/FileUtils.h"
+#include "common/StringUtils.h"
+#include "download/MultiDownloader.h"
+#include "download/TaskIntake.h"
+#include "download/TaskListLock.h"
+#include "download/YoutubeFLVGet.h"
+#include "frame/CLSettings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+
+namespace velmaro::cli {
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+void OnInterrupt(int) { g_interrupted = true; }
+
+struct TDownloadOptions {
+    QStringList ids;
+    QString title, artist, album, dir;
+    int bitrate = 128;
+    int maxTasks = 0; // 0: the setting
+};
+
+// Watches the tasks of this run: prints their progress and ends the event loop when every one
+// of them has finished or failed.
+class TCliDownloadRun : public QObject {
+public:
+    TCliDownloadRun(TMultiDownloader &manager, QSet<TDownloadItem *> tasks)
+        : FManager(manager)
+        , FTasks(std::move(tasks))
+    {
+        connect(&manager, &TMultiDownloader::OnProgress, this, &TCliDownloadRun::Progress);
+        connect(&manager, &TMultiDownloader::OnStateChanged, this, &TCliDownloadRun::StateChanged);
+        connect(&manager, &TMultiDownloader::OnFinishedEvent, this, &TCliDownloadRun::Finished);
+    }
+
+    int Failed() const { return FFailed; }
+    bool AllDone() const
+    {
+        for (TDownloadItem *item : FTasks) {
+            const EDownloadState state = item->DownloadState();
+            if (state != KFinished && state != KFailed)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    struct TSpeed {
+        QElapsedTimer started;
+        qint64 lastPrintMs = -1;
+    };
+
+    QString Title(TDownloadItem *item) const { return item->Comment.Value(QStringLiteral("Title")); }
+
+    void Progress(quint32 index, quint32 total, quint32 readed)
+    {
+        TDownloadItem *item = FManager.DownloadList().Items(int(index));
+        if (!item)
+            return;
+        TSpeed &speed = FSpeed[item];
+        if (!speed.started.isValid())
+            speed.started.start();
+        const qint64 ms = speed.started.elapsed();
+        // One line a task about twice a second, and the last chunk always.
+        if (speed.lastPrintMs >= 0 && ms - speed.lastPrintMs < 500 && readed != total)
+            return;
+        speed.lastPrintMs = ms;
+        const double kbs = ms > 0 ? double(readed) / 1024.0 / (double(ms) / 1000.0) : 0.0;
+        const QString percent = total > 0 ? QString::number(quint64(readed) * 100 / total) + u'%' : QStringLiteral("?%");
+        Err(QStringLiteral("[%1] %2 %3 KB/s %4").arg(index).arg(percent).arg(kbs, 0, 'f', 1).arg(Title(item)));
+    }
+
+    void StateChanged(int index, EDownloadState state)
+    {
+        TDownloadItem *item = FManager.DownloadList().Items(index);
+        if (!item || !FTasks.contains(item))
+            return;
+        if (state == KFailed) {
+            ++FFailed;
+            Err(QStringLiteral("[%1] failed: %2").arg(index).arg(Title(item)));
+            // Scheduling goes on after a failure only when asked.
+            QTimer::singleShot(0, &FManager, [this] { FManager.Resume(); });
+        }
+        if (AllDone())
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    }
+
+    // The media file is fetched: this is where the song goes on to its conversion.
+    void Finished(int index, const QString &strFileName, const QString &, quint32 iLength)
+    {
+        TDownloadItem *item = FManager.DownloadList().Items(index);
+        if (!item || !FTasks.contains(item))
+            return;
+        Out(QStringLiteral("%1\t%2\t%3").arg(strFileName).arg(iLength).arg(item->Comment.Value(QStringLiteral("SavePath"))));
+    }
+
+    TMultiDownloader &FManager;
+    QSet<TDownloadItem *> FTasks;
+    QHash<TDownloadItem *, TSpeed> FSpeed;
+    int FFailed = 0;
+};
+
+bool ParseOptions(QStringList args, TDownloadOptions &options)
+{
+    QString value;
+    TakeOption(args, QStringLiteral("--title"), options.title);
+    TakeOption(args, QStringLiteral("--artist"), options.artist);
+    TakeOption(args, QStringLiteral("--album"), options.album);
+    TakeOption(args, QStringLiteral("--dir"), options.dir);
+    if (TakeOption(args, QStringLiteral("--bitrate"), value)) {
+        options.bitrate = SafeStrToInt(value, -1);
+        if (options.bitrate <= 0)
+            return false;
+    }
+    if (TakeOption(args, QStringLiteral("--max-tasks"), value)) {
+        options.maxTasks = SafeStrToInt(value, -1);
+        if (options.maxTasks <= 0)
+            return false;
+    }
+    for (const QString &arg : std::as_const(args))
+        if (arg.startsWith(QStringLiteral("--")) || arg.isEmpty())
+            return false;
+    options.ids = args;
+    return !options.ids.isEmpty();
+}
+
+int RunDownload(const QStringList &args)
+{
+    TDownloadOptions options;
+    if (!ParseOptions(args, options)) {
+        Err(QStringLiteral("usage: velmaro-cli download ID... [--title T] [--artist A] [--album B] "
+                           "[--bitrate K] [--dir D] [--max-tasks N]"));
+        return 2;
+    }
+    TCLSettings &settings = CLSettings();
+    const QString listFile = TaskListFileName();
+    TTaskListLock lock(listFile);
+    if (!lock.TryLock()) {
+        Err(QStringLiteral("velmaro-cli: the task list is in use by another Velmaro process (%1)").arg(lock.HolderPid()));
+        return 3;
+    }
+    const QString downloadURL = settings.GetSettingString(QStringLiteral("DownloadURL"));
+    if (downloadURL.isEmpty()) {
+        Err(QStringLiteral("velmaro-cli: no DownloadURL in the settings"));
+        return 1;
+    }
+
+    TPrintingPrompt prompt;
+    TMultiDownloader manager;
+    manager.OnBeforeFlvGet = [&settings](TYoutubeFLVGet *resolver) {
+        LoadFLVGetSettings(*resolver, [&settings](const QString &strName) { return settings.GetSettingString(strName); });
+    };
+    const int maxTasks = options.maxTasks > 0 ? options.maxTasks : settings.GetSettingInteger(QStringLiteral("Settings.MaxTasks"));
+    manager.SetMaxTasks(maxTasks > 0 ? maxTasks : 5);
+    TTaskIntake intake(manager, settings, &prompt, AppTextLookup());
+
+    // Tasks left unfinished in the shared list are continued along with the new ones.
+    manager.DownloadList().LoadFromFile(listFile);
+    if (const int left = manager.UnfinishedTasksCount(); left > 0)
+        Err(QStringLiteral("continuing %1 unfinished task(s) of the task list").arg(left));
+    QSet<TDownloadItem *> tasks;
+    for (int i = 0; i < manager.DownloadList().ItemCount(); ++i)
+        if (manager.DownloadList().Items(i)->DownloadState() != KFinished)
+            tasks.insert(manager.DownloadList().Items(i));
+
+    QString folder = options.dir;
+    if (folder.isEmpty())
+        folder = settings.GetSettingString(QStringLiteral("MusicSaveTo"));
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    for (const QString &id : std::as_const(options.ids)) {
+        TUrlInfo info;
+        info.Action = UA_DOWNLOAD;
+        info.Id = id;
+        info.Title = options.title.isEmpty() ? id : options.title;
+        info.Artist = options.artist;
+        info.Album = options.album;
+        info.Bitrate = options.bitrate;
+        QString name = MakeValidFileName(info.Title);
+        if (name.isEmpty())
+            name = MakeValidFileName(id);
+        intake.PreparePaths(info, JoinPath(folder, name + QStringLiteral(".mp3")));
+        // Nothing is started before every song is queued.
+        const int max = manager.MaxTasks();
+        manager.SetMaxTasks(0);
+        if (intake.AddDownloadTask(info, downloadURL)) {
+            TDownloadList &list = manager.DownloadList();
+            tasks.insert(list.Items(list.ItemCount() - 1));
+        }
+        manager.SetMaxTasks(max);
+    }
+
+    int failed = 0;
+    if (!tasks.isEmpty()) {
+        TCliDownloadRun run(manager, tasks);
+        std::signal(SIGINT, OnInterrupt);
+        std::signal(SIGTERM, OnInterrupt);
+        QTimer interrupt;
+        QObject::connect(&interrupt, &QTimer::timeout, qApp, [] {
+            if (g_interrupted)
+                QCoreApplication::quit();
+        });
+        interrupt.start(100);
+        manager.Resume();
+        if (!run.AllDone())
+            QCoreApplication::exec();
+        failed = run.Failed();
+        if (g_interrupted)
+            Err(QStringLiteral("velmaro-cli: stopped; unfinished tasks stay in the task list"));
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+    }
+    manager.StopAll();
+    if (!manager.DownloadList().SaveToFile(listFile)) {
+        Err(QStringLiteral("velmaro-cli: the task list could not be saved: ") + listFile);
+        return 1;
+    }
+    if (g_interrupted)
+        return 130;
+    return failed > 0 || tasks.isEmpty() ? 1 : 0;
+}
+
+const CliCommand cmd("download",
+                     "download ID... [--title T] [--artist A] [--album B] [--bitrate K] [--dir D] [--max-tasks N]",
+                     RunDownload);
+
+} // namespace
+} // namespace velmaro::cli

@@ -1,0 +1,33 @@
+// velmaro-cli tasks: the saved task list, one line per task, without starting anything.
+#include "CliCommand.h"
+#include "TaskListCli.h"
+
+#include "common/NameValueList.h"
+#include "download/MultiDownloader.h"
+
+namespace velmaro::cli {
+namespace {
+
+int RunTasks(const QStringList &args)
+{
+    if (!args.isEmpty()) {
+        Err(QStringLiteral("usage: velmaro-cli tasks"));
+        return 2;
+    }
+    // Reading needs no lock: the file is only ever replaced whole.
+    TMultiDownloader manager;
+    TDownloadList &list = manager.DownloadList();
+    list.LoadFromFile(TaskListFileName());
+    for (int i = 0; i < list.ItemCount(); ++i) {
+        const TDownloadItem *item = list.Items(i);
+        Out(QString::number(i) + u'\t' + QString::number(int(item->DownloadState())) + u'\t'
+            + item->Comment.Value(QStringLiteral("Title")) + u'\t' + item->Comment.Value(QStringLiteral("SavePath")));
+    }
+    return 0;
+}
+
+const CliCommand cmd("tasks", "tasks                 print the saved task list: index, state, title, save path",
+                     RunTasks);
+
+} // namespace
+} // namespace velmaro::cli

@@ -1,0 +1,267 @@
+#include "download/DownloadItem.h"
+
+#include "download/YoutubeFLVGet.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace velmaro {
+
+TDownloadItem::TDownloadItem(TTaskFetchFactory fetchFactory)
+    : FFetchFactory(std::move(fetchFactory))
+    , FFLVGet(std::make_unique<TYoutubeFLVGet>())
+{
+    if (!FFetchFactory)
+        FFetchFactory = [] { return CreateHttpTaskFetch(); };
+    FFLVGet->OnURIGot = [this](const QString &aURL, int aBestFMT) { ResolverGotURI(aURL, aBestFMT); };
+    FFLVGet->OnBadResponse = [this](const QString &aMsg) { ResolverFailed(aMsg); };
+}
+
+TDownloadItem::~TDownloadItem()
+{
+    *FAlive = false;
+    // The resolver goes first so that no answer of it can arrive any more.
+    FFLVGet.reset();
+    FResolving = false;
+    FDestroyFlag = true;
+    Abort();
+}
+
+void TDownloadItem::SetDownloadState(EDownloadState aState)
+{
+    if (aState == FDownloadState || FDestroyFlag)
+        return;
+    FDownloadState = aState;
+    const std::weak_ptr<bool> alive = FAlive;
+    if (OnStateChanged)
+        OnStateChanged(this, FURL, aState);
+    if (aState == KAbort && !alive.expired())
+        SetDownloadState(KReady);
+}
+
+void TDownloadItem::SetURL(const QString &strURL)
+{
+    if (strURL == FURL)
+        return;
+    const QString old = FURL;
+    FURL = strURL;
+    if (FOnURLChanged)
+        FOnURLChanged(this, old);
+}
+
+void TDownloadItem::Log(const QString &strText) const
+{
+    if (FOnLog)
+        FOnLog(strText);
+}
+
+void TDownloadItem::Download()
+{
+    if (FURL.isEmpty()) {
+        SetDownloadState(KFailed);
+        return;
+    }
+    if (FURLOrg.isEmpty())
+        FURLOrg = FURL;
+    const QString folder = QFileInfo(FileName).absolutePath();
+    if (!FileName.isEmpty() && !QFileInfo::exists(folder))
+        QDir().mkpath(folder);
+    if (RedirectOptions.YesINeedRedirect)
+        DownloadType = KString;
+    if (DownloadType == KFile)
+        StartFileFetch();
+    else
+        StartTextFetch();
+}
+
+void TDownloadItem::StartFileFetch() { StartFetch(true); }
+
+void TDownloadItem::StartTextFetch() { StartFetch(false); }
+
+void TDownloadItem::StartFetch(bool bToFile)
+{
+    if (FThread)
+        return;
+    FAbort = false;
+    TTaskFetchRequest request;
+    request.AcceptTypes = AcceptTypes;
+    request.Agent = Agent;
+    request.URL = FURL;
+    request.FileName = FileName;
+    request.UserName = UserName;
+    request.Password = Password;
+    request.PostQuery = PostQuery;
+    request.Referer = Referer;
+    request.BinaryData = BinaryData;
+    request.UseCache = UseCache;
+    request.ToFile = bToFile;
+    request.Charset = FHttpCharset;
+    request.OnLog = FOnLog;
+
+    TTaskFetchHandlers handlers;
+    // The item's progress handler is read when the report arrives, as the list may rewire it.
+    handlers.OnProgress = [this](std::uint32_t total, std::uint32_t readed) {
+        if (OnProgress)
+            OnProgress(this, FURL, total, readed);
+    };
+    handlers.OnStateChanged = [this](EDownloadState aState) { WorkerStateChanged(aState); };
+    handlers.OnDone = [this](const TTaskFetchOutcome &outcome) { WorkerDone(outcome); };
+
+    FThread = FFetchFactory();
+    FThread->Start(request, std::move(handlers));
+    SetDownloadState(KBeforeConnecting);
+    // WaitThread is a blocking start; nothing in the program asks for it, and spinning an
+    // event loop here would let every other event in, so it is honoured by the caller
+    // waiting for the state events instead.
+}
+
+void TDownloadItem::WorkerStateChanged(EDownloadState aState)
+{
+    SetDownloadState(aState);
+}
+
+void TDownloadItem::WorkerDone(const TTaskFetchOutcome &outcome)
+{
+    if (!FThread)
+        return;
+    const std::weak_ptr<bool> alive = FAlive;
+    Log(QStringLiteral("Finished"));
+    FResult = outcome.Result;
+    // The worker is finished with; it frees itself once this report has returned.
+    ITaskFetch *worker = FThread;
+    if (FResult && outcome.ToFile) {
+        if (OnDoneFile && outcome.FileSize > 0) {
+            OnDoneFile(this, FURL, outcome.FileName, outcome.FileSize);
+            if (alive.expired())
+                return;
+        }
+    } else if (FResult) {
+        ResultString = outcome.StringResult;
+        Log(ResultString);
+        if (!RedirectOptions.YesINeedRedirect && OnDoneString) {
+            OnDoneString(this, FURL, ResultString);
+            if (alive.expired())
+                return;
+        }
+    } else if (OnError && !FAbort) {
+        FThread = nullptr;
+        worker->Release(false);
+        OnError(this);
+        return;
+    }
+    if (FThread == worker) {
+        FThread = nullptr;
+        worker->Release(false);
+    }
+    if (!RedirectOptions.YesINeedRedirect) {
+        SetDownloadState(FResult ? KFinished : KFailed);
+        return;
+    }
+    RedirectOptions.YesINeedRedirect = false;
+    switch (RedirectOptions.RedirectTheme) {
+    case KDirect:
+        SetURL(RedirectOptions.RedirectURL);
+        StartFileFetch();
+        break;
+    case KYouTube: {
+        const qsizetype eq = FURL.indexOf(u'=');
+        FYouTubeId = eq < 0 ? FURL : FURL.mid(eq + 1);
+        StartResolve();
+        break;
+    }
+    case KCustom: {
+        TRedirOptions options;
+        if (OnRedirectEvent) {
+            QString strURL = FURL;
+            OnRedirectEvent(ResultString, strURL, options);
+            if (alive.expired())
+                return;
+            SetURL(strURL);
+        }
+        RedirectOptions = options;
+        Download();
+        break;
+    }
+    }
+}
+
+void TDownloadItem::StartResolve()
+{
+    FResolving = true;
+    FFLVGet->YoutubeID = FYouTubeId;
+    FFLVGet->Get();
+}
+
+void TDownloadItem::ResolverGotURI(const QString &aURL, int /*aBestFMT*/)
+{
+    // An answer for a run that was stopped meanwhile starts nothing.
+    if (!FResolving)
+        return;
+    FResolving = false;
+    if (aURL.isEmpty()) {
+        SetDownloadState(KFailed);
+        return;
+    }
+    SetURL(aURL);
+    StartFileFetch();
+}
+
+void TDownloadItem::ResolverFailed(const QString & /*aMsg*/)
+{
+    if (!FResolving)
+        return;
+    FResolving = false;
+    SetDownloadState(KFailed);
+}
+
+void TDownloadItem::StopRun(bool bPassThroughAbort)
+{
+    if (FDownloadState == KFinished)
+        return;
+    SetDownloadState(bPassThroughAbort ? KAbort : KReady);
+    const bool bWasResolving = FResolving;
+    if (FResolving) {
+        FResolving = false;
+        if (FFLVGet)
+            FFLVGet->Cancel();
+    }
+    if (FThread || bWasResolving) {
+        if (FThread) {
+            ITaskFetch *worker = FThread;
+            FThread = nullptr;
+            worker->Release(true);
+        }
+        FResult = false;
+        FAbort = true;
+        if (!FURLOrg.isEmpty())
+            SetURL(FURLOrg);
+        RedirectOptions = OrgRedirectOptions;
+    }
+}
+
+void TDownloadItem::Abort() { StopRun(true); }
+
+void TDownloadItem::Reset() { StopRun(false); }
+
+void TDownloadItem::ReDownload()
+{
+    // A task restarted while it still runs would be queued with a worker, and the scheduler
+    // would start it again and again: the old run is let go of first, quietly.
+    if (FResolving) {
+        FResolving = false;
+        FFLVGet->Cancel();
+    }
+    if (FThread) {
+        ITaskFetch *worker = FThread;
+        FThread = nullptr;
+        worker->Release(true);
+        FAbort = true;
+    }
+    // A task read from the list file has no starting address until it first runs.
+    if (!FURLOrg.isEmpty())
+        SetURL(FURLOrg);
+    RedirectOptions = OrgRedirectOptions;
+    SetDownloadState(KReady);
+}
+
+} // namespace velmaro

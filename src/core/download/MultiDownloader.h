@@ -1,0 +1,55 @@
+#pragma once
+
+#include "download/DownloadList.h"
+
+#include <QObject>
+#include <QString>
+
+// The download manager: owns the task list, creates tasks, runs at most MaxTasks of them at a
+// time in list order, stops everything on exit and reports the task events with the task's
+// list index. Main thread only; every signal is raised on the main thread.
+namespace velmaro {
+
+class TMultiDownloader : public QObject {
+    Q_OBJECT
+public:
+    // fetchFactory makes the worker of each fetch (the real HTTP worker when empty).
+    explicit TMultiDownloader(QObject *parent = nullptr, TTaskFetchFactory fetchFactory = {});
+    ~TMultiDownloader() override;
+
+    // Creates a task and offers it to the list; false when the list refuses it (its address
+    // or file is taken). Starts nothing: the caller calls Resume.
+    bool Append(const QString &aURL, const QString &aSaveFileName, bool aNeedRedirect,
+                ERedirectTheme aRedirectTheme, const QString &aRedirectURL);
+    // Starts queued tasks up to the limit, and puts running tasks beyond it back in the queue.
+    void Resume();
+    void StopAll();
+    bool IsDownloading() const;
+    int UnfinishedTasksCount() const;
+
+    TDownloadList &DownloadList();
+    const TDownloadList &DownloadList() const { return *FDownloadList; }
+    int MaxTasks() const { return FDownloadList->MaxTasks; }
+    // Does not reschedule; the caller calls Resume.
+    void SetMaxTasks(int iValue) { FDownloadList->MaxTasks = iValue; }
+
+    int YouTubeVideoFmt = -1;
+    TOnRedirectEvent OnRedirectEvent;
+    TOnItemErrorEvent OnErrorEvent;
+    TOnLog OnLog;                     // called on worker threads
+    TOnBeforeGetEvent OnBeforeFlvGet; // loads each resolver's settings before it asks
+
+signals:
+    void OnProgress(quint32 Index, quint32 TotalSize, quint32 Readed);
+    void OnStateChanged(int Index, velmaro::EDownloadState CurrentState);
+    void OnFinishedEvent(int Index, const QString &FileName, const QString &ResultString,
+                         quint32 ResultLength);
+
+private:
+    void SyncEvents();
+
+    TTaskFetchFactory FFetchFactory;
+    TDownloadList *FDownloadList;
+};
+
+} // namespace velmaro

@@ -1,0 +1,78 @@
+#include "download/TaskFetch.h"
+
+#include "download/HttpDownloadThread.h"
+
+#include <QMetaObject>
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <memory>
+
+namespace velmaro {
+
+namespace {
+
+std::uint32_t Clamp32(qint64 value)
+{
+    return std::uint32_t(std::clamp<qint64>(value, 0, qint64(UINT32_MAX)));
+}
+
+// The task's fetch over THttpDownloadThread. Destroying the worker stops it and guarantees
+// that none of its handlers runs afterwards, so releasing the fetch is simply freeing it.
+class THttpTaskFetch final : public ITaskFetch {
+public:
+    void Start(const TTaskFetchRequest &request, TTaskFetchHandlers handlers) override
+    {
+        FHandlers = std::move(handlers);
+        FWorker = std::make_unique<THttpDownloadThread>(
+            request.AcceptTypes, request.Agent, request.URL, request.FileName, request.UserName,
+            request.Password, request.PostQuery.toUtf8(), request.Referer, request.BinaryData,
+            request.UseCache,
+            [this](THttpDownloadThread *, const QString &, qint64 total, qint64 readed) {
+                if (FHandlers.OnProgress)
+                    FHandlers.OnProgress(Clamp32(total), Clamp32(readed));
+            },
+            [this](THttpDownloadThread *, const QString &, EDownloadState state) {
+                if (FHandlers.OnStateChanged)
+                    FHandlers.OnStateChanged(state);
+            },
+            request.ToFile, request.OnLog, THttpCharset(request.Charset));
+        FWorker->SetOnTerminate([this](THttpDownloadThread *worker) {
+            TTaskFetchOutcome outcome;
+            // An error page is no media file: a file fetch needs a success status.
+            const long status = worker->HttpStatus();
+            outcome.Result = worker->Result() && (!worker->ToFile() || (status >= 200 && status < 300));
+            outcome.ToFile = worker->ToFile();
+            outcome.FileSize = Clamp32(worker->FileSize());
+            outcome.FileName = worker->FileName();
+            outcome.StringResult = worker->StringResult();
+            // The handler may release this fetch: nothing of it is touched afterwards.
+            const auto onDone = FHandlers.OnDone;
+            if (onDone)
+                onDone(outcome);
+        });
+    }
+
+    void Release(bool /*bStop*/) override
+    {
+        // Destruction stops a running worker and drops its pending reports; it may happen
+        // inside the worker's own completion handler.
+        FHandlers = {};
+        delete this;
+    }
+
+private:
+    ~THttpTaskFetch() override = default;
+
+    TTaskFetchHandlers FHandlers;
+    std::unique_ptr<THttpDownloadThread> FWorker;
+};
+
+} // namespace
+
+ITaskFetch *CreateHttpTaskFetch()
+{
+    return new THttpTaskFetch;
+}
+
+} // namespace velmaro

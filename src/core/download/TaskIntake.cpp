@@ -1,0 +1,133 @@
+#include "download/TaskIntake.h"
+
+#include "common/FileUtils.h"
+#include "common/UserPrompt.h"
+#include "download/MultiDownloader.h"
+#include "frame/CLSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace velmaro {
+
+TTaskIntake::TTaskIntake(TMultiDownloader &manager, TCLSettings &settings, IUserPrompt *prompt,
+                         TTextLookup appText)
+    : FManager(manager)
+    , FSettings(settings)
+    , FPrompt(prompt)
+    , FAppText(std::move(appText))
+{
+}
+
+QString TTaskIntake::Text(const QString &strKey) const
+{
+    return FAppText ? FAppText(strKey) : strKey;
+}
+
+void TTaskIntake::PreparePaths(TUrlInfo &info, const QString &strSavePath)
+{
+    info.SavePath = FixFileName(strSavePath);
+    info.ConvertType = QStringLiteral(".mp3");
+    info.TempPath = FixFileName(GetTemporaryDir() + QFileInfo(info.SavePath).fileName()
+                                + QStringLiteral(".mtd"));
+}
+
+bool TTaskIntake::AddDownloadTask(const TUrlInfo &info, const QString &strDownloadURL)
+{
+    const bool bAccepted =
+        FManager.Append(strDownloadURL + info.Id, info.TempPath, true, KYouTube, QString());
+    if (bAccepted) {
+        TDownloadList &list = FManager.DownloadList();
+        WriteUrlInfoToComment(info, list.Items(list.ItemCount() - 1)->Comment);
+    } else if (FPrompt) {
+        FPrompt->ShowMessage(QStringLiteral("MsgBox.TaskExists"), Text(QStringLiteral("MsgBox.TaskExists")),
+                             PromptButtons::Ok, PromptKind::Information);
+    }
+    FManager.Resume();
+    return bAccepted;
+}
+
+QString TTaskIntake::FixFileName(const QString &aFilePath) const
+{
+    const QFileInfo original(aFilePath);
+    const QString folder = original.path();
+    const QString name = original.fileName();
+    QString candidate = aFilePath;
+    // Bounded: every number names a different file, and the list and disk are finite.
+    for (int n = 1; QFileInfo::exists(candidate) || IsSavePathInList(candidate); ++n)
+        candidate = JoinPath(folder, QStringLiteral("(%1)").arg(n) + name);
+    return candidate;
+}
+
+bool TTaskIntake::IsSavePathInList(const QString &strPath) const
+{
+    const TDownloadList &list = std::as_const(FManager).DownloadList();
+    for (int i = 0; i < list.ItemCount(); ++i)
+        if (list.Items(i)->Comment.Value(QStringLiteral("SavePath")) == strPath)
+            return true;
+    return false;
+}
+
+QString TTaskIntake::GetTemporaryDir()
+{
+    QString folder = FSettings.GetSettingString(QStringLiteral("TemporaryDir"));
+    if (folder.isEmpty())
+        folder = JoinPath(FSettings.UserDataPath(), QStringLiteral("Downloading"));
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    QDir().mkpath(folder);
+    FSettings.SetSettingstring(QStringLiteral("TemporaryDir"), folder);
+    return folder + u'/';
+}
+
+void TTaskIntake::ClearTemporaryDir()
+{
+    // Only what the program put there: the setting may name a folder that holds other files.
+    const QDir dir(GetTemporaryDir());
+    const QStringList names = dir.entryList({QStringLiteral("*.mtd"), QStringLiteral("*.mtd.*")},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names)
+        QFile::remove(dir.filePath(name));
+}
+
+bool TTaskIntake::RestoreDownloadList(const QString &strListFile)
+{
+    TDownloadList &list = FManager.DownloadList();
+    list.LoadFromFile(strListFile);
+    if (FManager.UnfinishedTasksCount() == 0)
+        return false;
+    bool bContinue = false;
+    if (FSettings.GetMessageShowAgainResult(KContinueLastTaskId) == 1 && FPrompt) {
+        bContinue = FPrompt->ShowMessage(QStringLiteral("MsgBox.ContinueLastTask"),
+                                         Text(QStringLiteral("MsgBox.ContinueLastTask")),
+                                         PromptButtons::OkCancel, PromptKind::Question,
+                                         KContinueLastTaskId)
+                    == PromptAnswer::Ok;
+    }
+    if (bContinue)
+        FManager.Resume();
+    else
+        list.ClearInCompleted();
+    return bContinue;
+}
+
+QString TTaskIntake::StatusInfoText() const
+{
+    const TDownloadList &list = std::as_const(FManager).DownloadList();
+    int running = 0;
+    for (int i = 0; i < list.ItemCount(); ++i) {
+        const EDownloadState state = list.Items(i)->DownloadState();
+        if (state != KReady && state != KFinished && state != KFailed)
+            ++running;
+    }
+    if (running == 0)
+        return Text(QStringLiteral("Info.NoTask"));
+    if (running == 1)
+        return Text(QStringLiteral("Info.OneTask"));
+    QString text = Text(QStringLiteral("Info.MultiTask"));
+    // A language file may carry "%d"; the default text has no placeholder.
+    text.replace(QStringLiteral("%d"), QString::number(running));
+    return text;
+}
+
+} // namespace velmaro

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "download/UrlInfo.h"
+
+#include <QString>
+
+#include <functional>
+
+// The road from a chosen song to a queued download task, shared by the window and the command
+// line: the task's addresses and comment, its free file names, the temporary folder, the
+// restore of the saved list at start and the status line text. Main thread only.
+namespace velmaro {
+
+class IUserPrompt;
+class TCLSettings;
+class TMultiDownloader;
+
+class TTaskIntake {
+public:
+    using TTextLookup = std::function<QString(const QString &strKey)>;
+
+    // prompt and appText may be empty (then nothing is shown and texts are the keys).
+    TTaskIntake(TMultiDownloader &manager, TCLSettings &settings, IUserPrompt *prompt,
+                TTextLookup appText);
+
+    // Fills in the paths of a song about to be queued: SavePath is the free name of
+    // strSavePath, ConvertType ".mp3", TempPath the free name of the temporary folder + the
+    // file name of SavePath + ".mtd".
+    void PreparePaths(TUrlInfo &info, const QString &strSavePath);
+
+    // Appends the task (address strDownloadURL + Id, the temporary file, the video-site
+    // redirect step) with the song in its comment, tells the user when it is already queued,
+    // and resumes scheduling in both cases. True when the task was queued.
+    bool AddDownloadTask(const TUrlInfo &info, const QString &strDownloadURL);
+
+    // aFilePath, or "(n)" + its file name in its folder for the first n that is neither on
+    // disk nor the SavePath of a task.
+    QString FixFileName(const QString &aFilePath) const;
+    bool IsSavePathInList(const QString &strPath) const;
+
+    // The temporary folder (setting TemporaryDir, else the user data folder + "Downloading"),
+    // created and written back into the setting; ends in "/".
+    QString GetTemporaryDir();
+    // Deletes the program's own temporary files there: ".mtd" files and the fetch's partial
+    // files beside them. Other files and folders are left alone.
+    void ClearTemporaryDir();
+
+    // Loads the saved list from strListFile. With unfinished tasks: asks whether to continue
+    // them (show-again number 24) when the stored answer allows, then resumes them or removes
+    // them. Returns whether the tasks were resumed.
+    bool RestoreDownloadList(const QString &strListFile);
+
+    // "No task.", "1 task is running." or the count text, by the running tasks.
+    QString StatusInfoText() const;
+
+    static constexpr int KContinueLastTaskId = 24;
+
+private:
+    QString Text(const QString &strKey) const;
+
+    TMultiDownloader &FManager;
+    TCLSettings &FSettings;
+    IUserPrompt *FPrompt;
+    TTextLookup FAppText;
+};
+
+} // namespace velmaro
