@@ -24,14 +24,14 @@ namespace {
 constexpr int KRounds = 15;
 
 // Starts velmaro-cli with args, kills it with SIGKILL after a random delay of up to
-// iMaxDelayMs (unless it has ended by then); true when it ran to a normal end.
+// iMaxDelayMs (unless it has ended by then; 0: never killed); true when it ran to a normal end.
 bool RunAndMaybeKill(const QStringList &args, int iMaxDelayMs)
 {
     QProcess cli;
     cli.start(BinDir() + QStringLiteral("/velmaro-cli"), args);
     if (!cli.waitForStarted(10000))
         return false;
-    const int delay = int(QRandomGenerator::global()->bounded(iMaxDelayMs));
+    const int delay = iMaxDelayMs > 0 ? int(QRandomGenerator::global()->bounded(iMaxDelayMs)) : 120000;
     if (cli.waitForFinished(delay))
         return cli.exitStatus() == QProcess::NormalExit && cli.exitCode() == 0;
     cli.kill();
@@ -59,7 +59,7 @@ TEST(KillDuringWrite, TagRewriteLeavesTheOldOrTheNewSong)
     const QByteArray audio = FakeAudio(24 << 20);   // large enough to be caught mid-copy
     ASSERT_TRUE(WriteBytes(file, audio));
     QString title = QStringLiteral("Start");
-    ASSERT_TRUE(RunAndMaybeKill({QStringLiteral("tags"), QStringLiteral("--title"), title, file}, 60000));
+    ASSERT_TRUE(RunAndMaybeKill({QStringLiteral("tags"), QStringLiteral("--title"), title, file}, 0));
     int completed = 0;
     for (int round = 0; round < KRounds; ++round) {
         const QString next = QStringLiteral("Round %1").arg(round);
