@@ -136,14 +136,15 @@ void TYewTpl::LoadTplFromString(const QString &strText)
     m_sTplString = SplitTextLines(strText);
 }
 
-TYewTpl::TInstance &TYewTpl::InstanceAt(const QString &strFoldedPath)
+int TYewTpl::InstanceAt(const QString &strFoldedPath)
 {
     const auto it = m_oIndex.constFind(strFoldedPath);
     if (it != m_oIndex.cend())
-        return m_oVariables[size_t(*it)];
-    m_oIndex.insert(strFoldedPath, int(m_oVariables.size()));
+        return *it;
+    const int index = int(m_oVariables.size());
+    m_oIndex.insert(strFoldedPath, index);
     m_oVariables.emplace_back();
-    return m_oVariables.back();
+    return index;
 }
 
 const TYewTpl::TInstance *TYewTpl::FindInstance(const QString &strFoldedPath) const
@@ -158,7 +159,9 @@ void TYewTpl::SetVar(const QString &inToken, const QString &inValue)
         return; // inside an ignored, too deeply nested instance
     QString value = inValue;
     value.replace(QLatin1StringView("\\'"), QLatin1StringView("'"));
-    QHash<QString, QString> &values = InstanceAt(m_sCurBlock.toCaseFolded()).Values;
+    if (m_iCurInstance < 0)
+        m_iCurInstance = InstanceAt(m_sCurBlock.toCaseFolded());
+    QHash<QString, QString> &values = m_oVariables[size_t(m_iCurInstance)].Values;
     const QString name = inToken.toCaseFolded();
     if (!values.contains(name)) // the first value set under a name wins
         values.insert(name, value);
@@ -179,7 +182,8 @@ void TYewTpl::BeginBlock(const QString &inBlockToken)
         index = 0;
     m_sLastBlockName = key;
     m_sCurBlock = key + QLatin1Char('[') + QString::number(index) + QLatin1Char(']');
-    InstanceAt(m_sCurBlock.toCaseFolded()).bBegun = true;
+    m_iCurInstance = InstanceAt(m_sCurBlock.toCaseFolded());
+    m_oVariables[size_t(m_iCurInstance)].bBegun = true;
 }
 
 void TYewTpl::EndBlock(const QString &)
@@ -192,6 +196,7 @@ void TYewTpl::EndBlock(const QString &)
     }
     const qsizetype at = InStrRev(m_sCurBlock, QStringLiteral("@"));
     m_sCurBlock.truncate(at < 0 ? 0 : at);
+    m_iCurInstance = -1;
     --m_aBlockLevel;
 }
 

@@ -60,13 +60,14 @@ private:
         QHash<QString, QString> Values; // case-folded name -> value, first one set
     };
 
-    TInstance &InstanceAt(const QString &strFoldedPath);
+    int InstanceAt(const QString &strFoldedPath);
     const TInstance *FindInstance(const QString &strFoldedPath) const;
 
     QHash<QString, int> m_oIndex;           // folded path -> index in m_oVariables
     std::vector<TInstance> m_oVariables;    // every instance and its values
     QStringList m_sTplString;
     QString m_sCurBlock;
+    int m_iCurInstance = -1; // index of m_sCurBlock's instance, -1 until looked up
     int m_aBlockLevel = 0;
     QString m_sLastBlockName;
     std::array<int, KMaxBlockDepth + 1> m_aBlockIndex{};

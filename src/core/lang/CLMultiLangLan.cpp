@@ -75,6 +75,55 @@ void TCLMultiLangLan::TIniData::Reindex()
         Index.insert(Sections[i].Name.toCaseFolded(), int(i));
 }
 
+void TCLMultiLangLan::TSection::Reindex()
+{
+    Index.clear();
+    Index.reserve(qsizetype(Entries.size()));
+    for (size_t i = 0; i < Entries.size(); ++i)
+        Index.insert(TKeyRef{Entries[i].Key()}, int(i));
+}
+
+TCLMultiLangLan::TEntry TCLMultiLangLan::TEntry::Make(const QString &strKey, const QString &strValue)
+{
+    TEntry entry;
+    entry.Line = strKey + QLatin1Char('=') + strValue;
+    entry.KeyLen = strKey.size();
+    entry.ValueFrom = strKey.size() + 1;
+    entry.ValueLen = strValue.size();
+    return entry;
+}
+
+QString TCLMultiLangLan::TEntry::Canonical() const
+{
+    if (KeyFrom == 0 && ValueFrom == KeyLen + 1 && ValueFrom + ValueLen == Line.size())
+        return Line; // already "key=value": share it
+    QString line;
+    line.reserve(KeyLen + 1 + ValueLen);
+    line += Key();
+    line += QLatin1Char('=');
+    line += Value();
+    return line;
+}
+
+size_t HashNoCase(QStringView s, size_t seed) noexcept
+{
+    size_t h = 0xcbf29ce484222325ull ^ seed;
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = s[i].unicode();
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z')
+                c += 32;
+        } else {
+            if (QChar::isHighSurrogate(c) && i + 1 < n && s[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(char16_t(c), s[++i].unicode());
+            c = QChar::toCaseFolded(c);
+        }
+        h = (h ^ c) * 0x100000001b3ull;
+    }
+    return h;
+}
+
 void TCLMultiLangLan::Parse(const QStringList &lines, TIniData &target)
 {
     target.Clear();
@@ -95,14 +144,21 @@ void TCLMultiLangLan::Parse(const QStringList &lines, TIniData &target)
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0)
             continue; // neither a header nor an entry
-        const QString key = TrimBlanks(line.first(eq)).toString();
+        const QStringView key = TrimBlanks(line.first(eq));
         if (key.isEmpty())
             continue;
-        const QString folded = key.toCaseFolded();
-        if (section->Index.contains(folded))
-            continue; // the first entry of a key wins
-        section->Index.insert(folded, int(section->Entries.size()));
-        section->Entries.push_back(TEntry{key, TrimBlanks(line.sliced(eq + 1)).toString()});
+        const QStringView value = TrimBlanks(line.sliced(eq + 1));
+        TEntry entry;
+        entry.Line = raw;
+        entry.KeyFrom = key.data() - raw.constData();
+        entry.KeyLen = key.size();
+        entry.ValueFrom = value.data() - raw.constData();
+        entry.ValueLen = value.size();
+        // The first entry of a key wins.
+        if (section->Index.contains(TKeyRef{entry.Key()}))
+            continue;
+        section->Index.insert(TKeyRef{entry.Key()}, int(section->Entries.size()));
+        section->Entries.push_back(std::move(entry));
     }
 }
 
@@ -203,7 +259,7 @@ void TCLMultiLangLan::Regenerate()
     for (const TSection &section : FIniData.Sections) {
         lines.append(QLatin1Char('[') + section.Name + QLatin1Char(']'));
         for (const TEntry &entry : section.Entries)
-            lines.append(entry.Key + QLatin1Char('=') + entry.Value);
+            lines.append(entry.Canonical());
         lines.append(QString());
     }
     FData = std::move(lines);
@@ -243,14 +299,21 @@ void TCLMultiLangLan::SortData()
         TSection &section = sorted.Add(old->Name);
         section.Entries = std::move(old->Entries);
         if (name.compare(QLatin1StringView("Info"), Qt::CaseInsensitive) != 0) {
-            std::stable_sort(section.Entries.begin(), section.Entries.end(),
-                             [](const TEntry &a, const TEntry &b) {
-                                 return LessNoCase(a.Key + QLatin1Char('=') + a.Value,
-                                                   b.Key + QLatin1Char('=') + b.Value);
-                             });
+            // Sorted by the whole "key=value" line.
+            std::vector<std::pair<QString, size_t>> keys;
+            keys.reserve(section.Entries.size());
+            for (size_t i = 0; i < section.Entries.size(); ++i)
+                keys.emplace_back(section.Entries[i].Canonical(), i);
+            std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) {
+                return LessNoCase(a.first, b.first);
+            });
+            std::vector<TEntry> entries;
+            entries.reserve(keys.size());
+            for (const auto &k : keys)
+                entries.push_back(std::move(section.Entries[k.second]));
+            section.Entries = std::move(entries);
         }
-        for (size_t i = 0; i < section.Entries.size(); ++i)
-            section.Index.insert(section.Entries[i].Key.toCaseFolded(), int(i));
+        section.Reindex();
     }
     FIniData = std::move(sorted);
     FbModified = true;
@@ -304,10 +367,11 @@ bool TCLMultiLangLan::GetProp(const QString &strForm, const QString &strComp,
     const TSection *section = FIniData.Find(strForm);
     if (!section)
         return false;
-    const auto it = section->Index.constFind(MakeKey(strComp, strProp).toCaseFolded());
+    const QString key = MakeKey(strComp, strProp);
+    const auto it = section->Index.constFind(TKeyRef{key});
     if (it == section->Index.cend())
         return false;
-    strValue = DecodeValue(section->Entries[size_t(*it)].Value);
+    strValue = DecodeValue(section->Entries[size_t(*it)].Value().toString());
     return true;
 }
 
@@ -319,14 +383,19 @@ void TCLMultiLangLan::SetProp(const QString &strForm, const QString &strComp,
     if (!section)
         section = &FIniData.Add(strForm);
     const QString key = MakeKey(strComp, strProp);
-    const QString folded = key.toCaseFolded();
     const QString value = EncodeValue(strValue);
-    const auto it = section->Index.constFind(folded);
+    const auto it = section->Index.constFind(TKeyRef{key});
     if (it != section->Index.cend()) {
-        section->Entries[size_t(*it)].Value = value;
+        const int i = *it;
+        TEntry &entry = section->Entries[size_t(i)];
+        // The index holds a view into the old line: replace it together with the line.
+        section->Index.erase(it);
+        entry = TEntry::Make(entry.Key().toString(), value);
+        section->Index.insert(TKeyRef{entry.Key()}, i);
     } else {
-        section->Index.insert(folded, int(section->Entries.size()));
-        section->Entries.push_back(TEntry{key, value});
+        section->Entries.push_back(TEntry::Make(key, value));
+        section->Index.insert(TKeyRef{section->Entries.back().Key()},
+                              int(section->Entries.size() - 1));
     }
     FbModified = true;
     UpdateData();
@@ -339,7 +408,7 @@ void TCLMultiLangLan::GetSectionStrings(const QString &strSection, TNameValueLis
     if (!section)
         return;
     for (const TEntry &entry : section->Entries)
-        sl.SetValue(entry.Key, DecodeValue(entry.Value));
+        sl.SetValue(entry.Key().toString(), DecodeValue(entry.Value().toString()));
 }
 
 QString TCLMultiLangLan::DecodeValue(const QString &strValue)

@@ -10,6 +10,9 @@ namespace velmaro {
 
 class TNameValueList;
 
+// Hash of a text that ignores letter case the way a case-insensitive comparison does.
+size_t HashNoCase(QStringView s, size_t seed) noexcept;
+
 // One language: the lines of a ".lan" file and the sections and entries parsed from them.
 //
 // File format: INI-style lines ("[Section]", "key=value", ";comment"), trimmed; sections and
@@ -69,14 +72,34 @@ public:
     static const QStringList &ReservedSections();
 
 private:
+    // A key as a view into its entry's line, hashed and compared without case, so that
+    // reading a file allocates nothing per entry beyond the line itself.
+    struct TKeyRef {
+        QStringView Key;
+        friend bool operator==(TKeyRef a, TKeyRef b)
+        {
+            return a.Key.compare(b.Key, Qt::CaseInsensitive) == 0;
+        }
+        friend size_t qHash(TKeyRef k, size_t seed) noexcept { return HashNoCase(k.Key, seed); }
+    };
     struct TEntry {
-        QString Key;
-        QString Value; // as in the file, markers not decoded
+        QString Line; // holds "key=value", possibly with blanks around; shared with FData
+        qsizetype KeyFrom = 0;
+        qsizetype KeyLen = 0;
+        qsizetype ValueFrom = 0;
+        qsizetype ValueLen = 0; // the value as in the file, markers not decoded
+
+        static TEntry Make(const QString &strKey, const QString &strValue);
+        QStringView Key() const { return QStringView(Line).sliced(KeyFrom, KeyLen); }
+        QStringView Value() const { return QStringView(Line).sliced(ValueFrom, ValueLen); }
+        // "key=value" without the blanks of the file.
+        QString Canonical() const;
     };
     struct TSection {
         QString Name;
         std::vector<TEntry> Entries;
-        QHash<QString, int> Index; // folded key -> entry
+        QHash<TKeyRef, int> Index; // key -> entry
+        void Reindex();
     };
     struct TIniData {
         std::vector<TSection> Sections;
