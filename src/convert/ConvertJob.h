@@ -1,0 +1,82 @@
+#pragma once
+
+#include "download/ConvertModuleApi.h"
+
+#include <cstdint>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libswresample/swresample.h>
+}
+
+// One conversion: demux and decode the audio of the input, resample it, encode it and mux it
+// into a working file that replaces the output only at the end.
+class ConvertJob {
+public:
+    explicit ConvertJob(const VcOptions &options);
+    ~ConvertJob();
+    ConvertJob(const ConvertJob &) = delete;
+    ConvertJob &operator=(const ConvertJob &) = delete;
+
+    int Run(VcProgressFn progress, void *user, const int *cancel);
+    const std::string &Error() const { return FError; }
+
+private:
+    bool Open();
+    bool OpenInput();
+    bool OpenEncoder();
+    bool OpenOutput();
+    bool SetupResampler(const AVFrame *frame);
+    bool Decode(const AVPacket *packet);   // nullptr drains the decoder
+    bool Resample(const AVFrame *frame);   // nullptr drains the resampler
+    bool EncodeFromFifo(bool bFinal);
+    bool Encode(AVFrame *frame);           // nullptr drains the encoder
+    bool Fail(const std::string &strWhat, int iAvError = 0);
+    bool Cancelled() const;
+    void ReportProgress(bool bForce);
+    void RemoveWorkFile();
+
+    // Options, copied so the caller's strings may go away.
+    std::string FInput, FOutput, FFormat, FFileExt, FCodec;
+    int FChannels = 2;
+    int FSampleRate = 44100;
+    int64_t FBitrate = 128000;
+    int64_t FStartSamples = 0;     // output samples to skip
+    int64_t FLimitSamples = -1;    // output samples to keep, -1: all
+
+    std::string FError;
+    bool FOpened = false;
+    std::string FWorkFile;
+
+    AVFormatContext *FIn = nullptr;
+    AVCodecContext *FDecoder = nullptr;
+    int FStreamIndex = -1;
+    AVFormatContext *FOut = nullptr;
+    AVCodecContext *FEncoder = nullptr;
+    AVStream *FOutStream = nullptr;
+    SwrContext *FSwr = nullptr;
+    AVChannelLayout FSwrInLayout{};
+    int FSwrInFormat = -1;
+    int FSwrInRate = 0;
+    AVAudioFifo *FFifo = nullptr;
+    uint8_t **FScratch = nullptr;   // resampler output before it enters the FIFO
+    int FScratchSamples = 0;
+    AVFrame *FDecoded = nullptr;
+    AVFrame *FToEncode = nullptr;
+    AVPacket *FPacket = nullptr;
+    AVPacket *FEncoded = nullptr;
+
+    int64_t FSkipped = 0;     // output samples skipped for the start offset
+    int64_t FQueued = 0;      // samples taken into the FIFO (after skipping)
+    int64_t FEncodedSamples = 0;
+    bool FLimitReached = false;
+
+    VcProgressFn FProgress = nullptr;
+    void *FUser = nullptr;
+    const int *FCancel = nullptr;
+    int64_t FTotalUs = 0;
+    int64_t FLastReportUs = -1;
+};

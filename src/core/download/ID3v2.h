@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QIODevice;
+
+namespace velmaro {
+
+// The ID3v2 tag at the start of an MP3 file. Reads version 2.3 frames (a tag of another
+// version is recognised but its frames are not read); writes version 2.3 with the seven
+// frames TIT2, TPE1, TALB, TRCK, TYER, TCON, COMM in this order. A text that ISO-8859-1
+// cannot hold is written as UTF-16 with a byte-order mark.
+class TID3v2 {
+public:
+    TID3v2();
+
+    void ResetData();
+    // True when the file could be read, also when it holds no tag.
+    bool ReadFromFile(const QString &strFileName);
+    bool ReadFromDevice(QIODevice &device);
+    // Both rewrite the file through a working copy that replaces it only when complete.
+    bool SaveToFile(const QString &strFileName);
+    bool RemoveFromFile(const QString &strFileName);
+
+    // The tag that SaveToFile writes (header and frames), empty when the tag cannot be
+    // represented (larger than the 28-bit size field).
+    QByteArray ToBytes() const;
+
+    bool Exists() const { return FExists; }
+    quint8 VersionID() const { return FVersionID; }
+    qint32 Size() const { return FSize; }
+    QString Title() const { return FTitle; }
+    QString Artist() const { return FArtist; }
+    QString Album() const { return FAlbum; }
+    quint8 Track() const { return FTrack; }
+    QString Year() const { return FYear; }
+    QString Genre() const { return FGenre; }
+    QString Comment() const { return FComment; }
+
+    void SetTitle(const QString &strValue);
+    void SetArtist(const QString &strValue);
+    void SetAlbum(const QString &strValue);
+    void SetTrack(quint8 iValue) { FTrack = iValue; }
+    void SetYear(const QString &strValue);
+    void SetGenre(const QString &strValue);
+    void SetComment(const QString &strValue);
+
+private:
+    bool FExists = false;
+    quint8 FVersionID = 0;
+    qint32 FSize = 0;
+    QString FTitle;
+    QString FArtist;
+    QString FAlbum;
+    quint8 FTrack = 0;
+    QString FYear;
+    QString FGenre;
+    QString FComment;
+};
+
+// Size field of an ID3v2 header: 7 bits per byte, most significant first.
+QByteArray EncodeSyncsafe(quint32 iValue);
+
+} // namespace velmaro
