@@ -74,40 +74,72 @@ bool TMediaCache::Prepare(QString *pError)
         return false;
     }
     const QDir dir(FCacheDir);
-    for (const TClipSpec &spec : kClips) {
-        const int seconds = FLong ? 240 : spec.seconds;
-        // The name holds everything that shapes the file, so a changed clip is made anew.
-        const QString name = QStringLiteral("%1-%2s-v1.%3")
-                                 .arg(QLatin1String(spec.key))
-                                 .arg(seconds)
-                                 .arg(QLatin1String(spec.format));
-        const QString path = dir.filePath(name);
-        if (!QFile::exists(path)) {
-            // Made under a temporary name and renamed, so a second site making the same clip at
-            // the same time, or an interrupted run, never leaves a half file under the real name.
-            const QString temp = dir.filePath(QStringLiteral(".%1.%2.part").arg(name).arg(QCoreApplication::applicationPid()));
-            QStringList args = {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"),
-                                QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                                QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                QStringLiteral("aevalsrc=%1:d=%2").arg(QLatin1String(spec.audio)).arg(seconds)};
-            if (spec.video)
-                args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-                     << QStringLiteral("color=c=0x3366cc:s=160x120:r=10:d=%1").arg(seconds);
-            args << QString::fromLatin1(spec.codecArgs).split(u' ', Qt::SkipEmptyParts);
-            args << QStringLiteral("-f") << QLatin1String(spec.format) << temp;
-            if (!RunFfmpeg(args, pError)) {
-                QFile::remove(temp);
+    // Made under a temporary name and renamed, so a second site making the same clip at the same
+    // time, or an interrupted run, never leaves a half file under the real name.
+    auto ensure = [&](const QString &path, QStringList args) {
+        if (QFile::exists(path))
+            return true;
+        const QString temp = path + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
+        args << temp;
+        if (!RunFfmpeg(args, pError)) {
+            QFile::remove(temp);
+            return false;
+        }
+        if (!QFile::rename(temp, path)) {
+            QFile::remove(temp);
+            if (!QFile::exists(path)) {
+                if (pError)
+                    *pError = QStringLiteral("cannot store %1").arg(path);
                 return false;
             }
-            if (!QFile::rename(temp, path)) {
-                QFile::remove(temp);
-                if (!QFile::exists(path)) {
-                    if (pError)
-                        *pError = QStringLiteral("cannot store %1").arg(path);
-                    return false;
-                }
-            }
         }
+        return true;
+    };
+    const QStringList common = {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                                QStringLiteral("error"), QStringLiteral("-y")};
+    for (const TClipSpec &spec : kClips) {
+        // The name holds everything that shapes the file, so a changed clip is made anew.
+        auto nameFor = [&](int seconds) {
+            return QStringLiteral("%1-%2s-v2.%3").arg(QLatin1String(spec.key)).arg(seconds).arg(QLatin1String(spec.format));
+        };
+        QStringList args = common;
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("aevalsrc=%1:d=%2").arg(QLatin1String(spec.audio)).arg(spec.seconds);
+        if (spec.video)
+            args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                 << QStringLiteral("color=c=0x3366cc:s=160x120:r=10:d=%1").arg(spec.seconds);
+        args << QString::fromLatin1(spec.codecArgs).split(u' ', Qt::SkipEmptyParts);
+        args << QStringLiteral("-f") << QLatin1String(spec.format);
+        QString name = nameFor(spec.seconds);
+        if (!ensure(dir.filePath(name), args))
+            return false;
+        if (FLong) {
+            QStringList loop = common;
+            if (spec.video) {
+                // FLV does not loop when copied, and the expression source is slow for four
+                // minutes: the same chord from plain sine sources, encoded afresh.
+                for (const char *f : {"261.63", "329.63", "392"})
+                    loop << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                         << QStringLiteral("sine=f=%1:d=240").arg(QLatin1String(f));
+                loop << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                     << QStringLiteral("color=c=0x3366cc:s=160x120:r=10:d=240") << QStringLiteral("-filter_complex")
+                     << QStringLiteral("[0:a][1:a][2:a]amix=inputs=3,pan=stereo|c0=c0|c1=c0[a]") << QStringLiteral("-map")
+                     << QStringLiteral("[a]") << QStringLiteral("-map") << QStringLiteral("3:v")
+                     << QString::fromLatin1(spec.codecArgs).split(u' ', Qt::SkipEmptyParts);
+            } else {
+                // Four minutes of the short clip over and over: copying is fast, encoding is not.
+                loop << QStringLiteral("-stream_loop") << QStringLiteral("-1") << QStringLiteral("-i")
+                     << dir.filePath(name) << QStringLiteral("-t") << QStringLiteral("240") << QStringLiteral("-c")
+                     << QStringLiteral("copy");
+                if (QLatin1String(spec.format) == u"mp4")
+                    loop << QStringLiteral("-movflags") << QStringLiteral("+faststart");
+            }
+            loop << QStringLiteral("-f") << QLatin1String(spec.format);
+            name = nameFor(240);
+            if (!ensure(dir.filePath(name), loop))
+                return false;
+        }
+        const QString path = dir.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             if (pError)

@@ -22,6 +22,16 @@ void MakeBig(THttpResponse &response)
     response.FBody.insert(at < 0 ? response.FBody.size() : at, pad);
 }
 
+// The path itself or anything under it ("/get_video" is not under "/get_video_info").
+bool UnderPath(const QByteArray &path, QByteArray prefix)
+{
+    if (prefix.isEmpty() || prefix == "/" || path == prefix)
+        return true;
+    if (!prefix.endsWith('/'))
+        prefix += '/';
+    return path.startsWith(prefix);
+}
+
 // "bytes=a-b", "bytes=a-", "bytes=-n"; false when absent or unusable.
 bool ParseRange(const QByteArray &header, qint64 size, qint64 &from, qint64 &to, bool &bad)
 {
@@ -112,7 +122,7 @@ TSiteReply TSiteHandler::Handle(THttpRequest request) const
             return reply;
         }
     } else if (FOptions.FRunFault.FKind != EFaultKind::KNone
-               && request.FPath.startsWith(FOptions.FRunFaultPrefix.toUtf8())) {
+               && UnderPath(request.FPath, FOptions.FRunFaultPrefix.toUtf8())) {
         fault = FOptions.FRunFault;
         pathForm = true;
     }

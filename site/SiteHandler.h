@@ -15,7 +15,7 @@ struct TSiteOptions {
     bool FHighlight = false;  // mark matched words in result titles
     QString FSecret;          // stream tokens are made from it and the video id
     TFault FRunFault;         // misbehaviour for every request of this run ...
-    QString FRunFaultPrefix;  // ... whose path starts with this (empty: all)
+    QString FRunFaultPrefix;  // ... whose path is this or lies under it (empty: all)
     QString FMagicWord = QStringLiteral("velmaro-5c1e");
     int FUpdateResult = 0;
     QString FUpdateInfo;

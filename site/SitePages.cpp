@@ -174,17 +174,13 @@ QString WatchPage(const TSiteSong &song, const QString &strToken, const QString 
     const QString id = song.FId;
     const int seconds = RuntimeSeconds(song.FDuration);
     const qint64 expire = QDateTime::currentSecsSinceEpoch() + 6 * 3600;
+    // Commas inside the addresses are written %2C, since the stream lists are split at ",".
     auto playback = [&](int itag) {
-        return QStringLiteral("%1/videoplayback?algorithm=throttle-factor&burst=40&cp=U0hSR1lSVF9FSkNOMV9MSFZJ"
-                              "&expire=%2&factor=1.25&fexp=907605,910100&gcr=xx&id=%3&ip=127.0.0.1&ipbits=8"
-                              "&itag=%4&key=yt1&ms=au&mt=%5&mv=m&sig=%6"
-                              "&sparams=algorithm,burst,cp,factor,gcr,id,ip,ipbits,itag,expire&sver=3&upn=Zm9vYmFy")
-            .arg(strBase)
-            .arg(expire)
-            .arg(id)
-            .arg(itag)
-            .arg(expire - 3600)
-            .arg(strToken);
+        return strBase + u"/videoplayback?algorithm=throttle-factor&burst=40&cp=U0hSR1lSVF9FSkNOMV9MSFZJ&expire="_s
+            + QString::number(expire) + u"&factor=1.25&fexp=907605%2C910100&gcr=xx&id="_s + id
+            + u"&ip=127.0.0.1&ipbits=8&itag="_s + QString::number(itag) + u"&key=yt1&ms=au&mt="_s
+            + QString::number(expire - 3600) + u"&mv=m&sig="_s + strToken
+            + u"&sparams=algorithm%2Cburst%2Ccp%2Cfactor%2Cgcr%2Cid%2Cip%2Cipbits%2Citag%2Cexpire&sver=3&upn=Zm9vYmFy"_s;
     };
     // fmt_url_map: "itag|address" pairs; the last one with a format above 5 is the one to use.
     // Commas inside an address are escaped there, as the list itself is split at every comma.

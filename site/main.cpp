@@ -58,7 +58,7 @@ int main(int argc, char **argv)
     const QCommandLineOption fault(QStringLiteral("fault"), QStringLiteral("Misbehave on every request (see SiteFault.h)."),
                                    QStringLiteral("MODE"));
     const QCommandLineOption faultPath(QStringLiteral("fault-path"),
-                                       QStringLiteral("Only requests whose path starts with this misbehave."),
+                                       QStringLiteral("Only requests for this path (or below it) misbehave."),
                                        QStringLiteral("PREFIX"));
     const QCommandLineOption secret(QStringLiteral("secret"), QStringLiteral("Secret of the stream tokens."),
                                     QStringLiteral("TEXT"));

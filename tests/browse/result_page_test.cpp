@@ -1,6 +1,8 @@
 // Rendering the result page, and the links it carries back through the link routing.
 #include "QtPrinters.h"
 
+#include "BrowseFixture.h"
+
 #include "browse/ActionLink.h"
 #include "browse/ResultPage.h"
 #include "browse/SearchResult.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmaro;
+using velmaro::test::AttributeText;
 
 namespace {
 
@@ -106,17 +109,6 @@ TEST_F(ResultPage, MissingTemplateIsAnError)
     QString error;
     EXPECT_FALSE(BuildResultPage(result, FDir.filePath(QStringLiteral("none.html")), QString(), 1, error));
     EXPECT_TRUE(error.contains(QStringLiteral("none.html")));
-}
-
-// Attribute values as a browser reads them: character references back to characters.
-QString AttributeText(QString strValue)
-{
-    strValue.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-    strValue.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
-    strValue.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-    strValue.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    strValue.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    return strValue;
 }
 
 // The download link of every row, split again by the routing, gives the record the

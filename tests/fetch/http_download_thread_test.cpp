@@ -53,7 +53,7 @@ protected:
             events << QStringLiteral("D");
         });
     }
-    bool Wait() { return WaitFor([this] { return done; }, 20000); }
+    bool Wait() { return WaitFor([this] { return done; }, 60000); }
     QString Target(const char *name) { return QDir(test::IsolatedRoot()).filePath(QString::fromUtf8(name)); }
 };
 

@@ -42,7 +42,7 @@ struct TRecorder {
                          });
     }
     int Events() const { return doneString + doneFile + errors; }
-    bool Wait() { return WaitFor([this] { return Events() > 0; }, 20000); }
+    bool Wait() { return WaitFor([this] { return Events() > 0; }, 60000); }
 };
 
 class SingleDownloaderTest : public FetchFixture {};

@@ -70,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"UTF-8 BOM", "\xEF\xBB\xBF[s]\nk=Beyonc\xC3\xA9\n", "s", "k", QStringLiteral("Beyonc\u00e9")},
         ReadCase{"UTF-16LE BOM", Utf16(QStringLiteral("[s]\r\nk=\u4e2d\u6587\r\n"), true), "s", "k", QStringLiteral("\u4e2d\u6587")},
         ReadCase{"UTF-16BE BOM", Utf16(QStringLiteral("[s]\nk=\u00e9t\u00e9\n"), false), "s", "k", QStringLiteral("\u00e9t\u00e9")},
+        ReadCase{"mark written twice", "\xEF\xBB\xBF\xEF\xBB\xBF[s]\n\xEF\xBB\xBFk=1\n", "s", "k", QStringLiteral("1")},
         ReadCase{"invalid UTF-8 as Latin-1", "[s]\nk=caf\xE9 \xFF\n", "s", "k", QStringLiteral("caf\u00e9 \u00ff")},
         ReadCase{"NUL bytes", QByteArray("[s]\nk=a\0b\n", 10), "s", "k", QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"))},
         ReadCase{"NUL-only file", QByteArray(64, '\0'), "s", "k", std::nullopt},

@@ -69,7 +69,8 @@ public:
 
 private:
     struct TSpeed {
-        QElapsedTimer started;
+        QElapsedTimer started; // at the first report of the media fetch
+        quint32 firstReaded = 0;
         qint64 lastPrintMs = -1;
     };
 
@@ -81,16 +82,21 @@ private:
         if (!item)
             return;
         TSpeed &speed = FSpeed[item];
-        if (!speed.started.isValid())
+        if (!speed.started.isValid() || readed < speed.firstReaded) {
             speed.started.start();
+            speed.firstReaded = readed;
+            speed.lastPrintMs = -1;
+        }
         const qint64 ms = speed.started.elapsed();
         // One line a task about twice a second, and the last chunk always.
         if (speed.lastPrintMs >= 0 && ms - speed.lastPrintMs < 500 && readed != total)
             return;
         speed.lastPrintMs = ms;
-        const double kbs = ms > 0 ? double(readed) / 1024.0 / (double(ms) / 1000.0) : 0.0;
+        const double seconds = double(speed.started.nsecsElapsed()) / 1e9;
+        const QString rate = seconds > 0.001 ? QString::number(double(readed - speed.firstReaded) / 1024.0 / seconds, 'f', 1)
+                                              : QStringLiteral("-");
         const QString percent = total > 0 ? QString::number(quint64(readed) * 100 / total) + u'%' : QStringLiteral("?%");
-        Err(QStringLiteral("[%1] %2 %3 KB/s %4").arg(index).arg(percent).arg(kbs, 0, 'f', 1).arg(Title(item)));
+        Err(QStringLiteral("[%1] %2 %3 KB/s %4").arg(index).arg(percent, rate, Title(item)));
     }
 
     void StateChanged(int index, EDownloadState state)

@@ -82,6 +82,7 @@ void TSingleDownloader::WorkerDone()
     // The worker is released after the event, as the last thing this call does.
     const std::unique_ptr<TSingleDownloaderThread> worker = std::move(FThread);
     FResult = worker->Result();
+    FStatusCode = worker->StatusCode();
     if (FResult) {
         if (worker->ToFile())
             emit OnDoneFile(this, FFileName, worker->FileSize());

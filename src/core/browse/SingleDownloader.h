@@ -38,6 +38,9 @@ public:
 
     bool IsBusy() const { return FThread != nullptr; }
     bool LastResult() const { return FResult; }
+    // HTTP status of the last finished fetch (0 when no answer came). A text fetch delivers
+    // the body of any status; callers that need a real page look here.
+    long LastStatusCode() const { return FStatusCode; }
 
     // Properties.
     QString AcceptTypes() const { return FAcceptTypes; }
@@ -104,6 +107,7 @@ private:
 
     std::unique_ptr<TSingleDownloaderThread> FThread; // the running worker
     bool FResult = false;                             // outcome of the last fetch
+    long FStatusCode = 0;                             // HTTP status of the last fetch
     bool FAbort = false;
 };
 

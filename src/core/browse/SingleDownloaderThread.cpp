@@ -190,8 +190,10 @@ bool TSingleDownloaderThread::RunFetch()
         return false;
 
     if (!FT.ToFile) {
+        if (!transferred || stream.isEmpty())
+            return false; // nothing worth decoding (a refused answer may be 64 MiB of bytes)
         FTStringResult = DecodeStreamText(stream, FT.HttpCharset);
-        return transferred && !stream.isEmpty();
+        return true;
     }
     // Without a Content-Length the received bytes cannot be checked, so nothing is stored.
     bool ok = transferred && hasLength && FTFileSize == BytesReaded;

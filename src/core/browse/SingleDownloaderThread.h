@@ -50,6 +50,8 @@ public:
     qint64 FileSize() const { return FTFileSize; }
     const QString &FileName() const { return FT.FileName; }
     const QString &StringResult() const { return FTStringResult; }
+    // HTTP status of the final answer (0 when none came).
+    long StatusCode() const { return FTransfer.ResponseCode(); }
 
 protected:
     void Run() override;

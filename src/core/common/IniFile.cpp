@@ -57,7 +57,10 @@ void TIniFile::LoadFromBytes(const QByteArray &bytes)
         qsizetype end = pos;
         while (end < size && text.at(end) != QLatin1Char('\n') && text.at(end) != QLatin1Char('\r'))
             ++end;
-        const QStringView line = QStringView(text).mid(pos, end - pos).trimmed();
+        QStringView line = QStringView(text).mid(pos, end - pos).trimmed();
+        // A stray byte-order mark (files joined together, a mark written twice) is no text.
+        while (line.startsWith(QChar(0xFEFF)))
+            line = line.mid(1).trimmed();
         pos = end + 1;
         if (end + 1 < size && text.at(end) == QLatin1Char('\r')
             && text.at(end + 1) == QLatin1Char('\n'))

@@ -9,12 +9,27 @@ namespace velmaro {
 
 TDownloadItem::TDownloadItem(TTaskFetchFactory fetchFactory)
     : FFetchFactory(std::move(fetchFactory))
-    , FFLVGet(std::make_unique<TYoutubeFLVGet>())
 {
     if (!FFetchFactory)
         FFetchFactory = [] { return CreateHttpTaskFetch(); };
-    FFLVGet->OnURIGot = [this](const QString &aURL, int aBestFMT) { ResolverGotURI(aURL, aBestFMT); };
-    FFLVGet->OnBadResponse = [this](const QString &aMsg) { ResolverFailed(aMsg); };
+}
+
+TYoutubeFLVGet &TDownloadItem::FLVGet()
+{
+    if (!FFLVGet) {
+        FFLVGet = std::make_unique<TYoutubeFLVGet>();
+        FFLVGet->OnURIGot = [this](const QString &aURL, int aBestFMT) { ResolverGotURI(aURL, aBestFMT); };
+        FFLVGet->OnBadResponse = [this](const QString &aMsg) { ResolverFailed(aMsg); };
+        FFLVGet->OnBeforeGet = FOnBeforeFlvGet;
+    }
+    return *FFLVGet;
+}
+
+void TDownloadItem::SetOnBeforeFlvGet(TOnBeforeGetEvent hook)
+{
+    FOnBeforeFlvGet = std::move(hook);
+    if (FFLVGet)
+        FFLVGet->OnBeforeGet = FOnBeforeFlvGet;
 }
 
 TDownloadItem::~TDownloadItem()
@@ -188,8 +203,9 @@ void TDownloadItem::WorkerDone(const TTaskFetchOutcome &outcome)
 void TDownloadItem::StartResolve()
 {
     FResolving = true;
-    FFLVGet->YoutubeID = FYouTubeId;
-    FFLVGet->Get();
+    TYoutubeFLVGet &resolver = FLVGet();
+    resolver.YoutubeID = FYouTubeId;
+    resolver.Get();
 }
 
 void TDownloadItem::ResolverGotURI(const QString &aURL, int /*aBestFMT*/)
@@ -249,7 +265,8 @@ void TDownloadItem::ReDownload()
     // would start it again and again: the old run is let go of first, quietly.
     if (FResolving) {
         FResolving = false;
-        FFLVGet->Cancel();
+        if (FFLVGet)
+            FFLVGet->Cancel();
     }
     if (FThread) {
         ITaskFetch *worker = FThread;

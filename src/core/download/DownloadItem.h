@@ -56,7 +56,11 @@ public:
     const QString &URLOrg() const { return FURLOrg; }
     const QString &YouTubeId() const { return FYouTubeId; }
     bool LastResult() const { return FResult; }
-    TYoutubeFLVGet &FLVGet() { return *FFLVGet; }
+    // The task's own resolver, made when first needed (a long list holds many tasks that
+    // never resolve anything).
+    TYoutubeFLVGet &FLVGet();
+    // The hook every resolver of this task raises before it asks (loads its settings).
+    void SetOnBeforeFlvGet(TOnBeforeGetEvent hook);
 
     QString AcceptTypes = QStringLiteral("*/*");
     QString Agent = QStringLiteral("MultiDownloader");
@@ -113,6 +117,7 @@ private:
     bool FResolving = false; // waiting for the resolver's answer
     EDownloadState FDownloadState = KReady;
     std::unique_ptr<TYoutubeFLVGet> FFLVGet;
+    TOnBeforeGetEvent FOnBeforeFlvGet;
     // Lets a run operation notice that a handler it called has freed the item.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

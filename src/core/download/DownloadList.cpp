@@ -4,9 +4,22 @@
 #include "download/MultiDownloader.h"
 #include "download/YoutubeFLVGet.h"
 
+#include <QSet>
+
 namespace velmaro {
 
 namespace {
+// A file name with the letters a to z made capitals: equal folds mean names that the list
+// treats as the same file.
+QString FoldFileName(const QString &strName)
+{
+    QString folded = strName;
+    for (QChar &c : folded)
+        if (c.unicode() >= u'a' && c.unicode() <= u'z')
+            c = QChar(char16_t(c.unicode() - 32));
+    return folded;
+}
+
 // Equal file names, ignoring the case of the letters A to Z only.
 bool SameFileName(const QString &a, const QString &b)
 {
@@ -44,6 +57,12 @@ bool TDownloadList::Append(TDownloadItem *item)
         return false;
     if (GetIndexByORGURL(item->URL(), false) >= 0 || IsSaveFileNameExists(item->FileName))
         return false;
+    AppendUnchecked(item);
+    return true;
+}
+
+void TDownloadList::AppendUnchecked(TDownloadItem *item)
+{
     item->OnProgress = [this](TDownloadItem *s, const QString &u, std::uint32_t t, std::uint32_t r) {
         ItemProgress(s, u, t, r);
     };
@@ -59,12 +78,11 @@ bool TDownloadList::Append(TDownloadItem *item)
     item->OnError = OnErrorEvent;
     item->OnRedirectEvent = OnRedirectEvent;
     item->FOnLog = OnLog;
-    item->FLVGet().OnBeforeGet = OnBeforeFlvGet;
+    item->SetOnBeforeFlvGet(OnBeforeFlvGet);
     item->FOnURLChanged = [this](TDownloadItem *s, const QString &old) { ItemURLChanged(s, old); };
     item->FListPos = FEntries.size();
     FEntries.append(TEntry{item, item->URL().trimmed()});
     ++FURLCount[item->URL()];
-    return true;
 }
 
 void TDownloadList::Remove(TDownloadItem *item)
@@ -300,6 +318,15 @@ void TDownloadList::LoadFromFile(const QString &strFileName)
 {
     const TIniFile ini(strFileName);
     const int count = ini.ReadInteger(KGlobal, QStringLiteral("ItemCount"), 0);
+    // Append's refusals, with the names and starting addresses looked up in tables instead of
+    // a walk over the whole list for every task read.
+    QSet<QString> names;
+    QSet<QString> startedURLs;
+    for (const TEntry &entry : std::as_const(FEntries)) {
+        names.insert(FoldFileName(entry.Item->FileName));
+        if (entry.Item->DownloadState() != KFinished)
+            startedURLs.insert(entry.Item->URLOrg());
+    }
     for (int i = 0; i < count; ++i) {
         const QString section = QString::number(i);
         auto *item = new TDownloadItem(FetchFactory);
@@ -320,8 +347,15 @@ void TDownloadList::LoadFromFile(const QString &strFileName)
         options.RedirectURL = ini.ReadString(section, QStringLiteral("RedirectURL"), QString());
         item->RedirectOptions = options;
         item->OrgRedirectOptions = options;
-        if (!Append(item))
+        const QString name = FoldFileName(item->FileName);
+        if (startedURLs.contains(item->URL()) || names.contains(name)) {
             delete item;
+            continue;
+        }
+        AppendUnchecked(item);
+        names.insert(name);
+        if (item->DownloadState() != KFinished)
+            startedURLs.insert(item->URLOrg());
     }
 }
 

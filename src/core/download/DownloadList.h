@@ -72,6 +72,7 @@ private:
         QString Key;
     };
 
+    void AppendUnchecked(TDownloadItem *item);
     void ItemProgress(TDownloadItem *Sender, const QString &URL, std::uint32_t TotalSize,
                       std::uint32_t Readed);
     void ItemDoneFile(TDownloadItem *Sender, const QString &URL, const QString &FileName,

@@ -155,8 +155,10 @@ bool THttpDownloadThread::RunFetch()
         return transferred && flushed && FTFileSize != 0 && BytesReaded != 0
             && FTFileSize == BytesReaded;
     }
+    if (!transferred || stream.isEmpty())
+        return false; // nothing worth decoding (a refused answer may be 64 MiB of bytes)
     FTStringResult = DecodeStreamText(stream, FHttpCharset);
-    return transferred && !stream.isEmpty();
+    return true;
 }
 
 } // namespace velmaro

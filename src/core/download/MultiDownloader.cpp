@@ -49,7 +49,7 @@ bool TMultiDownloader::Append(const QString &aURL, const QString &aSaveFileName,
     item->YoutubeVideoFmt = YouTubeVideoFmt;
     item->RedirectOptions = TRedirOptions{aNeedRedirect, aRedirectTheme, aRedirectURL};
     item->OrgRedirectOptions = item->RedirectOptions;
-    item->FLVGet().OnBeforeGet = OnBeforeFlvGet;
+    item->SetOnBeforeFlvGet(OnBeforeFlvGet);
     const bool bAccepted = FDownloadList->Append(item);
     if (!bAccepted)
         delete item;

@@ -1,0 +1,238 @@
+// velmaro-cli search / categories / category: the search and the category browsing of the
+// program without a window, against the site the installation data points at.
+#include "CliCommand.h"
+
+#include "browse/SearchBrowser.h"
+#include "common/FileUtils.h"
+#include "common/StringUtils.h"
+#include "common/UserPrompt.h"
+#include "download/CurrentInfo.h"
+#include "frame/CLSettings.h"
+#include "lang/CLMultiLangData.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace velmaro::cli {
+
+namespace {
+
+// A fetch ends on its own (the fetcher gives up on a silent server); this only bounds
+// the wait should something never report.
+constexpr int KWaitLimitMs = 5 * 60 * 1000;
+
+// Messages of the core go to standard error as their text.
+class TCliPrompt : public IUserPrompt {
+public:
+    PromptAnswer ShowMessage(const QString &, const QString &strText, PromptButtons, PromptKind,
+                             int) override
+    {
+        QString text = strText;
+        text.replace(QStringLiteral("<BR>"), QStringLiteral("\n"), Qt::CaseInsensitive);
+        Err(text);
+        return PromptAnswer::Ok;
+    }
+};
+
+// One line of tab-separated fields: tabs and line breaks inside a field become blanks.
+QString Field(QString strText)
+{
+    for (QChar &c : strText) {
+        if (c == u'\t' || c == u'\r' || c == u'\n')
+            c = u' ';
+    }
+    return strText;
+}
+
+// Everything a command needs: settings, texts, the current info and the browser.
+struct TCliBrowse {
+    TCliBrowse()
+        : Settings([](const QString &name) { return CLSettings().GetSettingString(name); }),
+          AppText([this](const QString &key) {
+              QString value;
+              if (!Lang.GetProp(QStringLiteral("AppRes"), QString(), key, value))
+                  return QString();
+              return value.replace(QStringLiteral("{AppName}"), Lang.AppName());
+          }),
+          Current(Settings, &Prompt, AppText),
+          Browser(Current, Settings, AppText, GetProgramFolder())
+    {
+        QObject::connect(&Browser, &TSearchBrowser::OnShowPage, &Loop,
+                         [this](TSearchBrowser::EView, const QString &html) {
+                             Html = html;
+                             bShown = true;
+                             bDone = true;
+                             Loop.quit();
+                         });
+        QObject::connect(&Browser, &TSearchBrowser::OnPageError, &Loop,
+                         [this](TSearchBrowser::EView, const QString &message) {
+                             Errors.append(message);
+                             bDone = true;
+                             Loop.quit();
+                         });
+        QObject::connect(&Browser, &TSearchBrowser::OnFetchFailed, &Loop,
+                         [this](TSearchBrowser::EView, const QString &url, int status) {
+                             if (url.isEmpty())
+                                 Errors.append(QStringLiteral("There is no address for this page (no such category?)."));
+                             else if (status > 0)
+                                 Errors.append(QStringLiteral("The site answered %1 to %2").arg(status).arg(url));
+                             else
+                                 Errors.append(QStringLiteral("Cannot fetch %1").arg(url));
+                             bDone = true;
+                             Loop.quit();
+                         });
+    }
+
+    // Runs the event loop until a page or an error arrived (or the bound passed).
+    bool Wait()
+    {
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &Loop, [this] {
+            Errors.append(QStringLiteral("No answer in time."));
+            bDone = true;
+            Loop.quit();
+        });
+        limit.start(KWaitLimitMs);
+        // An outcome may have come already, before the loop ran (a quit then is lost).
+        if (!bDone)
+            Loop.exec();
+        // A page error may come right after its page: let queued reports arrive too.
+        QCoreApplication::processEvents();
+        return Errors.isEmpty();
+    }
+
+    int ReportErrors() const
+    {
+        for (const QString &error : Errors)
+            Err(QStringLiteral("velmaro-cli: ") + error);
+        return Errors.isEmpty() ? 0 : 1;
+    }
+
+    TCliPrompt Prompt;
+    TCLMultiLangData Lang;
+    TSettingLookup Settings;
+    TTextLookup AppText;
+    TCurrentInfo Current;
+    QEventLoop Loop;
+    TSearchBrowser Browser;
+    QString Html;
+    bool bShown = false;
+    bool bDone = false;
+    QStringList Errors;
+};
+
+bool TakePage(QStringList &args, int &iPage)
+{
+    QString page;
+    if (!TakeOption(args, QStringLiteral("--page"), page))
+        return true;
+    bool ok = false;
+    iPage = page.toInt(&ok);
+    if (!ok) {
+        Err(QStringLiteral("velmaro-cli: --page needs a number, not \"%1\"").arg(page));
+        return false;
+    }
+    return true;
+}
+
+int RunSearch(const QStringList &argsIn)
+{
+    QStringList args = argsIn;
+    int page = 1;
+    QString htmlFile;
+    if (!TakePage(args, page))
+        return 2;
+    TakeOption(args, QStringLiteral("--html"), htmlFile);
+    const QString keyword = args.join(u' ');
+    TCliBrowse browse;
+    if (keyword.trimmed().isEmpty()) {
+        const QString key = QStringLiteral("MsgBox.NoEnterKeyword");
+        browse.Prompt.ShowMessage(key, browse.AppText(key), PromptButtons::Ok, PromptKind::Information, 0);
+        return 2;
+    }
+    // What StartSearch does before the centre view takes over: service parameters,
+    // current keyword and page.
+    if (!browse.Current.GetMDInfo())
+        return 1;
+    browse.Current.Keyword = keyword;
+    browse.Current.PID = -1;
+    browse.Current.Page = page;
+    browse.Browser.ShowSearch(keyword, page);
+    browse.Wait();
+
+    // Entries are printed whenever the page was cut up, even when its template was missing.
+    const TSearchResult &result = browse.Browser.SearchResult();
+    {
+        const int shown = result.VCount().value_or(result.ShownCount());
+        for (int n = 0; n < shown; ++n) {
+            const TSearchEntry &entry = result.Entries().at(n);
+            QString popularity = entry.Popularity.value_or(QString());
+            popularity.remove(u'.');
+            const QString duration = entry.Duration.value_or(QString());
+            Out(QStringList{QString::number(n), Field(entry.Id.value_or(QString())),
+                            Field(entry.Title.value_or(QString())), Field(duration),
+                            GetRuntimeLong(duration), popularity}
+                    .join(u'\t'));
+        }
+        for (const QString &link : result.PageLinks()) {
+            QString line = QStringLiteral("page\t") + Field(link);
+            if (SafeStrToInt(link, -1) == browse.Current.Page)
+                line += QStringLiteral("\tcurrent");
+            Out(line);
+        }
+        if (browse.bShown && !htmlFile.isEmpty() && !WriteTextToFile(browse.Html, htmlFile)) {
+            Err(QStringLiteral("velmaro-cli: cannot write %1").arg(htmlFile));
+            return 1;
+        }
+    }
+    return browse.ReportErrors();
+}
+
+int RunCategories(const QStringList &args)
+{
+    if (!args.isEmpty()) {
+        Err(QStringLiteral("usage: velmaro-cli categories"));
+        return 2;
+    }
+    TCliBrowse browse;
+    browse.Browser.ShowCategory();
+    // The category list needs no fetch; its page (or error) has been reported already.
+    for (const auto &item : browse.Browser.CategoryBrowser().CategoryItems())
+        Out(item.Id + u'\t' + Field(item.Name));
+    return browse.ReportErrors();
+}
+
+int RunCategory(const QStringList &argsIn)
+{
+    QStringList args = argsIn;
+    int page = 1;
+    if (!TakePage(args, page))
+        return 2;
+    if (args.size() != 1) {
+        Err(QStringLiteral("usage: velmaro-cli category ID [--page N]"));
+        return 2;
+    }
+    TCliBrowse browse;
+    browse.Browser.ShowCategory();
+    browse.Errors.clear();
+    browse.bShown = false;
+    browse.bDone = false;
+    browse.Browser.ShowCategoryPage(args.first(), QString::number(page));
+    browse.Wait();
+    if (browse.bShown) {
+        const QStringList keywords = browse.Browser.CategoryBrowser().Keywords();
+        for (qsizetype i = 0; i < keywords.size(); ++i)
+            Out(QString::number(i) + u'\t' + Field(keywords.at(i)));
+    }
+    return browse.ReportErrors();
+}
+
+CliCommand searchCmd("search", "search KEYWORDS... [--page N] [--html FILE]", RunSearch);
+CliCommand categoriesCmd("categories", "categories", RunCategories);
+CliCommand categoryCmd("category", "category ID [--page N]", RunCategory);
+
+} // namespace
+
+} // namespace velmaro::cli

@@ -1,0 +1,175 @@
+// velmaro-cli download and tasks as a user runs them, against the stand-in site.
+#include "SiteProcess.h"
+#include "TestEnv.h"
+
+#include "download/TaskListLock.h"
+
+#include "QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace velmaro;
+using namespace velmaro::test;
+
+namespace {
+
+struct TRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+class CliDownload : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        site = new SiteProcess;
+        QString error;
+        if (!site->Start(&error))
+            FAIL() << error.toStdString();
+        for (const SiteSong &song : ReadSiteCatalog())
+            ids << song.FId;
+    }
+    static void TearDownTestSuite()
+    {
+        delete site;
+        site = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(site && site->IsRunning());
+        program = dir.filePath(QStringLiteral("program"));
+        QDir().mkpath(program);
+        ASSERT_TRUE(QFile::copy(QDir(BinDir()).filePath(QStringLiteral("const.dat")), program + QStringLiteral("/const.dat")));
+        SetSiteKeys({});
+    }
+
+    void SetSiteKeys(const QMap<QString, QString> &extra)
+    {
+        QString error;
+        ASSERT_TRUE(site->WriteOemConstDat(program, extra, &error)) << error.toStdString();
+    }
+
+    void Start(QProcess &process, const QStringList &args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMARO_PROGRAM_DIR"), program);
+        env.insert(QStringLiteral("VELMARO_USER_DATA_DIR"), dir.filePath(QStringLiteral("userdata")));
+        process.setProcessEnvironment(env);
+        process.start(QDir(BinDir()).filePath(QStringLiteral("velmaro-cli")), args);
+    }
+
+    TRun Run(const QStringList &args)
+    {
+        QProcess process;
+        Start(process, args);
+        TRun run;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    QString ListFile() const
+    {
+        // The per-user data folder override, as the settings store uses it.
+        return dir.filePath(QStringLiteral("userdata/downloadlist.sav"));
+    }
+
+    static SiteProcess *site;
+    static QStringList ids;
+    QTemporaryDir dir;
+    QString program;
+};
+
+SiteProcess *CliDownload::site = nullptr;
+QStringList CliDownload::ids;
+
+} // namespace
+
+TEST_F(CliDownload, FetchesTheSongsAndListsThem)
+{
+    const QString music = dir.filePath(QStringLiteral("music"));
+    const TRun run = Run({QStringLiteral("download"), ids.at(0), ids.at(1), QStringLiteral("--title"), QStringLiteral("Blue Sky"),
+                          QStringLiteral("--artist"), QStringLiteral("Ann"), QStringLiteral("--dir"), music,
+                          QStringLiteral("--max-tasks"), QStringLiteral("1"), QStringLiteral("--bitrate"), QStringLiteral("192")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("100%"))) << run.err.toStdString();
+    const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
+    for (const QString &line : lines) {
+        const QStringList cells = line.split(u'\t');
+        ASSERT_EQ(cells.size(), 3);
+        EXPECT_TRUE(cells[0].endsWith(QStringLiteral(".mp3.mtd")));
+        EXPECT_EQ(QFileInfo(cells[0]).size(), cells[1].toLongLong());
+    }
+
+    const TRun tasks = Run({QStringLiteral("tasks")});
+    ASSERT_EQ(tasks.exitCode, 0);
+    EXPECT_EQ(tasks.out, QStringLiteral("0\t5\tBlue Sky\t%1/Blue Sky.mp3\n1\t5\tBlue Sky\t%1/(1)Blue Sky.mp3\n").arg(music));
+
+    // The song again: the comment keeps what the user gave.
+    const TRun again = Run({QStringLiteral("download"), ids.at(2), QStringLiteral("--dir"), music});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(Run({QStringLiteral("tasks")}).out.contains(QStringLiteral("2\t5\t") + ids.at(2)));
+}
+
+TEST_F(CliDownload, FailedSongsGiveAFailingExit)
+{
+    SetSiteKeys({{QStringLiteral("FLVGetVideoURI"), site->Url(QStringLiteral("/fault/error/get_video?asv=3&video_id="))}});
+    const TRun run = Run({QStringLiteral("download"), ids.at(3), QStringLiteral("--dir"), dir.filePath(QStringLiteral("music"))});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("failed"))) << run.err.toStdString();
+    // Like closing the window, the end of the run stops every unfinished task: a failed one is
+    // stored queued, so the next run tries it again.
+    EXPECT_EQ(Run({QStringLiteral("tasks")}).out, QStringLiteral("0\t1\t%1\t%2/%1.mp3\n").arg(ids.at(3), dir.filePath(QStringLiteral("music"))));
+}
+
+TEST_F(CliDownload, OneProcessAtATimeAndKilledHoldersAreTakenOver)
+{
+    {
+        TTaskListLock held(ListFile());
+        ASSERT_TRUE(held.TryLock());
+        const TRun refused = Run({QStringLiteral("download"), ids.at(4)});
+        EXPECT_EQ(refused.exitCode, 3);
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("in use"))) << refused.err.toStdString();
+    }
+
+    // A download killed while it fetches slow media leaves its lock behind.
+    SetSiteKeys({{QStringLiteral("FLVGetVideoURI"), site->Url(QStringLiteral("/fault/slow-20000/get_video?asv=3&video_id="))}});
+    QProcess slow;
+    Start(slow, {QStringLiteral("download"), ids.at(5), QStringLiteral("--dir"), dir.filePath(QStringLiteral("music"))});
+    ASSERT_TRUE(slow.waitForStarted());
+    QByteArray err;
+    while (!err.contains("%") && slow.waitForReadyRead(20000))
+        err += slow.readAllStandardError();
+    ASSERT_TRUE(err.contains("%")) << err.toStdString();
+    ::kill(pid_t(slow.processId()), SIGKILL);
+    slow.waitForFinished();
+    EXPECT_TRUE(QFile::exists(ListFile() + QStringLiteral(".lock")));
+
+    SetSiteKeys({});
+    const TRun next = Run({QStringLiteral("download"), ids.at(6), QStringLiteral("--dir"), dir.filePath(QStringLiteral("music"))});
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+}
+
+TEST_F(CliDownload, UsageErrors)
+{
+    EXPECT_EQ(Run({QStringLiteral("download")}).exitCode, 2);
+    EXPECT_EQ(Run({QStringLiteral("download"), ids.at(0), QStringLiteral("--bitrate"), QStringLiteral("x")}).exitCode, 2);
+    EXPECT_EQ(Run({QStringLiteral("download"), ids.at(0), QStringLiteral("--speed")}).exitCode, 2);
+    EXPECT_EQ(Run({QStringLiteral("tasks"), QStringLiteral("extra")}).exitCode, 2);
+    EXPECT_EQ(Run({QStringLiteral("tasks")}).out, QString()) << "no list yet: nothing";
+}

@@ -1,0 +1,195 @@
+// The task intake: the queued task and its comment, free file names, the temporary folder,
+// the restore at start and the status line.
+#include "download/MultiDownloader.h"
+#include "download/TaskIntake.h"
+#include "frame/CLSettings.h"
+
+#include "common/UserPrompt.h"
+
+#include "QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace velmaro;
+
+namespace {
+
+class TRecordingPrompt : public IUserPrompt {
+public:
+    PromptAnswer ShowMessage(const QString &strKey, const QString &, PromptButtons, PromptKind, int iShowAgainId) override
+    {
+        keys << strKey;
+        showAgainIds << iShowAgainId;
+        return answer;
+    }
+    QStringList keys;
+    QList<int> showAgainIds;
+    PromptAnswer answer = PromptAnswer::Ok;
+};
+
+void Touch(const QString &strPath)
+{
+    QDir().mkpath(QFileInfo(strPath).path());
+    QFile file(strPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+}
+
+class TaskIntake : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TCLSettingsFolders folders;
+        folders.FProgramFolder = dir.filePath(QStringLiteral("program"));
+        folders.FUserDataOverride = dir.filePath(QStringLiteral("userdata"));
+        folders.FCommonDataOverride = dir.filePath(QStringLiteral("common"));
+        settings = std::make_unique<TCLSettings>(folders);
+        manager.SetMaxTasks(0); // queue only: nothing here fetches
+        intake = std::make_unique<TTaskIntake>(manager, *settings, &prompt, nullptr);
+    }
+
+    TUrlInfo Song(const QString &strId, const QString &strTitle)
+    {
+        TUrlInfo info;
+        info.Action = UA_DOWNLOAD;
+        info.Id = strId;
+        info.Title = strTitle;
+        info.Long = 185;
+        info.Bitrate = 192;
+        intake->PreparePaths(info, music.filePath(strTitle + QStringLiteral(".mp3")));
+        return info;
+    }
+
+    QTemporaryDir dir;
+    QTemporaryDir music;
+    std::unique_ptr<TCLSettings> settings;
+    TMultiDownloader manager;
+    TRecordingPrompt prompt;
+    std::unique_ptr<TTaskIntake> intake;
+};
+
+} // namespace
+
+TEST_F(TaskIntake, QueuesTheSongWithItsCommentInOrder)
+{
+    const TUrlInfo info = Song(QStringLiteral("abc"), QStringLiteral("My Song"));
+    EXPECT_TRUE(intake->AddDownloadTask(info, QStringLiteral("http://127.0.0.1:1/download?v=")));
+    TDownloadList &list = manager.DownloadList();
+    ASSERT_EQ(list.ItemCount(), 1);
+    TDownloadItem *item = list.Items(0);
+    EXPECT_EQ(item->URL(), QStringLiteral("http://127.0.0.1:1/download?v=abc"));
+    EXPECT_EQ(item->FileName, info.TempPath);
+    EXPECT_EQ(item->OrgRedirectOptions, (TRedirOptions{true, KYouTube, QString()}));
+    QStringList names;
+    for (int i = 0; i < item->Comment.Count(); ++i)
+        names << item->Comment.Name(i);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Action"), QStringLiteral("Id"), QStringLiteral("Title"),
+                                  QStringLiteral("Long"), QStringLiteral("SavePath"), QStringLiteral("Page"),
+                                  QStringLiteral("ConvertType"), QStringLiteral("PId"), QStringLiteral("TempPath"),
+                                  QStringLiteral("Bitrate")}))
+        << "no SC_Key, Popularity, Artist or Album: empty values leave no line";
+    EXPECT_EQ(item->Comment.Value(QStringLiteral("Action")), QStringLiteral("2"));
+    EXPECT_EQ(item->Comment.Value(QStringLiteral("ConvertType")), QStringLiteral(".mp3"));
+
+    // The same song again: refused, told, and scheduling still resumed.
+    EXPECT_FALSE(intake->AddDownloadTask(info, QStringLiteral("http://127.0.0.1:1/download?v=")));
+    EXPECT_EQ(prompt.keys, QStringList{QStringLiteral("MsgBox.TaskExists")});
+    EXPECT_EQ(list.ItemCount(), 1);
+}
+
+TEST_F(TaskIntake, FreeNamesTakeANumberInFront)
+{
+    const QString song = music.filePath(QStringLiteral("Song.mp3"));
+    Touch(song);
+    const TUrlInfo first = Song(QStringLiteral("a"), QStringLiteral("Song"));
+    EXPECT_EQ(first.SavePath, music.filePath(QStringLiteral("(1)Song.mp3"))) << "taken on disk";
+    ASSERT_TRUE(intake->AddDownloadTask(first, QStringLiteral("http://h/?v=")));
+    const TUrlInfo second = Song(QStringLiteral("b"), QStringLiteral("Song"));
+    EXPECT_EQ(second.SavePath, music.filePath(QStringLiteral("(2)Song.mp3"))) << "taken by a queued task";
+
+    // The temporary file is the final name + ".mtd" in the temporary folder, numbered when taken.
+    const QString temp = settings->GetSettingString(QStringLiteral("TemporaryDir"));
+    EXPECT_EQ(temp, settings->UserDataPath() + QStringLiteral("Downloading"));
+    EXPECT_EQ(first.TempPath, temp + QStringLiteral("/(1)Song.mp3.mtd"));
+    Touch(temp + QStringLiteral("/(2)Song.mp3.mtd"));
+    const TUrlInfo third = Song(QStringLiteral("c"), QStringLiteral("Song"));
+    EXPECT_EQ(third.TempPath, temp + QStringLiteral("/(1)(2)Song.mp3.mtd"));
+}
+
+TEST_F(TaskIntake, ClearingTheTemporaryFolderKeepsOtherFiles)
+{
+    // The setting points at a folder that also holds the user's own files.
+    const QString folder = dir.filePath(QStringLiteral("mine"));
+    settings->SetSettingstring(QStringLiteral("TemporaryDir"), folder);
+    Touch(folder + QStringLiteral("/a.mp3.mtd"));
+    Touch(folder + QStringLiteral("/notes.txt"));
+    Touch(folder + QStringLiteral("/photos/holiday.jpg"));
+    Touch(folder + QStringLiteral("/photos/b.mp3.mtd"));
+    intake->ClearTemporaryDir();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/a.mp3.mtd")));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/notes.txt")));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/photos/holiday.jpg")));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/photos/b.mp3.mtd"))) << "subfolders are not the program's";
+}
+
+TEST_F(TaskIntake, StatusLineCountsRunningTasks)
+{
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(manager.Append(QStringLiteral("http://h/%1").arg(i), QStringLiteral("/t/%1").arg(i), false, KDirect, QString()));
+    TDownloadList &list = manager.DownloadList();
+    EXPECT_EQ(intake->StatusInfoText(), QStringLiteral("Info.NoTask"));
+    // First, while the others are queued: a finished task makes the manager schedule.
+    list.Items(4)->SetDownloadState(KFinished);
+    list.Items(0)->SetDownloadState(KDownloading);
+    EXPECT_EQ(intake->StatusInfoText(), QStringLiteral("Info.OneTask"));
+    list.Items(1)->SetDownloadState(KBeforeConnecting);
+    list.Items(2)->SetDownloadState(KNone);
+    list.Items(3)->SetDownloadState(KFailed);
+    TTaskIntake texts(manager, *settings, nullptr, [](const QString &key) {
+        return key == QStringLiteral("Info.MultiTask") ? QStringLiteral("%d tasks are running.") : key;
+    });
+    EXPECT_EQ(texts.StatusInfoText(), QStringLiteral("3 tasks are running."));
+}
+
+struct TRestoreCase {
+    const char *name;
+    int storedAnswer;      // show-again answer 24 (1: ask)
+    PromptAnswer reply;
+    bool asked;
+    int tasksLeft;
+};
+
+class RestoreDownloadList : public TaskIntake, public ::testing::WithParamInterface<TRestoreCase> {};
+
+TEST_P(RestoreDownloadList, ContinuesOrDropsUnfinishedTasks)
+{
+    const TRestoreCase &c = GetParam();
+    const QString file = dir.filePath(QStringLiteral("userdata/downloadlist.sav"));
+    {
+        TMultiDownloader saved;
+        saved.SetMaxTasks(0);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(saved.Append(QStringLiteral("http://h/%1").arg(i), QStringLiteral("/t/%1").arg(i), false, KDirect, QString()));
+        saved.DownloadList().Items(1)->SetDownloadState(KFinished);
+        ASSERT_TRUE(saved.DownloadList().SaveToFile(file));
+    }
+    if (c.storedAnswer != 1)
+        settings->SetMessageShowAgainResult(TTaskIntake::KContinueLastTaskId, c.storedAnswer);
+    prompt.answer = c.reply;
+    intake->RestoreDownloadList(file);
+    EXPECT_EQ(prompt.keys.size(), c.asked ? 1 : 0);
+    if (c.asked) {
+        EXPECT_EQ(prompt.showAgainIds.first(), 24);
+    }
+    EXPECT_EQ(manager.DownloadList().ItemCount(), c.tasksLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RestoreDownloadList,
+                         ::testing::Values(TRestoreCase{"AskedAndContinued", 1, PromptAnswer::Ok, true, 3},
+                                           TRestoreCase{"AskedAndDropped", 1, PromptAnswer::Cancel, true, 1},
+                                           TRestoreCase{"OptionOff", 2, PromptAnswer::Ok, false, 1}),
+                         [](const auto &info) { return std::string(info.param.name); });

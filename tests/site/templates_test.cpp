@@ -1,0 +1,198 @@
+// The shipped page templates: every tag names a value the page builders set in that scope,
+// and the pages render with the template engine as the program fills them.
+#include "browse/YewTpl.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using velmaro::TYewTpl;
+using velmaro::test::BinDir;
+
+namespace {
+
+QString TemplatePath(const QString &name) { return QDir(BinDir()).filePath(QStringLiteral("res/") + name); }
+
+QString ReadTemplate(const QString &name)
+{
+    QFile file(TemplatePath(name));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Variable names per scope ("" = top level, else the block name), found the way the engine
+// recognises tags.
+QMap<QString, QSet<QString>> TagsByScope(const QString &text, QStringList *pErrors)
+{
+    static const QRegularExpression tag(
+        QStringLiteral("\\{([a-z]+[a-z0-9_]*)\\}|<!-- begin block ([A-Za-z0-9_]+) -->|<!-- end block ([A-Za-z0-9_]+) -->"),
+        QRegularExpression::CaseInsensitiveOption);
+    QMap<QString, QSet<QString>> scopes;
+    QStringList stack;
+    for (auto it = tag.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(1).isEmpty())
+            scopes[stack.isEmpty() ? QString() : stack.last()].insert(m.captured(1).toUpper());
+        else if (!m.captured(2).isEmpty())
+            stack.append(m.captured(2));
+        else if (stack.isEmpty())
+            pErrors->append(QStringLiteral("end tag without a block"));
+        else if (stack.takeLast() != m.captured(3))
+            pErrors->append(QStringLiteral("end tag names another block: ") + m.captured(3));
+    }
+    if (!stack.isEmpty())
+        pErrors->append(QStringLiteral("unclosed block ") + stack.last());
+    return scopes;
+}
+
+struct TemplateCase {
+    const char *file;
+    QMap<QString, QSet<QString>> allowed; // scope -> names the page builder sets there
+    QStringList required;                 // texts the template must hold
+};
+
+QSet<QString> Names(std::initializer_list<const char *> names)
+{
+    QSet<QString> set;
+    for (const char *n : names)
+        set.insert(QLatin1String(n));
+    return set;
+}
+
+} // namespace
+
+TEST(Templates, TagsNameValuesOfTheirScope)
+{
+    const TemplateCase cases[] = {
+        {"result_en.html",
+         {{QString(), Names({"SC_KEY", "APP_PATH"})},
+          {QStringLiteral("youtube"), Names({"YT_TITLE", "YT_TITLE_URL", "RUN_TIME", "YT_ID", "YT_LONG", "APP_PATH",
+                                             "POPULARITY", "ID", "DOWNLOADTAB_CLASS"})},
+          {QStringLiteral("pages"), Names({"PAGE", "PAGE_ID", "CURRENTPAGE"})}},
+         {QStringLiteral("function ShowIcon("), QStringLiteral("function ShowDIcon("), QStringLiteral("ACTION=Download"),
+          QStringLiteral("ACTION=Play"), QStringLiteral("ACTION=FlipPage&PAGE={PAGE_ID}")}},
+        {"categories_en.html",
+         {{QStringLiteral("categories"), Names({"APP_PATH", "CATEGORY_NAME", "ID"})}},
+         {QStringLiteral("zoz:ACTION=Categories&CATEGORYID={ID}&CATEGORYPAGE=1")}},
+        {"keywordlist_en.html",
+         {{QString(), Names({"TITLE"})},
+          {QStringLiteral("keywords"), Names({"KEYWORD", "KEYWORDTITLE"})},
+          {QStringLiteral("pages"), Names({"PAGE"})}},
+         {QStringLiteral("zoz:ACTION=Search&KEYWORD={KEYWORD}"), QStringLiteral("zoz:ACTION=Category\"")}},
+        {"welcome.html", {}, {QStringLiteral("location.search")}},
+        {"loading.html", {}, {}},
+    };
+    for (const TemplateCase &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString text = ReadTemplate(QLatin1String(c.file));
+        ASSERT_FALSE(text.isEmpty());
+        QStringList errors;
+        const auto scopes = TagsByScope(text, &errors);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        for (auto it = scopes.cbegin(); it != scopes.cend(); ++it)
+            for (const QString &name : it.value())
+                EXPECT_TRUE(c.allowed.value(it.key()).contains(name))
+                    << "{" << name.toStdString() << "} is never set in scope '" << it.key().toStdString() << "'";
+        for (const QString &needle : c.required)
+            EXPECT_TRUE(text.contains(needle)) << needle.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("http://"))) << "pages need nothing from outside";
+    }
+}
+
+TEST(Templates, ResultPageRendersEntriesAndPages)
+{
+    struct Entry {
+        QString id, title, titleUrl, time, seconds, pop;
+    };
+    const QList<Entry> entries = {
+        {QStringLiteral("abc_-123XYZ"), QStringLiteral("Rock & Roll 100%"), QStringLiteral("Rock+%2526+Roll+100%2525"),
+         QStringLiteral("3:45"), QStringLiteral("225"), QStringLiteral("59")},
+        {QStringLiteral("q9"), QStringLiteral("Say \"Hello\""), QStringLiteral("Say+%2522Hello%2522"), QStringLiteral("1:02"),
+         QStringLiteral("62"), QStringLiteral("43")},
+    };
+    for (const bool withEntries : {true, false}) {
+        TYewTpl tpl;
+        ASSERT_TRUE(tpl.LoadTpl(TemplatePath(QStringLiteral("result_en.html"))));
+        tpl.SetVar(QStringLiteral("SC_KEY"), QStringLiteral("rock"));
+        tpl.SetVar(QStringLiteral("APP_PATH"), BinDir() + u'/');
+        for (qsizetype n = 0; withEntries && n < entries.size(); ++n) {
+            const Entry &e = entries[n];
+            tpl.BeginBlock(QStringLiteral("youtube"));
+            tpl.SetVar(QStringLiteral("YT_TITLE"), e.title);
+            tpl.SetVar(QStringLiteral("YT_TITLE_URL"), e.titleUrl);
+            tpl.SetVar(QStringLiteral("RUN_TIME"), e.time);
+            tpl.SetVar(QStringLiteral("YT_ID"), e.id);
+            tpl.SetVar(QStringLiteral("YT_LONG"), e.seconds);
+            tpl.SetVar(QStringLiteral("POPULARITY"), e.pop);
+            tpl.SetVar(QStringLiteral("ID"), QString::number(n));
+            tpl.SetVar(QStringLiteral("DOWNLOADTAB_CLASS"), n == 0 ? QStringLiteral("downloadtab_white") : QStringLiteral("downloadtab_gray"));
+            tpl.EndBlock();
+        }
+        for (int p = 1; withEntries && p <= 3; ++p) {
+            tpl.BeginBlock(QStringLiteral("pages"));
+            if (p == 2) {
+                tpl.SetVar(QStringLiteral("CURRENTPAGE"), QString::number(p));
+            } else {
+                tpl.SetVar(QStringLiteral("PAGE"), QString::number(p));
+                tpl.SetVar(QStringLiteral("PAGE_ID"), QString::number(p));
+            }
+            tpl.EndBlock();
+        }
+        tpl.MakeHtml();
+        const QString html = tpl.Html();
+        if (!withEntries) {
+            // An empty list must be an empty element, so the page shows its "no songs" note.
+            EXPECT_TRUE(html.contains(QStringLiteral("<div class=\"list\" id=\"results\"></div>")));
+            EXPECT_TRUE(html.contains(QStringLiteral("<nav class=\"pages\"></nav>")));
+            continue;
+        }
+        EXPECT_TRUE(html.contains(QStringLiteral("Results for <span class=\"key\">rock</span>")));
+        EXPECT_TRUE(html.contains(QStringLiteral(
+            "href=\"zoz:ACTION=Download&ID=abc_-123XYZ&TITLE=Rock+%2526+Roll+100%2525&LONG=225&PID=0\"")));
+        EXPECT_TRUE(html.contains(QStringLiteral("href=\"zoz:ACTION=Play&ID=q9&TITLE=Say+%2522Hello%2522&LONG=62&PID=1\"")));
+        EXPECT_TRUE(html.contains(QStringLiteral(">Say \"Hello\"</a>")));
+        EXPECT_TRUE(html.contains(QStringLiteral("id=\"entry1\"")));
+        EXPECT_TRUE(html.contains(QStringLiteral("class=\"entry downloadtab_gray\"")));
+        EXPECT_TRUE(html.contains(QStringLiteral("width: 59%")));
+        EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"zoz:ACTION=FlipPage&PAGE=3\">3</a><span></span>")));
+        EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"zoz:ACTION=FlipPage&PAGE=\"></a><span>2</span>")));
+    }
+}
+
+TEST(Templates, CategoryAndKeywordPagesRender)
+{
+    TYewTpl categories;
+    ASSERT_TRUE(categories.LoadTpl(TemplatePath(QStringLiteral("categories_en.html"))));
+    for (const auto &[id, name] : {std::pair{"0", "Pop"}, std::pair{"3", "R&B & Soul"}, std::pair{"other", "More & Other"}}) {
+        categories.BeginBlock(QStringLiteral("categories"));
+        categories.SetVar(QStringLiteral("APP_PATH"), BinDir() + u'/');
+        categories.SetVar(QStringLiteral("CATEGORY_NAME"), QLatin1String(name));
+        categories.SetVar(QStringLiteral("ID"), QLatin1String(id));
+        categories.EndBlock();
+    }
+    categories.MakeHtml();
+    EXPECT_TRUE(categories.Html().contains(QStringLiteral("zoz:ACTION=Categories&CATEGORYID=3&CATEGORYPAGE=1")));
+    EXPECT_TRUE(categories.Html().contains(QStringLiteral("<i>&#9835;</i>More & Other</a>")));
+
+    TYewTpl keywords;
+    ASSERT_TRUE(keywords.LoadTpl(TemplatePath(QStringLiteral("keywordlist_en.html"))));
+    keywords.SetVar(QStringLiteral("TITLE"), QStringLiteral("Rock: Top Songs"));
+    keywords.BeginBlock(QStringLiteral("keywords"));
+    keywords.SetVar(QStringLiteral("KEYWORD"), QStringLiteral("Caf%c3%a9+-+Mar%c3%ada"));
+    keywords.SetVar(QStringLiteral("KEYWORDTITLE"), QStringLiteral("Café - María"));
+    keywords.EndBlock();
+    for (const char *page : {"<a href=\"zoz:ACTION=Categories&CATEGORYID=1&CATEGORYPAGE=1\">1</a>", "<b>2</b>"}) {
+        keywords.BeginBlock(QStringLiteral("pages"));
+        keywords.SetVar(QStringLiteral("PAGE"), QLatin1String(page));
+        keywords.EndBlock();
+    }
+    keywords.MakeHtml();
+    const QString html = keywords.Html();
+    EXPECT_TRUE(html.contains(QStringLiteral("<h1>Rock: Top Songs</h1>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"zoz:ACTION=Search&KEYWORD=Caf%c3%a9+-+Mar%c3%ada\">Café - María</a>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("CATEGORYPAGE=1\">1</a><b>2</b></nav>")));
+}
