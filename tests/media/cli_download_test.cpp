@@ -18,7 +18,7 @@ using namespace velmaro::test;
 
 namespace {
 
-class CliDownload : public ::testing::Test {
+class CliSongDownload : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -57,7 +57,7 @@ protected:
     QStringList m_ids;
 };
 
-TEST_F(CliDownload, EndsWithTaggedSongsInTheFolder)
+TEST_F(CliSongDownload, EndsWithTaggedSongsInTheFolder)
 {
     const QString out = m_dir.filePath(QStringLiteral("My Music"));
     const QString title = QString::fromUtf8("Caf\xc3\xa9 & \"Friends\"");
@@ -92,7 +92,7 @@ TEST_F(CliDownload, EndsWithTaggedSongsInTheFolder)
     EXPECT_FALSE(it.hasNext()) << it.next().toStdString();
 }
 
-TEST_F(CliDownload, WithoutAFolderTheSongGoesToTheDesktop)
+TEST_F(CliSongDownload, WithoutAFolderTheSongGoesToTheDesktop)
 {
     const CliResult result = Download({m_ids.at(0), QStringLiteral("--title"), QStringLiteral("Desk")});
     ASSERT_TRUE(result.finished);
@@ -103,7 +103,7 @@ TEST_F(CliDownload, WithoutAFolderTheSongGoesToTheDesktop)
     QFile::remove(QDir(desktop).filePath(QStringLiteral("Desk.mp3")));
 }
 
-TEST_F(CliDownload, MissingConversionModuleIsReportedAndTheDownloadStaysFinished)
+TEST_F(CliSongDownload, MissingConversionModuleIsReportedAndTheDownloadStaysFinished)
 {
     ASSERT_TRUE(QFile::remove(m_program + QStringLiteral("/libvelmaro-convert.so")));
     const QString out = m_dir.filePath(QStringLiteral("out"));

@@ -25,7 +25,7 @@ int RunConvert(const QStringList &argsIn)
         return 2;
     }
     TPrintingPrompt prompt;
-    TMp3Converter converter(GetProgramFolder(), &prompt, AppTextLookup());
+    TMp3Converter converter(ModuleFolder(), &prompt, AppTextLookup());
     const QString output = QFileInfo(args.at(1)).absoluteFilePath();
     QEventLoop loop;
     TTerminateInfo result;

@@ -212,7 +212,7 @@ int RunDownload(const QStringList &args)
     TPrintingPrompt prompt;
     const auto appText = AppTextLookup();
     TMultiDownloader manager;
-    TMp3Converter converter(GetProgramFolder(), &prompt, appText);
+    TMp3Converter converter(ModuleFolder(), &prompt, appText);
     TDownloadEvents events(manager, converter, nullptr, appText);
     manager.OnBeforeFlvGet = [&settings](TYoutubeFLVGet *resolver) {
         LoadFLVGetSettings(*resolver, [&settings](const QString &strName) { return settings.GetSettingString(strName); });
