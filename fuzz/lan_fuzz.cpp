@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!lan.GetProp(QStringLiteral("f"), QStringLiteral("C"), QStringLiteral("K"), back))
         std::abort();
 
-    // The same text as the current language over the built-in one.
-    TCLMultiLangData langData;
+    // The same text as the current language over the built-in one (kept parsed across runs).
+    static TCLMultiLangData langData;
     langData.SetCurrentData(canonical);
     langData.AppName();
     langData.GetProp(QStringLiteral("LibRes"), QString(), QStringLiteral("TfrmCLUpdateForm.Caption"), value);

@@ -11,7 +11,7 @@ namespace velmaro::site {
 struct TSiteOptions {
     int FPerPage = 20;        // entries on a result page
     int FChartPerPage = 6;    // songs on a chart page
-    int FHotCount = 25;
+    int FHotCount = 100;   // the weekly chart of the hundred hottest songs
     bool FHighlight = false;  // mark matched words in result titles
     QString FSecret;          // stream tokens are made from it and the video id
     TFault FRunFault;         // misbehaviour for every request of this run ...

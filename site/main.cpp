@@ -41,7 +41,18 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("velmaro-site"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("A stand-in video site on 127.0.0.1 for Velmaro."));
+    parser.setApplicationDescription(QStringLiteral(
+        "A stand-in video site on 127.0.0.1 for Velmaro.\n\n"
+        "Fault modes, for every request (--fault) or for one (\"fault=MODE\" in the query, or a path\n"
+        "starting with /fault/MODE/):\n"
+        "  drop          true Content-Length, half the body, then the connection closes\n"
+        "  length-long   Content-Length larger than the body\n"
+        "  length-none   no Content-Length; the body ends with the connection\n"
+        "  slow[-N]      the body trickles at N bytes a second (default 16384)\n"
+        "  stall         headers, then nothing\n"
+        "  error         HTTP 500; status-N: HTTP N\n"
+        "  redirect[-N]  N redirects (default 3) before the answer; redirect-loop never ends\n"
+        "  big           a result page of 500 entries; other pages padded to 1 MB"));
     parser.addHelpOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on; 0 picks a free one."),
                                   QStringLiteral("N"), QStringLiteral("8765"));
@@ -55,7 +66,7 @@ int main(int argc, char **argv)
     const QCommandLineOption chartPerPage(QStringLiteral("chart-per-page"), QStringLiteral("Songs on a chart page."),
                                           QStringLiteral("N"), QStringLiteral("6"));
     const QCommandLineOption highlight(QStringLiteral("highlight"), QStringLiteral("Mark matched words in titles."));
-    const QCommandLineOption fault(QStringLiteral("fault"), QStringLiteral("Misbehave on every request (see SiteFault.h)."),
+    const QCommandLineOption fault(QStringLiteral("fault"), QStringLiteral("Misbehave on every request (modes above)."),
                                    QStringLiteral("MODE"));
     const QCommandLineOption faultPath(QStringLiteral("fault-path"),
                                        QStringLiteral("Only requests for this path (or below it) misbehave."),

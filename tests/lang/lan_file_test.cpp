@@ -71,6 +71,8 @@ void PrintTo(const TParseCase &c, std::ostream *os)
 const TParseCase kParseCases[] = {
     {"PlainEntry", "[LibRes]\nbtnOk.Caption=&Ok\n", "LibRes", "btnOk", "Caption", "&Ok"},
     {"KeyAndSectionWithoutCase", "[LibRes]\nbtnOk.Caption=&Ok\n", "libres", "btnok", "caption", "&Ok"},
+    {"NonAsciiKeyWithoutCase", "[\xc3\x84RGER]\n\xce\xa3\xc3\x89.\xf0\x90\x90\x80=1\n",
+     "\xc3\xa4rger", "\xcf\x82\xc3\xa9", "\xf0\x90\x90\xa8", "1"},
     {"KeyWithoutComponent", "[AppRes]\nAppName=X\n", "AppRes", "", "AppName", "X"},
     {"EmptyValueIsFound", "[F]\nCaption=\n", "F", "", "Caption", ""},
     {"BlanksAroundEqualsDropped", "[F]\n  a.b   =   v w  \n", "F", "a", "b", "v w"},

@@ -226,7 +226,7 @@ TEST_F(SitePages, HotSongsLinkTheMostViewedSongs)
         EXPECT_EQ(FormDecode(params.value(QStringLiteral("TITLE"))), songs[n].VideoTitle());
         EXPECT_EQ(params.value(QStringLiteral("PID")), QString::number(n));
     }
-    EXPECT_EQ(n, 25);
+    EXPECT_EQ(n, 100);
     EXPECT_TRUE(page.contains(QStringLiteral("zoz:ACTION=Search&amp;KEYWORD=")));
 }
 

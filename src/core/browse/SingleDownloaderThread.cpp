@@ -24,7 +24,7 @@ bool OpenNewTempFile(QFile &file)
         const QString name = QStringLiteral("sg%1.tmp")
                                  .arg(QRandomGenerator::global()->bounded(0x100000u), 0, 16);
         file.setFileName(QDir(folder).filePath(name));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
             return true;
     }
     return false;

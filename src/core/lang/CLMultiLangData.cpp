@@ -123,11 +123,20 @@ void TCLMultiLangData::GetSectionStrings(const QString &strSection, TNameValueLi
     TNameValueList def;
     FLangCurrentData.GetSectionStrings(strSection, current);
     FLangDefaultData.GetSectionStrings(strSection, def);
+    QSet<QString> present; // names already in sl, case-folded
+    for (const QString &line : std::as_const(sl.Lines())) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0)
+            present.insert(line.left(eq).toCaseFolded());
+    }
     for (const TNameValueList *source : {&current, &def}) {
-        for (int i = 0; i < source->Count(); ++i) {
-            const QString name = source->Name(i);
-            if (sl.IndexOfName(name) < 0)
-                sl.Add(name + QLatin1Char('=') + source->ValueFromIndex(i));
+        for (const QString &line : source->Lines()) {
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            const QString folded = line.left(eq).toCaseFolded();
+            if (!present.contains(folded)) {
+                present.insert(folded);
+                sl.Add(line);
+            }
         }
     }
 }

@@ -407,8 +407,15 @@ void TCLMultiLangLan::GetSectionStrings(const QString &strSection, TNameValueLis
     const TSection *section = FIniData.Find(strSection);
     if (!section)
         return;
-    for (const TEntry &entry : section->Entries)
-        sl.SetValue(entry.Key().toString(), DecodeValue(entry.Value().toString()));
+    // Keys of a section are unique, so an empty list just takes every non-empty value.
+    const bool fresh = sl.Count() == 0;
+    for (const TEntry &entry : section->Entries) {
+        const QString value = DecodeValue(entry.Value().toString());
+        if (!fresh)
+            sl.SetValue(entry.Key().toString(), value);
+        else if (!value.isEmpty())
+            sl.Add(entry.Key().toString() + QLatin1Char('=') + value);
+    }
 }
 
 QString TCLMultiLangLan::DecodeValue(const QString &strValue)
