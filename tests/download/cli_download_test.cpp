@@ -152,10 +152,12 @@ TEST_F(CliDownload, OneProcessAtATimeAndKilledHoldersAreTakenOver)
     QProcess slow;
     Start(slow, {QStringLiteral("download"), ids.at(5), QStringLiteral("--dir"), dir.filePath(QStringLiteral("music"))});
     ASSERT_TRUE(slow.waitForStarted());
+    slow.setReadChannel(QProcess::StandardError); // the progress lines
     QByteArray err;
     while (!err.contains("%") && slow.waitForReadyRead(20000))
         err += slow.readAllStandardError();
     ASSERT_TRUE(err.contains("%")) << err.toStdString();
+    ASSERT_FALSE(err.contains("100%")) << "still fetching when killed";
     ::kill(pid_t(slow.processId()), SIGKILL);
     slow.waitForFinished();
     EXPECT_TRUE(QFile::exists(ListFile() + QStringLiteral(".lock")));
