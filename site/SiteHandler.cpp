@@ -22,6 +22,13 @@ void MakeBig(THttpResponse &response)
     response.FBody.insert(at < 0 ? response.FBody.size() : at, pad);
 }
 
+// A page number from a query: 1 when missing or not a number, and never so large that the
+// page arithmetic could overflow.
+int PageNumber(const QString &text)
+{
+    return qBound(1, text.toInt(), 1000000);
+}
+
 // The path itself or anything under it ("/get_video" is not under "/get_video_info").
 bool UnderPath(const QByteArray &path, QByteArray prefix)
 {
@@ -175,7 +182,7 @@ THttpResponse TSiteHandler::Route(const THttpRequest &request, bool bBig) const
         TResultPageArgs args;
         args.FKeyword = request.HasParam(QStringLiteral("search_query")) ? request.Param(QStringLiteral("search_query"))
                                                                           : request.Param(QStringLiteral("q"));
-        args.FPage = qMax(1, request.Param(QStringLiteral("page")).toInt());
+        args.FPage = PageNumber(request.Param(QStringLiteral("page")));
         args.FPerPage = FOptions.FPerPage;
         args.FBig = bBig;
         args.FHighlight = FOptions.FHighlight || request.Param(QStringLiteral("hl")) == u"1"_s;
@@ -215,7 +222,7 @@ THttpResponse TSiteHandler::Route(const THttpRequest &request, bool bBig) const
         if (!ok || c < 0 || c >= FCatalog.Categories().size())
             return THttpResponse::Html(ErrorPage(404, QStringLiteral("No such chart")), 404);
         return THttpResponse::Html(ChartPage(FCatalog.Categories().at(c), c, FCatalog.Chart(c),
-                                             qMax(1, request.Param(QStringLiteral("p")).toInt()),
+                                             PageNumber(request.Param(QStringLiteral("p"))),
                                              FOptions.FChartPerPage));
     }
     if (path == "/hot")

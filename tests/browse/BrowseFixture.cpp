@@ -31,7 +31,8 @@ const char KCategoryTemplate[] =
     "<!-- begin block categories --><a href=\"zoz:ACTION=Categories&CATEGORYID={ID}&CATEGORYPAGE=1\">"
     "{CATEGORY_NAME}</a>\n<!-- end block categories -->";
 
-TBrowseHarness::TBrowseHarness(const SiteProcess *site, const QMap<QString, QString> &extra)
+TBrowseHarness::TBrowseHarness(const SiteProcess *site, const QMap<QString, QString> &extra,
+                               bool bShippedTemplates)
 {
     ProgramFolder = MakeTempFolder(QStringLiteral("program")) + u'/';
     WriteBytes(ProgramFolder + QStringLiteral("const.dat"),
@@ -46,9 +47,20 @@ TBrowseHarness::TBrowseHarness(const SiteProcess *site, const QMap<QString, QStr
             oemText += (it.key() + u'=' + it.value() + u'\n').toUtf8();
         WriteBytes(ProgramFolder + QStringLiteral("oem.const.dat"), oemText);
     }
-    WriteBytes(ProgramFolder + QStringLiteral("res/result_en.html"), KResultTemplate);
-    WriteBytes(ProgramFolder + QStringLiteral("res/keywordlist_en.html"), KKeywordTemplate);
-    WriteBytes(ProgramFolder + QStringLiteral("res/categories_en.html"), KCategoryTemplate);
+    const struct {
+        const char *Name;
+        const char *Text;
+    } templates[] = {{"result_en.html", KResultTemplate},
+                     {"keywordlist_en.html", KKeywordTemplate},
+                     {"categories_en.html", KCategoryTemplate}};
+    for (const auto &t : templates) {
+        const QString name = QStringLiteral("res/") + QString::fromLatin1(t.Name);
+        const QByteArray shipped = bShippedTemplates ? ReadBytes(QDir(BinDir()).filePath(name)) : QByteArray();
+        if (bShippedTemplates) {
+            EXPECT_FALSE(shipped.isEmpty()) << name.toStdString();
+        }
+        WriteBytes(ProgramFolder + name, bShippedTemplates ? shipped : QByteArray(t.Text));
+    }
 
     TCLSettingsFolders folders = TCLSettingsFolders::FromEnvironment();
     folders.FProgramFolder = ProgramFolder;

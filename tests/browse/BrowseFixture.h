@@ -26,7 +26,9 @@ class TBrowseHarness {
 public:
     // Copies const.dat into a fresh program folder and writes the test templates and an
     // oem.const.dat: the site's addresses (when a site is given) and the extra keys.
-    TBrowseHarness(const SiteProcess *site, const QMap<QString, QString> &extra);
+    // With bShippedTemplates the installation's own page templates are used instead.
+    TBrowseHarness(const SiteProcess *site, const QMap<QString, QString> &extra,
+                   bool bShippedTemplates = false);
 
     struct TPage {
         TSearchBrowser::EView View;

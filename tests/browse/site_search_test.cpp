@@ -66,11 +66,11 @@ protected:
 };
 
 // Every catalog song whose title or artist holds a character that needs care in a page,
-// a link or a form comes back as the catalog has it, and its download link gives the
-// record the download starts from.
+// a link or a form comes back as the catalog has it, and its download link in the shipped
+// result page gives the record the download starts from.
 TEST_F(SiteSearch, AwkwardTitlesRoundTrip)
 {
-    TBrowseHarness h(FSite, {});
+    TBrowseHarness h(FSite, {}, true);
     static const QRegularExpression awkward(QStringLiteral("[&\"'%+<>#=?]|[^\\x{0}-\\x{7f}]"));
     const TRegex href(QStringLiteral("href=\"(zoz:ACTION=Download[^\"]*)\""), TRegex::KNone);
     int checked = 0;
@@ -231,6 +231,17 @@ TEST_F(SiteSearch, MissingServiceParameters)
     EXPECT_TRUE(h.Pages.isEmpty());
     EXPECT_TRUE(h.Failures.isEmpty());
     EXPECT_EQ(h.Browser->SearchResult().Lines(), QStringList());
+
+    // The parameters are there when the search starts but gone when its page arrives: the
+    // page is not built.
+    TBrowseHarness later(FSite, {});
+    ASSERT_TRUE(later.Current->GetMDInfo());
+    later.Browser->ShowSearch(QStringLiteral("Rock"), 1);
+    later.Overrides.insert(QStringLiteral("SearchKeyURL"), QString());
+    PumpEvents(1500);
+    EXPECT_TRUE(later.Pages.isEmpty());
+    EXPECT_TRUE(later.Failures.isEmpty());
+    EXPECT_TRUE(later.Browser->SearchResult().Entries().isEmpty());
 }
 
 // A chart page of one category, page 2: the keywords are the catalog's songs of that
@@ -259,6 +270,17 @@ TEST_F(SiteSearch, CategoryChartPage)
     EXPECT_EQ(h.Browser->CategoryBrowser().Keywords(), expected);
     EXPECT_TRUE(h.Pages.first().Html.startsWith(QStringLiteral("<h1>Rock: Top Songs</h1>")));
     EXPECT_TRUE(h.Pages.first().Html.contains(QStringLiteral("<b>2</b>")));
+
+    // Each keyword's search link gives the keyword back as the new current keyword.
+    const TRegex href(QStringLiteral("href=\"(zoz:ACTION=Search[^\"]*)\""), TRegex::KNone);
+    const QList<QString> links = href.AllGroup1(h.Pages.first().Html);
+    ASSERT_EQ(links.size(), expected.size());
+    for (int i = 0; i < links.size(); ++i) {
+        const TActionLink link = SplitActionLink(AttributeText(links.at(i)), QStringLiteral("old"));
+        EXPECT_EQ(link.Info.Action, UA_SEARCH);
+        EXPECT_EQ(link.Keyword, expected.at(i));
+        EXPECT_EQ(link.Info.SC_Key, expected.at(i));
+    }
 }
 
 // The program follows its settings, not one layout: a page of quite another shape, served

@@ -94,7 +94,7 @@ protected:
 };
 
 // An address that a shell would split and run parts of.
-const QString kTrickyUrl = QStringLiteral("http://127.0.0.1:8080/a b?x=\"q\"&y='z'; touch /tmp/pwned $(id)");
+const QString kTrickyUrl = QStringLiteral("http://127.0.0.1:8080/a b?x=\"q\"&y='z'; touch \"$TMPDIR/pwned\" $(id)");
 
 struct BrowserCase {
     const char *browser; // with {tool} for the recorder's path
@@ -130,7 +130,7 @@ TEST_F(LaunchFixture, WithoutBrowserVariableUsesXdgOpen)
 {
     ASSERT_TRUE(OpenURLInBrowser(kTrickyUrl));
     EXPECT_EQ(Recorded().mid(1), QStringList{kTrickyUrl});
-    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/pwned")));
+    EXPECT_FALSE(QFileInfo::exists(QDir::tempPath() + QStringLiteral("/pwned")));
 }
 
 TEST_F(LaunchFixture, BrowserThatCannotStartIsReported)

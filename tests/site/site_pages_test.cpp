@@ -164,8 +164,13 @@ TEST_F(SitePages, PagingShowsEveryMatchOnce)
     }
     EXPECT_EQ(seen.size(), total);
     EXPECT_TRUE(ReadEntries(Search(keyword, pages + 1)).isEmpty());
-    // Page 0 and garbage read as page 1.
+    // Page 0 reads as page 1; a page far beyond the end, or one that does not fit a number, is empty.
     EXPECT_EQ(ReadEntries(Search(keyword, 0)).first().id, ReadEntries(first).first().id);
+    for (const char *page : {"2147483647", "99999999999999999999", "-5x"}) {
+        const RawReply r = Get(Address(QStringLiteral("SearchKeyURL")) + keyword + QStringLiteral("&page=") + QLatin1String(page));
+        EXPECT_EQ(r.FStatus, 200) << page;
+    }
+    EXPECT_EQ(Get(s_site->Url(QStringLiteral("/charts?c=1&p=2147483647"))).FStatus, 200);
 }
 
 // Every category's chart pages, read with the shipped category patterns, list exactly its songs,
@@ -286,4 +291,18 @@ TEST_F(SitePages, OemFilePointsEveryAddressAtTheSite)
     EXPECT_GE(shippedAddresses, 14 + 7 + 5);
     EXPECT_EQ(text.count(s_site->BaseUrl()), shippedAddresses);
     EXPECT_TRUE(text.contains(QStringLiteral("\nGetMethod=2\n")));
+}
+
+// With hl=1 the site marks matched words as real result pages do; the title pattern then
+// captures markup, which the program removes for links.
+TEST_F(SitePages, HighlightedTitlesCarryMarkup)
+{
+    const RawReply r = Get(Address(QStringLiteral("SearchKeyURL")) + QStringLiteral("caf%c3%a9&page=1&hl=1"));
+    ASSERT_EQ(r.FStatus, 200);
+    const QList<Entry> entries = ReadEntries(QString::fromUtf8(r.FBody));
+    ASSERT_FALSE(entries.isEmpty());
+    for (const Entry &e : entries) {
+        EXPECT_TRUE(e.title.contains(QStringLiteral("<b>Café</b>"))) << e.title.toStdString();
+        EXPECT_FALSE(QString(e.title).remove(QRegularExpression(QStringLiteral("<[^>]*>"))).contains(u'<'));
+    }
 }

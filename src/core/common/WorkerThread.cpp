@@ -84,15 +84,17 @@ bool TWorkerThread::CallOnOwnerThread(std::function<void()> fn)
         },
         Qt::QueuedConnection);
     std::unique_lock<std::mutex> lock(FMutex);
-    FCond.wait(lock, [&] { return FCallDone >= serial || IsStopRequested(); });
-    return FCallDone >= serial && !IsStopRequested();
+    FCond.wait(lock, [&] {
+        return FCallDone.load(std::memory_order_acquire) >= serial || IsStopRequested();
+    });
+    return FCallDone.load(std::memory_order_acquire) >= serial && !IsStopRequested();
 }
 
 void TWorkerThread::CallDone(unsigned long long iSerial)
 {
     {
         std::lock_guard<std::mutex> lock(FMutex);
-        FCallDone = iSerial;
+        FCallDone.store(iSerial, std::memory_order_release);
     }
     FCond.notify_all();
 }

@@ -70,7 +70,9 @@ private:
     std::mutex FMutex;
     std::condition_variable FCond;
     unsigned long long FCallSerial = 0; // guarded by FMutex
-    unsigned long long FCallDone = 0;   // guarded by FMutex
+    // Written under FMutex; atomic as well so that the hand-over back to the worker is an
+    // explicit release/acquire pair, which race checkers see through any condition variable.
+    std::atomic<unsigned long long> FCallDone{0};
     TWorkerRelay *FRelay = nullptr;     // owner's thread
 };
 

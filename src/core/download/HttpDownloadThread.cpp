@@ -118,7 +118,7 @@ bool THttpDownloadThread::RunFetch()
         BytesReaded = 0;
         if (FTToFile) {
             file.setFileName(FTFileName);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
                 Log(QStringLiteral("Cannot create ") + FTFileName + QStringLiteral(": ")
                     + file.errorString());
                 return false;
