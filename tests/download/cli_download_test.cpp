@@ -107,13 +107,13 @@ TEST_F(CliDownload, FetchesTheSongsAndListsThem)
                           QStringLiteral("--max-tasks"), QStringLiteral("1"), QStringLiteral("--bitrate"), QStringLiteral("192")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("100%"))) << run.err.toStdString();
+    // Each song is printed once it is converted and tagged.
     const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
     for (const QString &line : lines) {
-        const QStringList cells = line.split(u'\t');
-        ASSERT_EQ(cells.size(), 3);
-        EXPECT_TRUE(cells[0].endsWith(QStringLiteral(".mp3.mtd")));
-        EXPECT_EQ(QFileInfo(cells[0]).size(), cells[1].toLongLong());
+        EXPECT_TRUE(line.startsWith(music + u'/')) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(QStringLiteral(".mp3")));
+        EXPECT_GT(QFileInfo(line).size(), 0);
     }
 
     const TRun tasks = Run({QStringLiteral("tasks")});
