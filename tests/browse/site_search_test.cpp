@@ -231,6 +231,17 @@ TEST_F(SiteSearch, MissingServiceParameters)
     EXPECT_TRUE(h.Pages.isEmpty());
     EXPECT_TRUE(h.Failures.isEmpty());
     EXPECT_EQ(h.Browser->SearchResult().Lines(), QStringList());
+
+    // The parameters are there when the search starts but gone when its page arrives: the
+    // page is not built.
+    TBrowseHarness later(FSite, {});
+    ASSERT_TRUE(later.Current->GetMDInfo());
+    later.Browser->ShowSearch(QStringLiteral("Rock"), 1);
+    later.Overrides.insert(QStringLiteral("SearchKeyURL"), QString());
+    PumpEvents(1500);
+    EXPECT_TRUE(later.Pages.isEmpty());
+    EXPECT_TRUE(later.Failures.isEmpty());
+    EXPECT_TRUE(later.Browser->SearchResult().Entries().isEmpty());
 }
 
 // A chart page of one category, page 2: the keywords are the catalog's songs of that

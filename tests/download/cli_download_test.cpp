@@ -107,13 +107,13 @@ TEST_F(CliDownload, FetchesTheSongsAndListsThem)
                           QStringLiteral("--max-tasks"), QStringLiteral("1"), QStringLiteral("--bitrate"), QStringLiteral("192")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("100%"))) << run.err.toStdString();
+    // Each song is printed once it is converted and tagged.
     const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
     for (const QString &line : lines) {
-        const QStringList cells = line.split(u'\t');
-        ASSERT_EQ(cells.size(), 3);
-        EXPECT_TRUE(cells[0].endsWith(QStringLiteral(".mp3.mtd")));
-        EXPECT_EQ(QFileInfo(cells[0]).size(), cells[1].toLongLong());
+        EXPECT_TRUE(line.startsWith(music + u'/')) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(QStringLiteral(".mp3")));
+        EXPECT_GT(QFileInfo(line).size(), 0);
     }
 
     const TRun tasks = Run({QStringLiteral("tasks")});
@@ -152,10 +152,12 @@ TEST_F(CliDownload, OneProcessAtATimeAndKilledHoldersAreTakenOver)
     QProcess slow;
     Start(slow, {QStringLiteral("download"), ids.at(5), QStringLiteral("--dir"), dir.filePath(QStringLiteral("music"))});
     ASSERT_TRUE(slow.waitForStarted());
+    slow.setReadChannel(QProcess::StandardError); // the progress lines
     QByteArray err;
     while (!err.contains("%") && slow.waitForReadyRead(20000))
         err += slow.readAllStandardError();
     ASSERT_TRUE(err.contains("%")) << err.toStdString();
+    ASSERT_FALSE(err.contains("100%")) << "still fetching when killed";
     ::kill(pid_t(slow.processId()), SIGKILL);
     slow.waitForFinished();
     EXPECT_TRUE(QFile::exists(ListFile() + QStringLiteral(".lock")));

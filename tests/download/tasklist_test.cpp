@@ -168,6 +168,28 @@ TEST(DownloadList, MovesSwapEntriesAndKeepIndexesRight)
     EXPECT_EQ(log.events.at(0).first, 2);
 }
 
+TEST(DownloadScheduler, AQueuedTaskMovedUpRunsAndPushesTheLastOneOut)
+{
+    TMultiDownloader manager;
+    manager.SetMaxTasks(2);
+    TDownloadItem *a = ItemWithState(manager, QStringLiteral("a"), KDownloading);
+    TDownloadItem *b = ItemWithState(manager, QStringLiteral("b"), KDownloading);
+    TDownloadItem *c = ItemWithState(manager, QStringLiteral("c"), KReady);
+    manager.DownloadList().MoveUp(2);
+    manager.Resume();
+    EXPECT_EQ(a->DownloadState(), KDownloading);
+    EXPECT_EQ(c->DownloadState(), KBeforeConnecting) << "moved into the window: started";
+    EXPECT_TRUE(c->IsFetching());
+    EXPECT_EQ(b->DownloadState(), KReady) << "pushed out of the window: stopped";
+
+    // A task with no address fails at once and does not hold up the loop.
+    manager.DownloadList().Items(1)->Abort();
+    c->SetURL(QString());
+    manager.Resume();
+    EXPECT_EQ(c->DownloadState(), KFailed);
+    EXPECT_EQ(b->DownloadState(), KBeforeConnecting);
+}
+
 TEST(DownloadList, ClearCompletedAndInCompleted)
 {
     TMultiDownloader manager;
@@ -328,6 +350,16 @@ TEST_F(TaskListFile, DefaultsStatesAndHandEditedValues)
     EXPECT_EQ(list.Items(3)->URL(), QStringLiteral("http://h/4"));
     EXPECT_EQ(list.Items(3)->OrgRedirectOptions.RedirectTheme, KYouTube);
     EXPECT_EQ(list.Items(4)->OrgRedirectOptions.RedirectTheme, KDirect);
+
+    // A damaged count far beyond the sections in the file loads what is there, quickly (the
+    // empty tasks of the missing sections are refused like any task without an address).
+    QFile huge(dir.filePath(QStringLiteral("huge.sav")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    huge.write("[Global]\nItemCount=2000000000\n[0]\nURL=http://h/x\nFileName=/t/x\n");
+    huge.close();
+    TMultiDownloader other;
+    other.DownloadList().LoadFromFile(huge.fileName());
+    EXPECT_EQ(other.DownloadList().ItemCount(), 1);
 
     // Loading appends after the tasks already there; a missing file adds nothing.
     list.LoadFromFile(dir.filePath(QStringLiteral("missing.sav")));

@@ -93,15 +93,18 @@ TEST(KillDuringWrite, ConversionLeavesNoFileOrTheOldOne)
         const bool hadOld = QFileInfo::exists(target);
         const QByteArray before = ReadBytes(target);
         const bool done = RunAndMaybeKill({QStringLiteral("convert"), source, target}, 1200);
-        if (done) {
-            ++completed;
+        const QByteArray after = ReadBytes(target);
+        // Killed between the rename and its exit, the process has still made the whole song.
+        const bool complete = QFileInfo::exists(target) && (!hadOld || after != before);
+        if (done || complete) {
+            completed += done;
             const TProbe probe = Probe(target);
-            EXPECT_NEAR(probe.Duration, 30.0, 0.1);
+            EXPECT_NEAR(probe.Duration, 30.0, 0.1) << "round " << round;
             QFile::remove(target);
             if (target == old)
                 WriteBytes(old, "the previous song");
         } else if (hadOld) {
-            EXPECT_EQ(ReadBytes(target), before) << "round " << round;
+            EXPECT_EQ(after, before) << "round " << round;
         } else {
             EXPECT_FALSE(QFileInfo::exists(target)) << "round " << round;
         }

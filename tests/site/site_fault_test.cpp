@@ -2,6 +2,10 @@
 #include "SiteTestKit.h"
 
 #include <QElapsedTimer>
+#include <QTcpSocket>
+
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -170,4 +174,48 @@ TEST(SiteRunFault, FaultLimitedToThePathPrefix)
                    &out),
               0);
     EXPECT_EQ(out, "2 200");
+}
+
+// A stalled and a trickling client do not hold up anyone else: many clients at once all get
+// their whole answers while those two are still waiting.
+TEST_F(SiteFaults, SlowClientsBlockNoOne)
+{
+    QTcpSocket stalled, trickled;
+    for (auto &[socket, target] : {std::pair<QTcpSocket *, QByteArray>{&stalled, "/hot?fault=stall"},
+                                   std::pair<QTcpSocket *, QByteArray>{&trickled, "/hot?fault=slow-1000"}}) {
+        socket->connectToHost(QStringLiteral("127.0.0.1"), s_site->Port());
+        ASSERT_TRUE(socket->waitForConnected(5000));
+        socket->write("GET " + target + " HTTP/1.0\r\n\r\n");
+        socket->flush();
+    }
+    const QByteArray expected = CleanBody(s_site->Port(), "/results?search_query=e&page=1");
+    constexpr int kClients = 30;
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    std::vector<QByteArray> received(kClients);
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        clients.back()->connectToHost(QStringLiteral("127.0.0.1"), s_site->Port());
+    }
+    for (auto &c : clients) {
+        ASSERT_TRUE(c->waitForConnected(5000));
+        c->write("GET /results?search_query=e&page=1 HTTP/1.0\r\n\r\n");
+    }
+    QElapsedTimer clock;
+    clock.start();
+    int open = kClients;
+    while (open > 0 && clock.elapsed() < 30000) {
+        open = 0;
+        for (int i = 0; i < kClients; ++i) {
+            QTcpSocket &c = *clients[size_t(i)];
+            c.waitForReadyRead(10);
+            received[size_t(i)] += c.readAll();
+            if (c.state() != QAbstractSocket::UnconnectedState)
+                ++open;
+        }
+    }
+    EXPECT_EQ(open, 0);
+    for (const QByteArray &answer : received)
+        EXPECT_TRUE(answer.endsWith(expected));
+    EXPECT_NE(stalled.state(), QAbstractSocket::UnconnectedState) << "the stalled client still waits";
+    EXPECT_NE(trickled.state(), QAbstractSocket::UnconnectedState) << "the trickle is still going";
 }

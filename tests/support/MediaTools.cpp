@@ -2,6 +2,10 @@
 
 #include "TestEnv.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -125,6 +129,32 @@ bool MutagenWrite(const QString &strPath, const QJsonObject &frames)
     return RunTool(MutagenPython(),
                    {Script(), QStringLiteral("write"), strPath,
                     QString::fromUtf8(QJsonDocument(frames).toJson(QJsonDocument::Compact))});
+}
+
+bool CopyProgramFolder(const QString &strFolder, const QStringList &programs)
+{
+    const QDir bin(BinDir());
+    QStringList files = programs;
+    files << QStringLiteral("libvelmaro-convert.so") << QStringLiteral("const.dat");
+    if (!QDir().mkpath(strFolder))
+        return false;
+    for (const QString &name : std::as_const(files)) {
+        const QString to = QDir(strFolder).filePath(name);
+        QFile::remove(to);
+        if (!QFile::copy(bin.filePath(name), to))
+            return false;
+    }
+    for (const QString &sub : {QStringLiteral("lang"), QStringLiteral("res")}) {
+        QDirIterator it(bin.filePath(sub), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString from = it.next();
+            const QString to = QDir(strFolder).filePath(bin.relativeFilePath(from));
+            QDir().mkpath(QFileInfo(to).absolutePath());
+            if (!QFile::copy(from, to))
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace velmaro::test

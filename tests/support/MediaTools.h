@@ -35,4 +35,8 @@ QJsonObject MutagenTags(const QString &strPath);
 // Writes an ID3v2.3 tag with mutagen: frames as {"TIT2": "text", "COMM": "text", ...}.
 bool MutagenWrite(const QString &strPath, const QJsonObject &frames);
 
+// A program folder of its own for a test that changes its settings files: the named programs
+// of build/bin, the conversion module and the installation data, copied into strFolder.
+bool CopyProgramFolder(const QString &strFolder, const QStringList &programs);
+
 } // namespace velmaro::test

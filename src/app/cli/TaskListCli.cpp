@@ -6,6 +6,8 @@
 #include "frame/CLSettings.h"
 #include "lang/CLMultiLangData.h"
 
+#include <QFileInfo>
+
 #include <memory>
 
 namespace velmaro::cli {
@@ -13,6 +15,11 @@ namespace velmaro::cli {
 QString TaskListFileName()
 {
     return JoinPath(CLSettings().UserDataPath(), QStringLiteral("downloadlist.sav"));
+}
+
+QString ModuleFolder()
+{
+    return QFileInfo(GetModuleFile()).absolutePath();
 }
 
 std::function<QString(const QString &)> AppTextLookup()

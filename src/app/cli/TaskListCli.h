@@ -13,6 +13,10 @@ namespace velmaro::cli {
 // The task list file in the user data folder.
 QString TaskListFileName();
 
+// Folder of the conversion module: the executable's own folder, where the installation puts
+// its binaries (a program-data override does not move them).
+QString ModuleFolder();
+
 // Texts of the language section AppRes.
 std::function<QString(const QString &strKey)> AppTextLookup();
 

@@ -1,27 +1,17 @@
 // velmaro-cli convert: turns a media file into an audio file the way a finished download is
 // converted (2 channels, 44100 Hz, the given bit rate), without tags.
 #include "CliCommand.h"
+#include "TaskListCli.h"
 
+#include "common/FileUtils.h"
 #include "common/StringUtils.h"
-#include "common/UserPrompt.h"
 #include "download/Mp3Converter.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 
 namespace velmaro::cli {
 namespace {
-
-class TStderrPrompt : public IUserPrompt {
-public:
-    PromptAnswer ShowMessage(const QString &, const QString &strText, PromptButtons, PromptKind,
-                             int) override
-    {
-        Err(strText);
-        return PromptAnswer::Ok;
-    }
-};
 
 int RunConvert(const QStringList &argsIn)
 {
@@ -34,9 +24,8 @@ int RunConvert(const QStringList &argsIn)
         Err(QStringLiteral("usage: velmaro-cli convert [--bitrate KBIT] [--length SECONDS] [--type .mp3] INPUT OUTPUT"));
         return 2;
     }
-    TStderrPrompt prompt;
-    TMp3Converter converter(QCoreApplication::applicationDirPath(), &prompt,
-                            [](const QString &strKey) { return strKey; });
+    TPrintingPrompt prompt;
+    TMp3Converter converter(ModuleFolder(), &prompt, AppTextLookup());
     const QString output = QFileInfo(args.at(1)).absoluteFilePath();
     QEventLoop loop;
     TTerminateInfo result;

@@ -1,11 +1,13 @@
 // velmaro-cli download: queues songs of the video site through the task intake and the
-// download manager, shows the progress of every running task, and ends when each song's media
-// file is fetched or has failed.
+// download manager, shows the progress of every running task, converts each fetched media file
+// into the tagged song, prints the song's path, and ends when every song is made or has failed.
 #include "CliCommand.h"
 #include "TaskListCli.h"
 
 #include "common/FileUtils.h"
 #include "common/StringUtils.h"
+#include "download/DownloadEvents.h"
+#include "download/Mp3Converter.h"
 #include "download/MultiDownloader.h"
 #include "download/TaskIntake.h"
 #include "download/TaskListLock.h"
@@ -14,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QStandardPaths>
@@ -36,20 +39,24 @@ struct TDownloadOptions {
     int maxTasks = 0; // 0: the setting
 };
 
-// Watches the tasks of this run: prints their progress and ends the event loop when every one
-// of them has finished or failed.
+// Watches the tasks of this run: prints their progress and each song made, and ends the event
+// loop when every task has failed or its song is converted and tagged (or could not be).
 class TCliDownloadRun : public QObject {
 public:
-    TCliDownloadRun(TMultiDownloader &manager, QSet<TDownloadItem *> tasks)
+    TCliDownloadRun(TMultiDownloader &manager, TDownloadEvents &events, QSet<TDownloadItem *> tasks)
         : FManager(manager)
+        , FEvents(events)
         , FTasks(std::move(tasks))
     {
         connect(&manager, &TMultiDownloader::OnProgress, this, &TCliDownloadRun::Progress);
         connect(&manager, &TMultiDownloader::OnStateChanged, this, &TCliDownloadRun::StateChanged);
         connect(&manager, &TMultiDownloader::OnFinishedEvent, this, &TCliDownloadRun::Finished);
+        connect(&events, &TDownloadEvents::OnSongReady, this, &TCliDownloadRun::SongReady);
+        connect(&events, &TDownloadEvents::OnSongFailed, this, &TCliDownloadRun::SongFailed);
     }
 
-    int Failed() const { return FFailed; }
+    // Failed tasks, and fetched songs that could not be converted.
+    int Failed() const { return FFailed + int(FFetched.size()); }
     bool AllDone() const
     {
         for (TDownloadItem *item : FTasks) {
@@ -57,7 +64,7 @@ public:
             if (state != KFinished && state != KFailed)
                 return false;
         }
-        return true;
+        return FEvents.PendingCount() == 0;
     }
 
 private:
@@ -103,21 +110,56 @@ private:
             // Scheduling goes on after a failure only when asked.
             QTimer::singleShot(0, &FManager, [this] { FManager.Resume(); });
         }
+        CheckDone();
+    }
+
+    // The media file is fetched; the event handler goes on to convert it.
+    void Finished(int index, const QString &strFileName, const QString &, quint32 iLength)
+    {
+        TDownloadItem *item = FManager.DownloadList().Items(index);
+        if (!item || !FTasks.contains(item) || iLength == 0)
+            return;
+        FFetched.insert(item->Comment.Value(QStringLiteral("SavePath")), strFileName);
+        Err(QStringLiteral("[%1] fetched %2 bytes, converting: %3").arg(index).arg(iLength).arg(Title(item)));
+    }
+
+    void SongReady(const QString &strSong, bool bTagged)
+    {
+        if (!FFetched.contains(strSong)) {
+            CheckDone();
+            return;
+        }
+        // The fetched media has served its purpose; the temporary folder keeps only what is
+        // still to be converted.
+        QFile::remove(FFetched.take(strSong));
+        if (!bTagged)
+            Err(QStringLiteral("velmaro-cli: the tags could not be written: ") + strSong);
+        Out(strSong);
+        CheckDone();
+    }
+
+    void SongFailed(const QString &strSong, const QString &strReason)
+    {
+        if (!FFetched.contains(strSong)) {
+            CheckDone();
+            return;
+        }
+        FFetched.remove(strSong);
+        ++FFailed;
+        Err(QStringLiteral("velmaro-cli: %1 could not be converted: %2").arg(strSong, strReason));
+        CheckDone();
+    }
+
+    void CheckDone()
+    {
         if (AllDone())
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     }
 
-    // The media file is fetched: this is where the song goes on to its conversion.
-    void Finished(int index, const QString &strFileName, const QString &, quint32 iLength)
-    {
-        TDownloadItem *item = FManager.DownloadList().Items(index);
-        if (!item || !FTasks.contains(item))
-            return;
-        Out(QStringLiteral("%1\t%2\t%3").arg(strFileName).arg(iLength).arg(item->Comment.Value(QStringLiteral("SavePath"))));
-    }
-
     TMultiDownloader &FManager;
+    TDownloadEvents &FEvents;
     QSet<TDownloadItem *> FTasks;
+    QHash<QString, QString> FFetched;   // song path -> fetched media, until the song is made
     QHash<TDownloadItem *, TSpeed> FSpeed;
     int FFailed = 0;
 };
@@ -168,7 +210,10 @@ int RunDownload(const QStringList &args)
     }
 
     TPrintingPrompt prompt;
+    const auto appText = AppTextLookup();
     TMultiDownloader manager;
+    TMp3Converter converter(ModuleFolder(), &prompt, appText);
+    TDownloadEvents events(manager, converter, nullptr, appText);
     manager.OnBeforeFlvGet = [&settings](TYoutubeFLVGet *resolver) {
         LoadFLVGetSettings(*resolver, [&settings](const QString &strName) { return settings.GetSettingString(strName); });
     };
@@ -189,7 +234,7 @@ int RunDownload(const QStringList &args)
     if (folder.isEmpty())
         folder = settings.GetSettingString(QStringLiteral("MusicSaveTo"));
     if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+        folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     for (const QString &id : std::as_const(options.ids)) {
         TUrlInfo info;
         info.Action = UA_DOWNLOAD;
@@ -214,7 +259,7 @@ int RunDownload(const QStringList &args)
 
     int failed = 0;
     if (!tasks.isEmpty()) {
-        TCliDownloadRun run(manager, tasks);
+        TCliDownloadRun run(manager, events, tasks);
         std::signal(SIGINT, OnInterrupt);
         std::signal(SIGTERM, OnInterrupt);
         QTimer interrupt;

@@ -27,7 +27,7 @@ void PrintTags(const QString &strFile)
         Out(QStringLiteral("    Year: ") + v1.Year());
         Out(QStringLiteral("    Comment: ") + v1.Comment());
         Out(QStringLiteral("    Track: %1").arg(v1.Track()));
-        Out(QStringLiteral("    Genre: %1 %2").arg(v1.GenreID()).arg(v1.Genre()).trimmed());
+        Out(QStringLiteral("    Genre: %1 %2").arg(v1.GenreID()).arg(v1.Genre()));
     }
     TID3v2 v2;
     if (!v2.ReadFromFile(strFile)) {

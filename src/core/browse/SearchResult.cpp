@@ -278,7 +278,8 @@ QString GetTitleURL(const QString &strTitle)
 {
     // One compiled expression per thread: a TRegex must not be matched by two at once.
     thread_local const TRegex tags(QStringLiteral("<(\\S*?)[^>]*>"), TRegex::KNone);
-    QString encoded = FormEncode(tags.RemoveAll(strTitle));
+    // Without a "<" there is no tag to remove.
+    QString encoded = FormEncode(strTitle.contains(u'<') ? tags.RemoveAll(strTitle) : strTitle);
     encoded.replace(u'%', QStringLiteral("%25"));
     return encoded;
 }

@@ -2,7 +2,9 @@
 
 #include "download/YoutubeFLVGet.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 
 namespace velmaro {
@@ -122,12 +124,14 @@ void TDownloadItem::StartFetch(bool bToFile)
     handlers.OnStateChanged = [this](EDownloadState aState) { WorkerStateChanged(aState); };
     handlers.OnDone = [this](const TTaskFetchOutcome &outcome) { WorkerDone(outcome); };
 
-    FThread = FFetchFactory();
-    FThread->Start(request, std::move(handlers));
+    ITaskFetch *worker = FFetchFactory();
+    FThread = worker;
+    worker->Start(request, std::move(handlers));
+    const std::weak_ptr<bool> alive = FAlive;
     SetDownloadState(KBeforeConnecting);
-    // WaitThread is a blocking start; nothing in the program asks for it, and spinning an
-    // event loop here would let every other event in, so it is honoured by the caller
-    // waiting for the state events instead.
+    // A blocking start: the caller's events are dispatched until this fetch has ended.
+    while (WaitThread && !alive.expired() && FThread == worker)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void TDownloadItem::WorkerStateChanged(EDownloadState aState)

@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace velmaro {
 
 namespace {
@@ -317,7 +319,19 @@ bool TDownloadList::SaveToFile(const QString &strFileName) const
 void TDownloadList::LoadFromFile(const QString &strFileName)
 {
     const TIniFile ini(strFileName);
-    const int count = ini.ReadInteger(KGlobal, QStringLiteral("ItemCount"), 0);
+    // Sections past the last one in the file would all give the same empty task, which the
+    // file-name rule refuses after the first: a damaged ItemCount of two thousand million
+    // then costs one task, not a long stall.
+    QStringList sections;
+    ini.ReadSections(sections);
+    int lastSection = -1;
+    for (const QString &section : std::as_const(sections)) {
+        bool ok = false;
+        const int index = section.toInt(&ok);
+        if (ok && index > lastSection && section == QString::number(index))
+            lastSection = index;
+    }
+    const int count = std::min(ini.ReadInteger(KGlobal, QStringLiteral("ItemCount"), 0), lastSection + 2);
     // Append's refusals, with the names and starting addresses looked up in tables instead of
     // a walk over the whole list for every task read.
     QSet<QString> names;

@@ -1,0 +1,118 @@
+// velmaro-cli download against the stand-in site: from a video id to a tagged song on disk.
+#include "CliRunner.h"
+#include "MediaTools.h"
+#include "QtPrinters.h"
+#include "SiteProcess.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace velmaro::test;
+
+namespace {
+
+class CliSongDownload : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(m_site.Start(&error)) << error.toStdString();
+        m_program = m_dir.filePath(QStringLiteral("program"));
+        ASSERT_TRUE(CopyProgramFolder(m_program, {QStringLiteral("velmaro-cli")}));
+        ASSERT_TRUE(m_site.WriteOemConstDat(m_program, {}, &error)) << error.toStdString();
+        for (const SiteSong &song : ReadSiteCatalog())
+            m_ids << song.FId;
+        ASSERT_GE(m_ids.size(), 2);
+    }
+
+    CliResult Download(const QStringList &args)
+    {
+        const QProcessEnvironment env = EnvWith({QStringLiteral("VELMARO_USER_DATA_DIR=") + m_dir.filePath(QStringLiteral("user"))});
+        QProcess cli;
+        cli.setProcessEnvironment(env);
+        cli.start(m_program + QStringLiteral("/velmaro-cli"), QStringList{QStringLiteral("download")} + args);
+        CliResult result;
+        if (cli.waitForStarted(10000) && cli.waitForFinished(180000)) {
+            result.finished = cli.exitStatus() == QProcess::NormalExit;
+            result.exitCode = cli.exitCode();
+        } else {
+            cli.kill();
+            cli.waitForFinished(5000);
+        }
+        result.out = cli.readAllStandardOutput();
+        result.err = cli.readAllStandardError();
+        return result;
+    }
+
+    QTemporaryDir m_dir;
+    SiteProcess m_site;
+    QString m_program;
+    QStringList m_ids;
+};
+
+TEST_F(CliSongDownload, EndsWithTaggedSongsInTheFolder)
+{
+    const QString out = m_dir.filePath(QStringLiteral("My Music"));
+    const QString title = QString::fromUtf8("Caf\xc3\xa9 & \"Friends\"");
+    const CliResult result = Download({m_ids.at(0), m_ids.at(1), QStringLiteral("--title"), title,
+                                       QStringLiteral("--artist"), QString::fromUtf8("\xd0\x91\xd0\xb0\xd0\xbd\xd0\xb4\xd0\xb0"),
+                                       QStringLiteral("--album"), QStringLiteral("Live"), QStringLiteral("--bitrate"),
+                                       QStringLiteral("128"), QStringLiteral("--dir"), out});
+    ASSERT_TRUE(result.finished) << result.ErrText().toStdString();
+    EXPECT_EQ(result.exitCode, 0) << result.ErrText().toStdString();
+    const QStringList songs = result.OutText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(songs.size(), 2) << result.OutText().toStdString();
+    for (const QString &song : songs) {
+        EXPECT_TRUE(song.startsWith(out + QLatin1Char('/'))) << song.toStdString();
+        EXPECT_TRUE(song.endsWith(QStringLiteral(".mp3")));
+        const TProbe probe = Probe(song);
+        EXPECT_EQ(probe.Codec, QStringLiteral("mp3"));
+        EXPECT_EQ(probe.Channels, 2);
+        EXPECT_EQ(probe.SampleRate, 44100);
+        EXPECT_EQ(probe.BitRate, 128000);
+        EXPECT_GT(probe.Duration, 1.0);
+        const QJsonObject tags = MutagenTags(song);
+        const QJsonObject v2 = tags.value(QStringLiteral("v2")).toObject();
+        EXPECT_EQ(v2.value(QStringLiteral("title")).toString(), title);
+        EXPECT_EQ(v2.value(QStringLiteral("artist")).toString(), QString::fromUtf8("\xd0\x91\xd0\xb0\xd0\xbd\xd0\xb4\xd0\xb0"));
+        EXPECT_EQ(v2.value(QStringLiteral("album")).toString(), QStringLiteral("Live"));
+        EXPECT_EQ(tags.value(QStringLiteral("v1")).toObject().value(QStringLiteral("title")).toString(), title);
+    }
+    EXPECT_NE(songs.at(0), songs.at(1));
+    // Only the songs are in the folder; the fetched media are gone from the temporary folder.
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    QDirIterator it(m_dir.filePath(QStringLiteral("user")), {QStringLiteral("*.mtd")}, QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_FALSE(it.hasNext()) << it.next().toStdString();
+}
+
+TEST_F(CliSongDownload, WithoutAFolderTheSongGoesToTheDesktop)
+{
+    const CliResult result = Download({m_ids.at(0), QStringLiteral("--title"), QStringLiteral("Desk")});
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.ErrText().toStdString();
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    EXPECT_EQ(result.OutText().trimmed(), QDir(desktop).filePath(QStringLiteral("Desk.mp3")));
+    EXPECT_TRUE(QFileInfo::exists(QDir(desktop).filePath(QStringLiteral("Desk.mp3"))));
+    QFile::remove(QDir(desktop).filePath(QStringLiteral("Desk.mp3")));
+}
+
+TEST_F(CliSongDownload, MissingConversionModuleIsReportedAndTheDownloadStaysFinished)
+{
+    ASSERT_TRUE(QFile::remove(m_program + QStringLiteral("/libvelmaro-convert.so")));
+    const QString out = m_dir.filePath(QStringLiteral("out"));
+    const CliResult result = Download({m_ids.at(0), QStringLiteral("--dir"), out});
+    ASSERT_TRUE(result.finished);
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(result.ErrText().contains(QStringLiteral("AVLib Load Failed."))) << result.ErrText().toStdString();
+    EXPECT_TRUE(result.OutText().isEmpty());
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+}
+
+} // namespace

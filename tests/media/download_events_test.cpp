@@ -1,0 +1,223 @@
+#include "download/DownloadEvents.h"
+#include "download/DownloadList.h"
+#include "download/ID3v2.h"
+#include "download/MultiDownloader.h"
+
+#include "common/UserPrompt.h"
+
+#include "EventWait.h"
+#include "MediaTools.h"
+#include "QtPrinters.h"
+#include "TagTestFiles.h"
+#include "TestEnv.h"
+
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace velmaro;
+using namespace velmaro::test;
+
+namespace {
+
+TEST(DownloadRowTexts, SongLength)
+{
+    const std::pair<int, const char *> cases[] = {{245, "04:05"}, {3600, "60:00"}, {59, "00:59"},
+                                                  {185, "03:05"}, {6000, "100:00"}, {0, "00:00"}};
+    for (const auto &[seconds, text] : cases)
+        EXPECT_EQ(FormatSongLength(seconds), QString::fromLatin1(text)) << seconds;
+}
+
+TEST(DownloadRowTexts, ProgressInSixtyFourBits)
+{
+    EXPECT_EQ(ProgressText(100u << 20, 50u << 20), QStringLiteral("50%"));
+    EXPECT_EQ(ProgressText(4294967295u, 4000000000u), QStringLiteral("93%"));   // 32 bits would overflow
+    EXPECT_EQ(ProgressText(3, 1), QStringLiteral("33%"));
+    EXPECT_EQ(ProgressText(0, 10), QString());
+}
+
+TEST(DownloadRowTexts, StateTextsAndImages)
+{
+    const struct {
+        EDownloadState state;
+        const char *key;
+        int image;
+    } cases[] = {{KReady, "Status.Ready", 1},       {KBeforeConnecting, "Status.Connecting", 0},
+                 {KDownloading, "Status.Downloading", 0}, {KFinished, "Status.Finished", 2},
+                 {KFailed, "Status.Failed", 1},     {KNone, "", -1},
+                 {KRedirecting, "", -1},            {KAbort, "", -1}};
+    for (const auto &c : cases) {
+        QString key;
+        int image = 7;
+        EXPECT_EQ(DownloadStateText(c.state, key, image), c.image >= 0);
+        EXPECT_EQ(key, QString::fromLatin1(c.key));
+        EXPECT_EQ(image, c.image);
+    }
+}
+
+// Rows as a window would keep them.
+class TRows : public IDownloadRows {
+public:
+    struct TRow {
+        QString Status, Length;
+        int Image = -1;
+    };
+    explicit TRows(int iCount) : Rows(iCount) {}
+    int RowCount() const override { return int(Rows.size()); }
+    void SetRowState(int i, const QString &s, int img, const QString &len) override { Rows[i] = {s, len, img}; }
+    void SetRowStatus(int i, const QString &s) override { Rows[i].Status = s; }
+    void UpdateStatus() override { ++Updates; }
+    QList<TRow> Rows;
+    int Updates = 0;
+};
+
+class TNoPrompt : public IUserPrompt {
+public:
+    PromptAnswer ShowMessage(const QString &k, const QString &, PromptButtons, PromptKind, int) override
+    {
+        Keys << k;
+        return PromptAnswer::Ok;
+    }
+    QStringList Keys;
+};
+
+QString English(const QString &strKey)
+{
+    return strKey == QLatin1String("Status.Finished") ? QStringLiteral("Finished")
+           : strKey == QLatin1String("Status.Failed") ? QStringLiteral("Failed")
+                                                      : strKey;
+}
+
+// A manager holding queued tasks (never started) with the comments the intake writes; the
+// fetched media are files made here.
+class DownloadEventsTest : public ::testing::Test {
+protected:
+    // Queued tasks are never started: their "fetches" are played by the test.
+    void SetUp() override { m_manager.SetMaxTasks(0); }
+
+    void AddTask(const QString &strId, const QString &strSavePath, int iLong, const QString &strTitle = QStringLiteral("Title"))
+    {
+        ASSERT_TRUE(m_manager.Append(QStringLiteral("http://127.0.0.1:9/none?v=") + strId,
+                                     m_dir.filePath(strId + QStringLiteral(".mtd")), false, KDirect, QString()));
+        TDownloadList &list = m_manager.DownloadList();
+        TNameValueList &comment = list.Items(list.ItemCount() - 1)->Comment;
+        comment.SetValue(QStringLiteral("Title"), strTitle);
+        comment.SetValue(QStringLiteral("Artist"), QStringLiteral("Artist & Co"));
+        comment.SetValue(QStringLiteral("Album"), QString::fromUtf8("\xe3\x82\xa2\xe3\x83\xab\xe3\x83\x90\xe3\x83\xa0"));
+        comment.SetValue(QStringLiteral("Long"), QString::number(iLong));
+        comment.SetValue(QStringLiteral("Bitrate"), QStringLiteral("192"));
+        comment.SetValue(QStringLiteral("ConvertType"), QStringLiteral(".mp3"));
+        comment.SetValue(QStringLiteral("SavePath"), strSavePath);
+    }
+
+    QTemporaryDir m_dir;
+    TNoPrompt m_prompt;
+    TMultiDownloader m_manager;
+    TMp3Converter m_converter{BinDir(), &m_prompt, English};
+    TRows m_rows{2};
+    TDownloadEvents m_events{m_manager, m_converter, &m_rows, English};
+};
+
+TEST_F(DownloadEventsTest, FetchedFileBecomesTaggedSongAndRowsFollowTheTask)
+{
+    const QString media = m_dir.filePath(QStringLiteral("fetched.mtd"));
+    ASSERT_TRUE(MakeMedia(media, QStringLiteral("mp4"), 4.0));
+    const QString song = m_dir.filePath(QStringLiteral("Music/Song.mp3"));
+    AddTask(QStringLiteral("a"), m_dir.filePath(QStringLiteral("Music/Other.mp3")), 245);
+    AddTask(QStringLiteral("b"), song, 3, QString::fromUtf8("\"Caf\xc3\xa9\" \xd0\x9f\xd0\xb5\xd1\x81\xd0\xbd\xd1\x8f"));
+
+    m_events.mdDownloaderStateChanged(0, KFinished);
+    EXPECT_EQ(m_rows.Rows[0].Status, QStringLiteral("Finished"));
+    EXPECT_EQ(m_rows.Rows[0].Image, 2);
+    EXPECT_EQ(m_rows.Rows[0].Length, QStringLiteral("04:05"));
+    m_events.mdDownloaderProgress(1, 200, 100);
+    EXPECT_EQ(m_rows.Rows[1].Status, QStringLiteral("50%"));
+    m_events.mdDownloaderProgress(1, 0, 100);
+    EXPECT_EQ(m_rows.Rows[1].Status, QStringLiteral("50%"));
+    // Rows the view does not have are left alone; the status line is still updated.
+    const int updates = m_rows.Updates;
+    m_events.mdDownloaderStateChanged(5, KFinished);
+    m_events.mdDownloaderProgress(5, 10, 5);
+    EXPECT_EQ(m_rows.Updates, updates + 1);
+
+    QString ready;
+    bool tagged = false;
+    QObject::connect(&m_events, &TDownloadEvents::OnSongReady, [&](const QString &f, bool t) {
+        ready = f;
+        tagged = t;
+    });
+    m_events.mdDownloaderFinishedEvent(1, media, QString(), quint32(QFileInfo(media).size()));
+    EXPECT_EQ(m_events.PendingCount(), 1);
+    ASSERT_TRUE(WaitFor([&] { return m_events.PendingCount() == 0; }, 120000));
+    EXPECT_EQ(ready, song);
+    EXPECT_TRUE(tagged);
+
+    // Long is 3 s: the song is cut there; title, artist and album are in both tags.
+    const TProbe probe = Probe(song);
+    EXPECT_EQ(probe.Codec, QStringLiteral("mp3"));
+    EXPECT_EQ(probe.BitRate, 192000);
+    EXPECT_NEAR(probe.Duration, 3.0, 0.1);
+    const QJsonObject v2 = MutagenTags(song).value(QStringLiteral("v2")).toObject();
+    EXPECT_EQ(v2.value(QStringLiteral("title")).toString(), m_manager.DownloadList().Items(1)->Comment.Value(QStringLiteral("Title")));
+    EXPECT_EQ(v2.value(QStringLiteral("artist")).toString(), QStringLiteral("Artist & Co"));
+    EXPECT_EQ(v2.value(QStringLiteral("album")).toString(), QString::fromUtf8("\xe3\x82\xa2\xe3\x83\xab\xe3\x83\x90\xe3\x83\xa0"));
+    EXPECT_TRUE(QFileInfo::exists(media));   // the fetched file stays until the temporary folder is cleared
+}
+
+TEST_F(DownloadEventsTest, FailedConversionMarksTheRowAndMakesNoSong)
+{
+    const QString media = m_dir.filePath(QStringLiteral("fetched.mtd"));
+    ASSERT_TRUE(WriteBytes(media, "<html>an error page, not a song</html>"));
+    const QString song = m_dir.filePath(QStringLiteral("Song.mp3"));
+    AddTask(QStringLiteral("a"), song, 60);
+    QString failed, reason;
+    QObject::connect(&m_events, &TDownloadEvents::OnSongFailed, [&](const QString &f, const QString &r) {
+        failed = f;
+        reason = r;
+    });
+    m_events.mdDownloaderFinishedEvent(0, media, QString(), 40);
+    ASSERT_TRUE(WaitFor([&] { return m_events.PendingCount() == 0; }, 60000));
+    EXPECT_EQ(failed, song);
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(m_rows.Rows[0].Status, QStringLiteral("Failed"));
+    EXPECT_EQ(m_rows.Rows[0].Image, 1);
+    EXPECT_EQ(m_rows.Rows[0].Length, QStringLiteral("01:00"));
+    EXPECT_FALSE(QFileInfo::exists(song));
+}
+
+TEST_F(DownloadEventsTest, EmptyResultOrVanishedTaskConvertsOrTagsNothing)
+{
+    const QString media = m_dir.filePath(QStringLiteral("fetched.mtd"));
+    ASSERT_TRUE(MakeMedia(media, QStringLiteral("m4a"), 2.0));
+    const QString song = m_dir.filePath(QStringLiteral("Song.mp3"));
+    AddTask(QStringLiteral("a"), song, 0);
+    m_events.mdDownloaderFinishedEvent(0, media, QString(), 0);
+    EXPECT_EQ(m_events.PendingCount(), 0);
+
+    // The task is removed while its song is converted: the song is made, but not tagged.
+    bool tagged = true;
+    QObject::connect(&m_events, &TDownloadEvents::OnSongReady, [&](const QString &, bool t) { tagged = t; });
+    m_events.mdDownloaderFinishedEvent(0, media, QString(), 100);
+    m_manager.DownloadList().RemoveByIndex(0);
+    ASSERT_TRUE(WaitFor([&] { return m_events.PendingCount() == 0; }, 60000));
+    EXPECT_FALSE(tagged);
+    TID3v2 v2;
+    ASSERT_TRUE(v2.ReadFromFile(song));
+    EXPECT_FALSE(v2.Exists());
+    EXPECT_TRUE(m_prompt.Keys.isEmpty());
+}
+
+TEST_F(DownloadEventsTest, SavePathLookupIsExactAndTakesTheFirst)
+{
+    AddTask(QStringLiteral("a"), QStringLiteral("/m/Song.mp3"), 1);
+    AddTask(QStringLiteral("b"), QStringLiteral("/m/song.mp3"), 1);
+    AddTask(QStringLiteral("c"), QStringLiteral("/m/Song.mp3"), 1);
+    const TDownloadList &list = m_manager.DownloadList();
+    EXPECT_EQ(GetIdxBySavePath(list, QStringLiteral("/m/Song.mp3")), 0);
+    EXPECT_EQ(GetIdxBySavePath(list, QStringLiteral("/m/song.mp3")), 1);
+    EXPECT_EQ(GetIdxBySavePath(list, QStringLiteral("/m/SONG.mp3")), -1);
+}
+
+} // namespace
