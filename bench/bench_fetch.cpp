@@ -223,12 +223,19 @@ int RunFetchBench(const QStringList &argsIn)
     if (rep >= 0 && rep + 1 < args.size())
         repeats = std::max(1, args.at(rep + 1).toInt());
 
+    // --dir puts the fetched files elsewhere (a tmpfs takes the disk out of the figures).
+    QString targetDir;
+    const qsizetype dirAt = args.indexOf(QStringLiteral("--dir"));
+    if (dirAt >= 0 && dirAt + 1 < args.size())
+        targetDir = args.at(dirAt + 1);
+
     TBytesServer server;
     if (givenUrl.isEmpty() && !server.Start()) {
         std::fprintf(stderr, "fetch: cannot listen on loopback\n");
         return 1;
     }
-    QTemporaryDir folder;
+    QTemporaryDir folder(targetDir.isEmpty() ? QDir::tempPath() + QStringLiteral("/velmaro-bench-XXXXXX")
+                                             : targetDir + QStringLiteral("/velmaro-bench-XXXXXX"));
     if (!folder.isValid()) {
         std::fprintf(stderr, "fetch: no temporary folder\n");
         return 1;
@@ -252,6 +259,7 @@ int RunFetchBench(const QStringList &argsIn)
         loop.exec();
         QFile::remove(folder.filePath(QStringLiteral("probe.bin")));
     }
+    std::printf("target: %s\n", folder.path().toUtf8().constData());
     std::printf("server: %s\n", givenUrl.isEmpty() ? "built-in loopback server (memory, one thread per connection)"
                                                    : givenUrl.toUtf8().constData());
     Report("file_mib", double(largeBytes) / double(1 << 20));
@@ -293,7 +301,7 @@ int RunFetchBench(const QStringList &argsIn)
     return 0;
 }
 
-BenchCommand fetchBench("fetch", "fetch [--url URL] [--repeat N]  loopback download throughput against curl",
+BenchCommand fetchBench("fetch", "fetch [--url URL] [--repeat N] [--dir FOLDER]  loopback download throughput against curl",
                         RunFetchBench);
 
 } // namespace
