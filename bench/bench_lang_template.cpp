@@ -37,24 +37,31 @@ int RunTemplate(const QStringList &)
     const QString tplText = QStringLiteral("<html><body>{SC_KEY}<table>\n<!-- begin block youtube -->\n<tr>\n")
         + body + QStringLiteral("</tr>\n<!-- end block youtube -->\n</table></body></html>\n");
 
+    // Names and values are made before the clock starts: fill_ms is the engine's share.
+    QStringList names;
+    for (int v = 0; v < kVars; ++v)
+        names.append(VarName(v));
+    QStringList values;
+    for (int i = 0; i < kInstances; ++i)
+        for (int v = 0; v < kVars; ++v)
+            values.append(VarValue(i, v));
+    const QString block = QStringLiteral("youtube");
+
     TYewTpl tpl;
     tpl.LoadTplFromString(tplText);
     const double fillMs = BestOfMs(1, [&] {
         tpl.SetVar(QStringLiteral("SC_KEY"), QStringLiteral("keyword"));
+        qsizetype k = 0;
         for (int i = 0; i < kInstances; ++i) {
-            tpl.BeginBlock(QStringLiteral("youtube"));
+            tpl.BeginBlock(block);
             for (int v = 0; v < kVars; ++v)
-                tpl.SetVar(VarName(v), VarValue(i, v));
-            tpl.EndBlock(QStringLiteral("youtube"));
+                tpl.SetVar(names[v], values[k++]);
+            tpl.EndBlock(block);
         }
     });
     const double renderMs = BestOfMs(5, [&] { tpl.MakeHtml(); });
 
     // Reference: the same page built by appending its pieces directly.
-    QStringList values;
-    for (int i = 0; i < kInstances; ++i)
-        for (int v = 0; v < kVars; ++v)
-            values.append(VarValue(i, v));
     QString reference;
     const double concatMs = BestOfMs(5, [&] {
         QString out;

@@ -192,7 +192,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto next = [&]() -> uint8_t { return i < size ? data[i++] : 0; };
     while (i < size) {
         const uint8_t op = next();
-        const std::string name = kNames[next() % std::size(kNames)];
+        const uint8_t pick = next();
+        // Mostly a few names that templates share; sometimes one of many, so that an
+        // instance can hold more values than a short list.
+        const std::string name = pick < 160 ? std::string(kNames[pick % std::size(kNames)])
+                                            : "v" + std::to_string(pick % 48);
         switch (op % 3) {
         case 0:
             tpl.BeginBlock(QString::fromStdString(name));

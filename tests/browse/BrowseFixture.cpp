@@ -112,7 +112,10 @@ QString ExpectedPopularity(qint64 iViews)
 
 int Seconds(const QString &strDuration)
 {
-    return strDuration.section(u':', 0, 0).toInt() * 60 + strDuration.section(u':', 1, 1).toInt();
+    int seconds = 0;
+    for (const QString &field : strDuration.split(u':'))
+        seconds = seconds * 60 + field.toInt();
+    return seconds;
 }
 
 QString AttributeText(QString strValue)

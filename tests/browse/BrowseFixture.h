@@ -57,7 +57,7 @@ public:
 
 // floor(3 * log2(views)) within 10..100, computed here from the catalog's view count.
 QString ExpectedPopularity(qint64 iViews);
-// Seconds of an m:ss text.
+// Seconds of an m:ss or h:mm:ss text.
 int Seconds(const QString &strDuration);
 // Character references of an attribute value back to characters, as a browser reads them.
 QString AttributeText(QString strValue);

@@ -70,7 +70,7 @@ TEST(RuntimeLong, SecondsOfPlayingTimes)
     } cases[] = {
         {QString(), QString()},
         {QStringLiteral("3:45"), QStringLiteral("225")},
-        {QStringLiteral("1:02:03"), QStringLiteral("62")},
+        {QStringLiteral("1:02:03"), QStringLiteral("3723")},
         {QStringLiteral("<span class=\"d\">3:45</span>"), QStringLiteral("225")},
         {QStringLiteral("<b>4:05"), QStringLiteral("245")},
         {QStringLiteral("5"), QStringLiteral("300")},
@@ -78,6 +78,7 @@ TEST(RuntimeLong, SecondsOfPlayingTimes)
         {QStringLiteral(" 3 : 05 "), QStringLiteral("185")},
         {QStringLiteral("0:07"), QStringLiteral("7")},
         {QStringLiteral("99999999999999999999:1"), QStringLiteral("1")},
+        {QStringLiteral("1:x:05"), QStringLiteral("3605")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(GetRuntimeLong(c.Text), c.Expected) << c.Text.toStdString();

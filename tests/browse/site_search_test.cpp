@@ -9,9 +9,11 @@
 #include "SiteProcess.h"
 
 #include "browse/ActionLink.h"
+#include "browse/SingleDownloader.h"
 #include "common/Regex.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -172,6 +174,65 @@ TEST_F(SiteSearch, NewSearchAbandonsTheEarlierFetch)
         EXPECT_EQ(result.Entries().at(i).Id, jazz.at(i).FId);
 }
 
+// The site's hot-songs page carries zoz: links of its own; routed like every other link
+// they give the catalog's songs and keywords.
+TEST_F(SiteSearch, HotPageLinksRoute)
+{
+    TSingleDownloader fetcher;
+    fetcher.SetHttpCharset(KUTF8);
+    fetcher.SetWaitThread(true);
+    QString page;
+    QObject::connect(&fetcher, &TSingleDownloader::OnDoneString, &fetcher,
+                     [&](QObject *, const QString &text) { page = text; });
+    fetcher.SetURL(FSite->Url(QStringLiteral("/hot")));
+    fetcher.GetString();
+    ASSERT_FALSE(page.isEmpty());
+    QHash<QString, SiteSong> byId;
+    for (const SiteSong &song : ReadSiteCatalog())
+        byId.insert(song.FId, song);
+    const TRegex href(QStringLiteral("href=\"(zoz:[^\"]*)\""), TRegex::KNone);
+    int downloads = 0;
+    int searches = 0;
+    QString lastTitleAndArtist;
+    for (const QString &raw : href.AllGroup1(page)) {
+        const TActionLink link = SplitActionLink(AttributeText(raw), QStringLiteral("old"));
+        ASSERT_EQ(link.Route, EActionRoute::KRecord) << raw.toStdString();
+        if (link.Info.Action == UA_SEARCH) {
+            ++searches;
+            ASSERT_TRUE(link.Keyword.has_value());
+            lastTitleAndArtist = *link.Keyword;
+            continue;
+        }
+        ASSERT_EQ(link.Info.Action, UA_DOWNLOAD) << raw.toStdString();
+        ASSERT_TRUE(byId.contains(link.Info.Id)) << raw.toStdString();
+        const SiteSong &song = byId.value(link.Info.Id);
+        EXPECT_EQ(link.Info.Title, song.VideoTitle());
+        EXPECT_EQ(link.Info.Long, Seconds(song.FDuration));
+        EXPECT_EQ(link.Info.PId, downloads);
+        EXPECT_EQ(lastTitleAndArtist, song.FTitle + u' ' + song.FArtist);
+        ++downloads;
+    }
+    EXPECT_GT(downloads, 5);
+    EXPECT_EQ(searches, downloads);
+}
+
+// The browser may go away while its pages are still being fetched: nothing reports into it
+// afterwards.
+TEST_F(SiteSearch, DestroyedWhileFetching)
+{
+    TBrowseHarness h(FSite, {{QStringLiteral("c_1_url"), FSite->Url(QStringLiteral("/fault/slow-4000/charts?c=1"))}});
+    h.Current->MDInfo.Add(QStringLiteral("SearchKeyURL=") + FSite->Url(QStringLiteral("/fault/slow-4000/results?search_query=")));
+    h.Browser->ShowCategory();
+    h.Clear();
+    h.Browser->ShowSearch(QStringLiteral("Rock"), 1);
+    h.Browser->ShowCategoryPage(QStringLiteral("1"), QStringLiteral("1"));
+    PumpEvents(300);
+    h.Browser.reset();
+    PumpEvents(1500);
+    EXPECT_TRUE(h.Pages.isEmpty());
+    EXPECT_TRUE(h.Failures.isEmpty());
+}
+
 // What goes wrong is reported and named; nothing crashes.
 TEST_F(SiteSearch, FailuresAreReported)
 {
@@ -324,7 +385,7 @@ TEST(OtherLayout, OwnPatternsFromOemSettings)
     EXPECT_EQ(result.Value(QStringLiteral("POPULARITY2")), QStringLiteral("10"));
     EXPECT_EQ(result.PageLinks(), QStringList({QStringLiteral("1"), QStringLiteral("2")}));
     EXPECT_EQ(result.Value(QStringLiteral("VCOUNT")), QStringLiteral("3"));
-    EXPECT_TRUE(h.Pages.first().Html.contains(QStringLiteral("LONG=62&PID=0")));
+    EXPECT_TRUE(h.Pages.first().Html.contains(QStringLiteral("LONG=3723&PID=0")));
 }
 
 } // namespace

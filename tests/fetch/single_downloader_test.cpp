@@ -121,8 +121,10 @@ TEST_F(SingleDownloaderTest, FileFetchCreatesMissingFolders)
     sd.SetURL(PyUrl("/dir/page.html"));
     sd.SetFileName(target);
     sd.GetFile();
+    sd.SetFileName(QStringLiteral("/elsewhere")); // the running fetch keeps its own copy
     ASSERT_TRUE(rec.Wait());
     EXPECT_EQ(rec.doneFile, 1);
+    EXPECT_EQ(rec.fileName, target);
     EXPECT_EQ(ReadFile(target), QByteArray("<p>query kept</p>"));
 }
 

@@ -83,6 +83,25 @@ TEST(YewTplValues, GetVarByPathAndNameWithoutCase)
     EXPECT_EQ(tpl.GetVar(QString(), S("YT_ID")), QString());
 }
 
+// Many values in one instance (past the point where lookups switch to an index).
+TEST(YewTplValues, ManyValuesFirstOneWins)
+{
+    TYewTpl tpl;
+    QString text;
+    QString expected;
+    for (int i = 0; i < 40; ++i) {
+        tpl.SetVar(QStringLiteral("V%1").arg(i), QStringLiteral("a%1").arg(i));
+        tpl.SetVar(QStringLiteral("v%1").arg(i), QStringLiteral("b%1").arg(i));
+        text += QStringLiteral("{v%1},").arg(39 - i);
+        expected += QStringLiteral("a%1,").arg(39 - i);
+    }
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(tpl.GetVar(QString(), QStringLiteral("V%1").arg(i)), QStringLiteral("a%1").arg(i));
+    tpl.LoadTplFromString(text);
+    tpl.MakeHtml();
+    EXPECT_EQ(tpl.Html(), expected + S("\r\n"));
+}
+
 TEST(YewTplValues, TooDeepFillCallsAreIgnoredButBalanced)
 {
     TYewTpl tpl;

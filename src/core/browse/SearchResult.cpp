@@ -262,16 +262,22 @@ QString GetRuntimeLong(const QString &aRuntime)
     if (open >= 0)
         text = text.left(open);
     const QList<QStringView> fields = text.split(u':');
-    constexpr qint64 KMaxField = qint64(1) << 40;
-    auto field = [&](int i) -> qint64 {
-        if (i >= fields.size())
-            return 0;
+    constexpr qint64 KMaxField = qint64(1) << 24;
+    auto field = [&](qsizetype i) -> qint64 {
         bool ok = false;
         const qint64 value = fields.at(i).trimmed().toLongLong(&ok);
-        // Bounded so that an absurd minute count cannot overflow the sum.
+        // Bounded so that an absurd field cannot overflow the sum.
         return ok && value > -KMaxField && value < KMaxField ? value : 0;
     };
-    return QString::number(60 * field(0) + field(1));
+    // One field counts as minutes; "m:ss" as minutes and seconds. A longer time such as
+    // "1:02:03" is hours, minutes and seconds: reading only its first two fields would
+    // make a one-hour video 62 seconds long and cut its conversion short.
+    if (fields.size() == 1)
+        return QString::number(60 * field(0));
+    qint64 seconds = 0;
+    for (qsizetype i = qMax<qsizetype>(0, fields.size() - 3); i < fields.size(); ++i)
+        seconds = seconds * 60 + field(i);
+    return QString::number(seconds);
 }
 
 QString GetTitleURL(const QString &strTitle)

@@ -98,8 +98,8 @@ int PopularityFromCount(qint64 iCount);
 // unreadable text counts 0).
 QString PopularityFromViews(const QString &strViews);
 
-// Seconds of a playing-time text ("3:45" gives "225"; markup around it is dropped); an
-// empty text gives an empty result.
+// Seconds of a playing-time text ("3:45" gives "225", "1:02:03" gives "3723", "5" counts
+// as minutes; markup around it is dropped); an empty text gives an empty result.
 QString GetRuntimeLong(const QString &aRuntime);
 
 // The link form of a title: tags removed, form-encoded, every "%" written as "%25", so

@@ -85,7 +85,7 @@ void TSingleDownloader::WorkerDone()
     FStatusCode = worker->StatusCode();
     if (FResult) {
         if (worker->ToFile())
-            emit OnDoneFile(this, FFileName, worker->FileSize());
+            emit OnDoneFile(this, worker->FileName(), worker->FileSize()); // where it went
         else
             emit OnDoneString(this, worker->StringResult());
     } else if (!FAbort) {

@@ -1,9 +1,10 @@
 #include "browse/SingleDownloaderThread.h"
 
+#include "common/FileUtils.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -16,14 +17,13 @@ namespace velmaro {
 
 namespace {
 
-// A new file "sg<random>.tmp" in the temporary folder, opened for writing.
+// A new file "sg<random>.tmp" in the temporary folder, opened for writing. The name is
+// taken for real only by the exclusive open, so a name another process grabbed first is
+// simply drawn again.
 bool OpenNewTempFile(QFile &file)
 {
-    const QString folder = QDir::tempPath();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = QStringLiteral("sg%1.tmp")
-                                 .arg(QRandomGenerator::global()->bounded(0x100000u), 0, 16);
-        file.setFileName(QDir(folder).filePath(name));
+        file.setFileName(MakeUniqueFileName(GetTempFolder(), QStringLiteral("sg"), QStringLiteral("tmp")));
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
             return true;
     }

@@ -136,6 +136,36 @@ void TYewTpl::LoadTplFromString(const QString &strText)
     m_sTplString = SplitTextLines(strText);
 }
 
+namespace {
+constexpr size_t KLinearValues = 16; // beyond this many values an instance is indexed
+}
+
+const QString *TYewTpl::TInstance::Find(const QString &strFoldedName) const
+{
+    if (Values.size() > KLinearValues) {
+        const auto it = Index.constFind(strFoldedName);
+        return it == Index.cend() ? nullptr : &Values[size_t(*it)].second;
+    }
+    for (const auto &[name, value] : Values) {
+        if (name == strFoldedName)
+            return &value;
+    }
+    return nullptr;
+}
+
+void TYewTpl::TInstance::AddFirst(QString strFoldedName, const QString &strValue)
+{
+    if (Find(strFoldedName))
+        return; // the first value set under a name wins
+    Values.emplace_back(std::move(strFoldedName), strValue);
+    if (Values.size() == KLinearValues + 1) {
+        for (size_t i = 0; i < Values.size(); ++i)
+            Index.insert(Values[i].first, int(i));
+    } else if (Values.size() > KLinearValues + 1) {
+        Index.insert(Values.back().first, int(Values.size() - 1));
+    }
+}
+
 int TYewTpl::InstanceAt(const QString &strFoldedPath)
 {
     const auto it = m_oIndex.constFind(strFoldedPath);
@@ -157,14 +187,17 @@ void TYewTpl::SetVar(const QString &inToken, const QString &inValue)
 {
     if (m_aBlockLevel > KMaxBlockDepth)
         return; // inside an ignored, too deeply nested instance
-    QString value = inValue;
-    value.replace(QLatin1StringView("\\'"), QLatin1StringView("'"));
     if (m_iCurInstance < 0)
         m_iCurInstance = InstanceAt(m_sCurBlock.toCaseFolded());
-    QHash<QString, QString> &values = m_oVariables[size_t(m_iCurInstance)].Values;
-    const QString name = inToken.toCaseFolded();
-    if (!values.contains(name)) // the first value set under a name wins
-        values.insert(name, value);
+    TInstance &inst = m_oVariables[size_t(m_iCurInstance)];
+    static constexpr QLatin1StringView kEscapedQuote("\\'");
+    if (inValue.contains(kEscapedQuote)) {
+        QString value = inValue;
+        value.replace(kEscapedQuote, QLatin1StringView("'"));
+        inst.AddFirst(inToken.toCaseFolded(), value);
+    } else {
+        inst.AddFirst(inToken.toCaseFolded(), inValue);
+    }
 }
 
 void TYewTpl::BeginBlock(const QString &inBlockToken)
@@ -203,7 +236,8 @@ void TYewTpl::EndBlock(const QString &)
 QString TYewTpl::GetVar(const QString &inCurBlock, const QString &inToken) const
 {
     const TInstance *inst = FindInstance(inCurBlock.toCaseFolded());
-    return inst ? inst->Values.value(inToken.toCaseFolded()) : QString();
+    const QString *value = inst ? inst->Find(inToken.toCaseFolded()) : nullptr;
+    return value ? *value : QString();
 }
 
 qsizetype TYewTpl::InStrRev(const QString &OrgStr, const QString &FindStr)
@@ -238,7 +272,7 @@ void TYewTpl::MakeHtml()
         bool bOutput;
         int Counter;         // instance of the block being repeated one level down
         qsizetype PathLen;   // length of the path before this level's segment
-        const TInstance *Inst;
+        const TInstance *Inst; // instance rendered at this level, null when output is off
     };
 
     QString out;
@@ -269,9 +303,8 @@ void TYewTpl::MakeHtml()
             if (lv.bOutput) {
                 out += view.mid(lv.Pos, tag.Start - lv.Pos);
                 if (lv.Inst) {
-                    const auto it = lv.Inst->Values.constFind(tag.Name);
-                    if (it != lv.Inst->Values.cend())
-                        out += *it;
+                    if (const QString *value = lv.Inst->Find(tag.Name))
+                        out += *value;
                 }
             }
             ++lv.Tag;

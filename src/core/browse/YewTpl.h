@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace velmaro {
@@ -53,21 +54,26 @@ public:
     int BlockLevel() const { return m_aBlockLevel; }
 
 private:
-    // Values and block instances, keyed by case-folded instance path. A path is present
-    // when a value was set under it; bBegun says whether the instance itself was begun.
+    // One block instance (or the top level) and the values set in it, in the order set.
+    // Small instances are searched in order, which keeps a page's lookups in a few cache
+    // lines; an instance with many values gets a hash index.
     struct TInstance {
         bool bBegun = false;
-        QHash<QString, QString> Values; // case-folded name -> value, first one set
+        std::vector<std::pair<QString, QString>> Values; // case-folded name, value
+        QHash<QString, int> Index;                        // only once Values is large
+
+        const QString *Find(const QString &strFoldedName) const;
+        void AddFirst(QString strFoldedName, const QString &strValue);
     };
 
     int InstanceAt(const QString &strFoldedPath);
     const TInstance *FindInstance(const QString &strFoldedPath) const;
 
-    QHash<QString, int> m_oIndex;           // folded path -> index in m_oVariables
-    std::vector<TInstance> m_oVariables;    // every instance and its values
+    QHash<QString, int> m_oIndex;        // folded path -> index in m_oVariables
+    std::vector<TInstance> m_oVariables; // every instance and its values
+    int m_iCurInstance = -1; // index of m_sCurBlock's instance, -1 until looked up
     QStringList m_sTplString;
     QString m_sCurBlock;
-    int m_iCurInstance = -1; // index of m_sCurBlock's instance, -1 until looked up
     int m_aBlockLevel = 0;
     QString m_sLastBlockName;
     std::array<int, KMaxBlockDepth + 1> m_aBlockIndex{};

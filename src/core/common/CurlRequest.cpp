@@ -138,6 +138,7 @@ std::size_t TCurlTransfer::WriteCallback(char *ptr, std::size_t size, std::size_
         return 0;
     if (bytes == 0)
         return 0;
+    ++self->FChunks;
     if (self->FOnChunk && *self->FOnChunk && !(*self->FOnChunk)(ptr, bytes)) {
         self->FStoppedByCaller = true;
         return 0;
@@ -243,8 +244,10 @@ bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &on
     } else {
         while (!IsCancelled()) {
             int running = 0;
+            const qint64 before = FChunks;
             if (curl_multi_perform(multi, &running) != CURLM_OK)
                 break;
+            const bool gotData = FChunks != before;
             int queued = 0;
             while (CURLMsg *msg = curl_multi_info_read(multi, &queued)) {
                 if (msg->msg == CURLMSG_DONE) {
@@ -254,6 +257,9 @@ bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &on
             }
             if (done || IsCancelled())
                 break;
+            // One call reads one chunk; while data flows the next call needs no wait.
+            if (gotData)
+                continue;
             // Cancel() wakes this wait; the timeout only bounds the worst case.
             if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
                 break;

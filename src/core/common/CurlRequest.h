@@ -82,6 +82,7 @@ private:
     std::atomic<bool> FCancelled{false};
     const THeadersFn *FOnHeaders = nullptr;
     const TChunkFn *FOnChunk = nullptr;
+    qint64 FChunks = 0; // pieces handed on, to see whether a perform call moved data
     bool FHeadersDelivered = false;
     bool FStoppedByCaller = false;
     QString FError;
