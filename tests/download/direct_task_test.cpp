@@ -1,0 +1,96 @@
+// Tasks against a server we did not write (python3 -m http.server): a plain file fetch, the
+// fixed-address redirect step and a missing file.
+#include "EventWait.h"
+#include "HttpTestServers.h"
+
+#include "download/MultiDownloader.h"
+
+#include "QtPrinters.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace velmaro;
+using namespace velmaro::test;
+
+namespace {
+
+class DirectTasks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BypassProxyForLoopback();
+        QByteArray media(300000, '\0');
+        for (char &c : media)
+            c = char(QRandomGenerator::global()->bounded(256));
+        QFile file(served.filePath(QStringLiteral("song.bin")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(media);
+        file.close();
+        QFile page(served.filePath(QStringLiteral("service.txt")));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("see the media address");
+        page.close();
+        ASSERT_TRUE(server.Start(served.path()));
+        QObject::connect(&manager, &TMultiDownloader::OnStateChanged, &manager,
+                         [this](int, EDownloadState state) { states.append(state); });
+        QObject::connect(&manager, &TMultiDownloader::OnProgress, &manager,
+                         [this](quint32, quint32, quint32) { ++progress; });
+    }
+
+    TDownloadItem *Add(const QString &strPath, bool bRedirect, const QString &strRedirectURL)
+    {
+        const QString target = out.filePath(QStringLiteral("task%1.mtd").arg(manager.DownloadList().ItemCount()));
+        EXPECT_TRUE(manager.Append(server.BaseUrl() + strPath, target, bRedirect, KDirect, strRedirectURL));
+        return manager.DownloadList().Items(manager.DownloadList().ItemCount() - 1);
+    }
+
+    bool Ended(const TDownloadItem *item) const
+    {
+        return item->DownloadState() == KFinished || item->DownloadState() == KFailed;
+    }
+
+    QTemporaryDir served, out;
+    TPythonFileServer server;
+    TMultiDownloader manager;
+    QList<EDownloadState> states;
+    int progress = 0;
+};
+
+} // namespace
+
+TEST_F(DirectTasks, FetchesAFileAsItIs)
+{
+    TDownloadItem *item = Add(QStringLiteral("/song.bin"), false, QString());
+    manager.Resume();
+    ASSERT_TRUE(WaitFor([&] { return Ended(item); }, 20000));
+    EXPECT_EQ(item->DownloadState(), KFinished);
+    EXPECT_EQ(QFileInfo(item->FileName).size(), 300000);
+    EXPECT_GE(progress, 300000 / 16384);
+    EXPECT_EQ(states.first(), KBeforeConnecting);
+    EXPECT_EQ(states.last(), KFinished);
+}
+
+TEST_F(DirectTasks, TheFixedAddressStepFetchesTheMediaAfterTheServicePage)
+{
+    TDownloadItem *item = Add(QStringLiteral("/service.txt"), true, server.BaseUrl() + QStringLiteral("/song.bin"));
+    manager.Resume();
+    ASSERT_TRUE(WaitFor([&] { return Ended(item); }, 20000));
+    EXPECT_EQ(item->DownloadState(), KFinished);
+    EXPECT_EQ(item->ResultString, QStringLiteral("see the media address"));
+    EXPECT_EQ(item->URL(), server.BaseUrl() + QStringLiteral("/song.bin"));
+    EXPECT_EQ(QFileInfo(item->FileName).size(), 300000);
+    EXPECT_EQ(states, (QList<EDownloadState>{KBeforeConnecting, KDownloading, KBeforeConnecting, KDownloading, KFinished}));
+}
+
+TEST_F(DirectTasks, AMissingFileFailsItsTask)
+{
+    TDownloadItem *item = Add(QStringLiteral("/nothing.bin"), false, QString());
+    manager.Resume();
+    ASSERT_TRUE(WaitFor([&] { return Ended(item); }, 20000));
+    EXPECT_EQ(item->DownloadState(), KFailed) << "the server's error page is not the media";
+}
