@@ -199,14 +199,24 @@ double RunWorkers(const QString &strUrl, const QString &strFolder, int n, bool b
     return ok ? ms : -1;
 }
 
-double Best(int iRepeats, const std::function<double()> &run)
+// Best time of each run over iRepeats rounds. The runs take turns within a round, so a
+// change in the machine's load hits all of them alike. -1 for a run that failed.
+std::vector<double> BestOfRounds(int iRepeats, const std::vector<std::function<double()>> &runs)
 {
-    double best = -1;
-    for (int i = 0; i < iRepeats; ++i) {
-        const double ms = run();
-        if (ms < 0)
-            return -1;
-        best = best < 0 ? ms : std::min(best, ms);
+    std::vector<double> best(runs.size(), -1);
+    std::vector<bool> failed(runs.size(), false);
+    for (int round = 0; round < iRepeats; ++round) {
+        for (size_t i = 0; i < runs.size(); ++i) {
+            if (failed[i])
+                continue;
+            const double ms = runs[i]();
+            if (ms < 0) {
+                failed[i] = true;
+                best[i] = -1;
+                continue;
+            }
+            best[i] = best[i] < 0 ? ms : std::min(best[i], ms);
+        }
     }
     return best;
 }
@@ -218,7 +228,7 @@ int RunFetchBench(const QStringList &argsIn)
     const qsizetype at = args.indexOf(QStringLiteral("--url"));
     if (at >= 0 && at + 1 < args.size())
         givenUrl = args.at(at + 1);
-    int repeats = 3;
+    int repeats = 5;
     const qsizetype rep = args.indexOf(QStringLiteral("--repeat"));
     if (rep >= 0 && rep + 1 < args.size())
         repeats = std::max(1, args.at(rep + 1).toInt());
@@ -265,9 +275,13 @@ int RunFetchBench(const QStringList &argsIn)
     Report("file_mib", double(largeBytes) / double(1 << 20));
 
     const QString dir = folder.path();
-    const double curlMs = Best(repeats, [&] { return RunCurls(largeUrl, dir, 1); });
-    const double plainMs = Best(repeats, [&] { return RunWorkers(largeUrl, dir, 1, false); });
-    const double progressMs = Best(repeats, [&] { return RunWorkers(largeUrl, dir, 1, true); });
+    const std::vector<double> single =
+        BestOfRounds(repeats, {[&] { return RunCurls(largeUrl, dir, 1); },
+                               [&] { return RunWorkers(largeUrl, dir, 1, false); },
+                               [&] { return RunWorkers(largeUrl, dir, 1, true); }});
+    const double curlMs = single[0];
+    const double plainMs = single[1];
+    const double progressMs = single[2];
     if (curlMs < 0 || plainMs < 0 || progressMs < 0) {
         std::fprintf(stderr, "fetch: a single fetch failed\n");
         return 1;
@@ -282,10 +296,13 @@ int RunFetchBench(const QStringList &argsIn)
     Report("ratio_progress", progressRate / curlRate);
 
     const qint64 parallelBytes = smallBytes * KParallel;
-    const double curlsMs = Best(repeats, [&] { return RunCurls(smallUrl, dir, KParallel); });
-    const double workersMs = Best(repeats, [&] { return RunWorkers(smallUrl, dir, KParallel, false); });
-    const double workersProgressMs =
-        Best(repeats, [&] { return RunWorkers(smallUrl, dir, KParallel, true); });
+    const std::vector<double> parallel =
+        BestOfRounds(repeats, {[&] { return RunCurls(smallUrl, dir, KParallel); },
+                               [&] { return RunWorkers(smallUrl, dir, KParallel, false); },
+                               [&] { return RunWorkers(smallUrl, dir, KParallel, true); }});
+    const double curlsMs = parallel[0];
+    const double workersMs = parallel[1];
+    const double workersProgressMs = parallel[2];
     if (curlsMs < 0 || workersMs < 0 || workersProgressMs < 0) {
         std::fprintf(stderr, "fetch: a parallel fetch failed\n");
         return 1;

@@ -13,6 +13,7 @@ extern "C" {
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -96,6 +97,7 @@ ConvertJob::ConvertJob(const VcOptions &options)
 
 ConvertJob::~ConvertJob()
 {
+    StopEncoding(true);
     if (FOut && FOut->pb)
         avio_closep(&FOut->pb);
     RemoveWorkFile();
@@ -111,7 +113,6 @@ ConvertJob::~ConvertJob()
         av_freep(&FScratch[0]);
     av_freep(&FScratch);
     av_frame_free(&FDecoded);
-    av_frame_free(&FToEncode);
     av_packet_free(&FPacket);
     av_packet_free(&FEncoded);
 }
@@ -142,10 +143,9 @@ bool ConvertJob::Open()
     if (FChannels <= 0 || FSampleRate <= 0)
         return Fail("invalid channel count or sample rate");
     FDecoded = av_frame_alloc();
-    FToEncode = av_frame_alloc();
     FPacket = av_packet_alloc();
     FEncoded = av_packet_alloc();
-    if (!FDecoded || !FToEncode || !FPacket || !FEncoded)
+    if (!FDecoded || !FPacket || !FEncoded)
         return Fail("out of memory");
     return OpenInput() && OpenEncoder() && OpenOutput();
 }
@@ -241,11 +241,7 @@ bool ConvertJob::OpenOutput()
 
     const int frameSize = FEncoder->frame_size > 0 ? FEncoder->frame_size : 4096;
     FFifo = av_audio_fifo_alloc(FEncoder->sample_fmt, FChannels, frameSize * 2);
-    FToEncode->format = FEncoder->sample_fmt;
-    FToEncode->sample_rate = FSampleRate;
-    FToEncode->nb_samples = frameSize;
-    if (!FFifo || av_channel_layout_copy(&FToEncode->ch_layout, &FEncoder->ch_layout) < 0 ||
-        av_frame_get_buffer(FToEncode, 0) < 0)
+    if (!FFifo)
         return Fail("out of memory");
     return true;
 }
@@ -349,42 +345,84 @@ bool ConvertJob::EncodeFromFifo(bool bFinal)
                            (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
     while (av_audio_fifo_size(FFifo) >= frameSize || (bFinal && av_audio_fifo_size(FFifo) > 0)) {
         const int n = std::min(av_audio_fifo_size(FFifo), frameSize);
-        FToEncode->nb_samples = frameSize;
-        if (av_frame_make_writable(FToEncode) < 0)
+        AVFrame *frame = av_frame_alloc();
+        if (!frame)
             return Fail("out of memory");
-        if (av_audio_fifo_read(FFifo, reinterpret_cast<void **>(FToEncode->data), n) < n)
-            return Fail("reading the sample buffer failed");
+        frame->format = FEncoder->sample_fmt;
+        frame->sample_rate = FSampleRate;
+        frame->nb_samples = frameSize;
+        if (av_channel_layout_copy(&frame->ch_layout, &FEncoder->ch_layout) < 0 ||
+            av_frame_get_buffer(frame, 0) < 0 ||
+            av_audio_fifo_read(FFifo, reinterpret_cast<void **>(frame->data), n) < n) {
+            av_frame_free(&frame);
+            return Fail("out of memory");
+        }
         if (n < frameSize) {
             if (smallLast)
-                FToEncode->nb_samples = n;
+                frame->nb_samples = n;
             else
-                av_samples_set_silence(FToEncode->data, n, frameSize - n, FChannels, FEncoder->sample_fmt);
+                av_samples_set_silence(frame->data, n, frameSize - n, FChannels, FEncoder->sample_fmt);
         }
-        FToEncode->pts = FEncodedSamples;
-        FEncodedSamples += FToEncode->nb_samples;
-        if (!Encode(FToEncode))
-            return false;
+        frame->pts = FEncodedSamples;
+        FEncodedSamples += frame->nb_samples;
+        if (!FQueue.Push(frame))
+            return false;   // the encoding thread has failed; its error is taken after joining it
     }
     return true;
 }
 
+void ConvertJob::EncodeLoop()
+{
+    while (AVFrame *frame = FQueue.Pop()) {
+        const bool ok = Encode(frame);
+        av_frame_free(&frame);
+        if (!ok) {
+            FEncodeFailed = true;
+            FQueue.Abort();
+            return;
+        }
+    }
+    if (!FQueue.Aborted() && !Encode(nullptr)) {
+        FEncodeFailed = true;
+        FQueue.Abort();
+    }
+}
+
+bool ConvertJob::StopEncoding(bool bAbort)
+{
+    if (!FEncoderThread.joinable())
+        return !FEncodeFailed;
+    if (bAbort)
+        FQueue.Abort();
+    else
+        FQueue.Finish();
+    FEncoderThread.join();
+    if (FEncodeFailed)
+        FError = FEncodeError;
+    return !FEncodeFailed;
+}
+
 bool ConvertJob::Encode(AVFrame *frame)
 {
+    auto fail = [this](const std::string &strWhat, int iError) {
+        FEncodeError = strWhat + ": " + AvErrorText(iError);
+        return false;
+    };
     int ret = avcodec_send_frame(FEncoder, frame);
     if (ret < 0)
-        return Fail("encoding failed", ret);
+        return fail("encoding failed", ret);
     for (;;) {
         ret = avcodec_receive_packet(FEncoder, FEncoded);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
             return true;
         if (ret < 0)
-            return Fail("encoding failed", ret);
+            return fail("encoding failed", ret);
         FEncoded->stream_index = FOutStream->index;
         av_packet_rescale_ts(FEncoded, FEncoder->time_base, FOutStream->time_base);
         ret = av_write_frame(FOut, FEncoded);
         av_packet_unref(FEncoded);
         if (ret < 0)
-            return Fail("writing " + FOutput + " failed", ret);
+            return fail("writing " + FOutput + " failed", ret);
     }
 }
 
@@ -419,6 +457,7 @@ int ConvertJob::Run(VcProgressFn progress, void *user, const int *cancel)
         return VC_FAILED;
     }
     auto failed = [this] {
+        StopEncoding(true);
         if (FOut->pb)
             avio_closep(&FOut->pb);
         RemoveWorkFile();
@@ -442,6 +481,12 @@ int ConvertJob::Run(VcProgressFn progress, void *user, const int *cancel)
         return failed();
     }
 
+    try {
+        FEncoderThread = std::thread([this] { EncodeLoop(); });
+    } catch (const std::system_error &) {
+        Fail("cannot start the encoding thread");
+        return failed();
+    }
     ReportProgress(true);
     while (!FLimitReached) {
         if (Cancelled()) {
@@ -457,8 +502,10 @@ int ConvertJob::Run(VcProgressFn progress, void *user, const int *cancel)
         const bool ours = FPacket->stream_index == FStreamIndex;
         const bool ok = !ours || Decode(FPacket);
         av_packet_unref(FPacket);
-        if (!ok)
+        if (!ok) {
+            StopEncoding(true);
             return failed();
+        }
         ReportProgress(false);
     }
     if (Cancelled()) {
@@ -466,9 +513,13 @@ int ConvertJob::Run(VcProgressFn progress, void *user, const int *cancel)
         FError = "cancelled";
         return VC_CANCELLED;
     }
-    if (!FLimitReached && (!Decode(nullptr) || !Resample(nullptr)))
+    if (!FLimitReached && (!Decode(nullptr) || !Resample(nullptr))) {
+        StopEncoding(true);
         return failed();
-    if (!EncodeFromFifo(true) || !Encode(nullptr))
+    }
+    const bool queued = EncodeFromFifo(true);
+    // Finish lets the encoding thread take what is queued and drain the encoder.
+    if (!StopEncoding(!queued) || !queued)
         return failed();
     if (FEncodedSamples == 0) {
         Fail(FInput + " holds no audio that can be decoded");

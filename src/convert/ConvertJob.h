@@ -1,9 +1,11 @@
 #pragma once
 
+#include "FrameQueue.h"
 #include "download/ConvertModuleApi.h"
 
 #include <cstdint>
 #include <string>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -32,8 +34,10 @@ private:
     bool SetupResampler(const AVFrame *frame);
     bool Decode(const AVPacket *packet);   // nullptr drains the decoder
     bool Resample(const AVFrame *frame);   // nullptr drains the resampler
-    bool EncodeFromFifo(bool bFinal);
-    bool Encode(AVFrame *frame);           // nullptr drains the encoder
+    bool EncodeFromFifo(bool bFinal);      // hands whole frames to the encoding thread
+    void EncodeLoop();                     // the encoding thread
+    bool Encode(AVFrame *frame);           // nullptr drains the encoder; encoding thread only
+    bool StopEncoding(bool bAbort);        // ends and joins the encoding thread
     bool Fail(const std::string &strWhat, int iAvError = 0);
     bool Cancelled() const;
     void ReportProgress(bool bForce);
@@ -65,7 +69,6 @@ private:
     uint8_t **FScratch = nullptr;   // resampler output before it enters the FIFO
     int FScratchSamples = 0;
     AVFrame *FDecoded = nullptr;
-    AVFrame *FToEncode = nullptr;
     AVPacket *FPacket = nullptr;
     AVPacket *FEncoded = nullptr;
 
@@ -73,6 +76,12 @@ private:
     int64_t FQueued = 0;      // samples taken into the FIFO (after skipping)
     int64_t FEncodedSamples = 0;
     bool FLimitReached = false;
+
+    // Encoding and muxing run on their own thread while this one reads and decodes.
+    FrameQueue FQueue{64};
+    std::thread FEncoderThread;
+    std::string FEncodeError;       // written by the encoding thread, read after joining it
+    bool FEncodeFailed = false;
 
     VcProgressFn FProgress = nullptr;
     void *FUser = nullptr;

@@ -196,6 +196,19 @@ TEST(Extraction, RandomPopularityStaysWithinFortyToFortyEight)
     }
 }
 
+// A field whose pattern matches an empty text still counts as found.
+TEST(Extraction, EmptyFieldsStillCount)
+{
+    TSearchPatterns patterns(Lookup(FixturePatterns()));
+    TSearchResult result;
+    ExtractSearchPage(Entry(QStringLiteral("a"), QString(QStringLiteral("")), QString(QStringLiteral("")), QStringLiteral("1")),
+                      patterns, result);
+    ASSERT_EQ(result.ShownCount(), 1);
+    EXPECT_EQ(result.Lines(), QStringList({QStringLiteral("ID0=a"), QStringLiteral("TITLE0="),
+                                           QStringLiteral("DURATION0="), QStringLiteral("POPULARITY0=10")}));
+    EXPECT_TRUE(result.HasValue(QStringLiteral("TITLE0")));
+}
+
 TEST(Extraction, NothingMatchesGivesNoEntries)
 {
     TSearchPatterns patterns(Lookup(FixturePatterns()));

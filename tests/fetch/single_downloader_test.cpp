@@ -378,3 +378,24 @@ TEST_F(SingleDownloaderTest, HttpsTrustsTheChainNotTheName)
 }
 
 } // namespace
+
+namespace {
+
+// A proxy named by the environment carries the request: our server plays the proxy and
+// echoes the absolute address it was asked for.
+TEST_F(SingleDownloaderTest, ProxyFromTheEnvironment)
+{
+    qputenv("http_proxy", Ours()->BaseUrl().toUtf8());
+    TSingleDownloader sd;
+    TRecorder rec(sd);
+    sd.SetURL(QStringLiteral("http://music.invalid/echo?x=1"));
+    sd.GetString();
+    const bool arrived = rec.Wait();
+    qunsetenv("http_proxy");
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(rec.doneString, 1);
+    EXPECT_TRUE(rec.text.startsWith(u"GET http://music.invalid/echo?x=1 HTTP/1.0\n"))
+        << rec.text.toStdString();
+}
+
+} // namespace

@@ -126,6 +126,27 @@ TEST_F(SettingsFixture, FreshStartCreatesSettingFileAndCountsRuns)
     EXPECT_EQ(second->GetSettingInteger(QStringLiteral("RunTimes")), 2);
 }
 
+TEST_F(SettingsFixture, DamagedFilesReadWhatTheyCanAndSaveWhole)
+{
+    ConstFile(QByteArray("\xFF\xFE\x00") + QByteArray(300000, 'z') + "\n[setting\nFromConst=yes\n");
+    OemFile(QByteArray(1000, '\0'));
+    static const char head[] = "[setting]\nRunTimes=5\nName=caf\xE9\n\0\0\0\n[setting]\nLong=";
+    WriteBytes(CommonFolder() + QStringLiteral("setting.dat"),
+               QByteArray(head, sizeof(head) - 1) + QByteArray(1 << 20, 'L') + "\nTail=1");
+    auto settings = Open();
+    EXPECT_EQ(settings->RunTimes(), 5);
+    EXPECT_EQ(settings->GetSettingString(QStringLiteral("Name")), QStringLiteral("caf\u00e9"));
+    EXPECT_EQ(settings->GetSettingString(QStringLiteral("Long")).size(), 1 << 20);
+    EXPECT_EQ(settings->GetSettingString(QStringLiteral("Tail")), QStringLiteral("1"));
+    EXPECT_EQ(settings->GetSettingString(QStringLiteral("Missing")), QString());
+    settings.reset();
+
+    auto again = Open();
+    EXPECT_EQ(again->RunTimes(), 6);
+    EXPECT_EQ(again->GetSettingString(QStringLiteral("Name")), QStringLiteral("caf\u00e9"));
+    EXPECT_EQ(again->GetSettingString(QStringLiteral("Long")).size(), 1 << 20);
+}
+
 TEST_F(SettingsFixture, RunCounterStopsAtTheLargestNumber)
 {
     WriteBytes(CommonFolder() + QStringLiteral("setting.dat"), "[setting]\nRunTimes=2147483647\n");

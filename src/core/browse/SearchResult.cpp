@@ -137,9 +137,10 @@ QStringList TSearchResult::Lines() const
     for (int n = 0; n < FEntries.size(); ++n) {
         const TSearchEntry &entry = FEntries.at(n);
         const QString number = QString::number(n);
-        // Setting an empty value stores no line, as in any name=value list.
+        // Every field that matched is a line, even when its text is empty: the lines are
+        // added, not set by name.
         auto add = [&](const char *prefix, const std::optional<QString> &value) {
-            if (value && !value->isEmpty())
+            if (value)
                 lines.append(QLatin1StringView(prefix) + number + u'=' + *value);
         };
         add("ID", entry.Id);
@@ -147,10 +148,8 @@ QStringList TSearchResult::Lines() const
         add("DURATION", entry.Duration);
         add("POPULARITY", entry.Popularity);
     }
-    for (int k = 0; k < FPageLinks.size(); ++k) {
-        if (!FPageLinks.at(k).isEmpty())
-            lines.append(QStringLiteral("PAGE") + QString::number(k) + u'=' + FPageLinks.at(k));
-    }
+    for (int k = 0; k < FPageLinks.size(); ++k)
+        lines.append(QStringLiteral("PAGE") + QString::number(k) + u'=' + FPageLinks.at(k));
     if (FVCount)
         lines.append(QStringLiteral("VCOUNT=") + QString::number(*FVCount));
     return lines;
