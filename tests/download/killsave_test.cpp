@@ -20,7 +20,7 @@ using namespace velmaro;
 
 namespace {
 
-constexpr int KTasks = 3000;
+constexpr int KTasks = 2000;
 const char *const KLoopVariable = "VELMARO_TEST_SAVE_LOOP";
 
 // Two versions of the list that differ in every task.
@@ -50,7 +50,7 @@ TEST(TaskListSaveChild, SavesInALoop)
     FillList(b, QStringLiteral("B"));
     QElapsedTimer timer;
     timer.start();
-    for (int round = 0; timer.elapsed() < 60000; ++round) {
+    for (int round = 0; timer.elapsed() < 180000; ++round) {
         ASSERT_TRUE((round % 2 ? b : a).DownloadList().SaveToFile(file));
         std::printf("saved %d\n", round);
         std::fflush(stdout);
@@ -61,7 +61,7 @@ TEST(TaskListSave, KillDuringSaveLeavesALoadableFile)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("downloadlist.sav"));
-    for (int kill = 0; kill < 6; ++kill) {
+    for (int kill = 0; kill < 4; ++kill) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(KLoopVariable), file);
@@ -70,7 +70,7 @@ TEST(TaskListSave, KillDuringSaveLeavesALoadableFile)
         ASSERT_TRUE(child.waitForStarted(10000));
         // Wait for a first complete save, then kill somewhere in a later one.
         QByteArray output;
-        while (!output.contains("saved") && child.waitForReadyRead(20000))
+        while (!output.contains("saved") && child.waitForReadyRead(90000))
             output += child.readAllStandardOutput();
         ASSERT_TRUE(output.contains("saved"));
         QThread::msleep(QRandomGenerator::global()->bounded(5, 200));

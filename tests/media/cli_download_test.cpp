@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -27,9 +28,14 @@ protected:
         m_program = m_dir.filePath(QStringLiteral("program"));
         ASSERT_TRUE(CopyProgramFolder(m_program, {QStringLiteral("velmaro-cli")}));
         ASSERT_TRUE(m_site.WriteOemConstDat(m_program, {}, &error)) << error.toStdString();
-        for (const SiteSong &song : ReadSiteCatalog())
-            m_ids << song.FId;
-        ASSERT_GE(m_ids.size(), 2);
+        // One song for each container the site sends (MP4/AAC, WebM/Opus, FLV/MP3).
+        for (const QString &media : {QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3")})
+            for (const SiteSong &song : ReadSiteCatalog())
+                if (song.FMedia == media) {
+                    m_ids << song.FId;
+                    break;
+                }
+        ASSERT_EQ(m_ids.size(), 3);
     }
 
     CliResult Download(const QStringList &args)
@@ -61,14 +67,14 @@ TEST_F(CliSongDownload, EndsWithTaggedSongsInTheFolder)
 {
     const QString out = m_dir.filePath(QStringLiteral("My Music"));
     const QString title = QString::fromUtf8("Caf\xc3\xa9 & \"Friends\"");
-    const CliResult result = Download({m_ids.at(0), m_ids.at(1), QStringLiteral("--title"), title,
+    const CliResult result = Download({m_ids.at(0), m_ids.at(1), m_ids.at(2), QStringLiteral("--title"), title,
                                        QStringLiteral("--artist"), QString::fromUtf8("\xd0\x91\xd0\xb0\xd0\xbd\xd0\xb4\xd0\xb0"),
                                        QStringLiteral("--album"), QStringLiteral("Live"), QStringLiteral("--bitrate"),
                                        QStringLiteral("128"), QStringLiteral("--dir"), out});
     ASSERT_TRUE(result.finished) << result.ErrText().toStdString();
     EXPECT_EQ(result.exitCode, 0) << result.ErrText().toStdString();
     const QStringList songs = result.OutText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(songs.size(), 2) << result.OutText().toStdString();
+    ASSERT_EQ(songs.size(), 3) << result.OutText().toStdString();
     for (const QString &song : songs) {
         EXPECT_TRUE(song.startsWith(out + QLatin1Char('/'))) << song.toStdString();
         EXPECT_TRUE(song.endsWith(QStringLiteral(".mp3")));
@@ -85,9 +91,9 @@ TEST_F(CliSongDownload, EndsWithTaggedSongsInTheFolder)
         EXPECT_EQ(v2.value(QStringLiteral("album")).toString(), QStringLiteral("Live"));
         EXPECT_EQ(tags.value(QStringLiteral("v1")).toObject().value(QStringLiteral("title")).toString(), title);
     }
-    EXPECT_NE(songs.at(0), songs.at(1));
+    EXPECT_EQ(QSet<QString>(songs.begin(), songs.end()).size(), 3);
     // Only the songs are in the folder; the fetched media are gone from the temporary folder.
-    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 3);
     QDirIterator it(m_dir.filePath(QStringLiteral("user")), {QStringLiteral("*.mtd")}, QDir::Files, QDirIterator::Subdirectories);
     EXPECT_FALSE(it.hasNext()) << it.next().toStdString();
 }

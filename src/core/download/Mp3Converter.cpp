@@ -147,7 +147,8 @@ int TMp3Converter::Convert(const QString &strInput, const TOutputOptions &option
         return -1;
     }
     auto job = std::make_shared<TJob>();
-    job->Index = FNextIndex++;
+    const int index = FNextIndex++;
+    job->Index = index;
     job->Input = strInput;
     job->Options = options;
     FJobs.insert(job->Index, job);
@@ -193,7 +194,7 @@ int TMp3Converter::Convert(const QString &strInput, const TOutputOptions &option
         QMetaObject::invokeMethod(this, [this, info] { JobEnded(info); }, Qt::QueuedConnection);
     });
     TraceTag(KTraceTag, QStringLiteral("queued %1 -> %2").arg(strInput, options.FileName));
-    return job->Index;
+    return index;
 }
 
 void TMp3Converter::JobEnded(const TTerminateInfo &info)
