@@ -400,3 +400,20 @@ TEST_F(SingleDownloaderTest, ProxyFromTheEnvironment)
 }
 
 } // namespace
+
+namespace {
+
+// A server that goes silent mid-body does not hold a fetch for ever.
+TEST_F(SingleDownloaderTest, SilentServerFailsAfterTheStallTimeout)
+{
+    TSingleDownloader sd;
+    TRecorder rec(sd);
+    sd.SetStallTimeout(1);
+    sd.SetURL(OurUrl("/stall?size=2000&length=100000&seconds=30"));
+    sd.GetString();
+    ASSERT_TRUE(rec.Wait());
+    EXPECT_EQ(rec.errors, 1);
+    EXPECT_EQ(rec.doneString, 0);
+}
+
+} // namespace
