@@ -126,6 +126,7 @@ TEST_F(HttpDownloadThreadTest, DestroyingTheWorkerStopsItAtOnceAndSilently)
     QElapsedTimer timer;
     timer.start();
     worker.reset();
+    RecordProperty("stop_us", int(timer.nsecsElapsed() / 1000));
     EXPECT_LT(timer.elapsed(), 500) << "stop took " << timer.elapsed() << " ms";
     const qsizetype seen = events.size();
     PumpEvents(300);

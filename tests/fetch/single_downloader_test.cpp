@@ -219,6 +219,7 @@ TEST_F(SingleDownloaderTest, AbortDuringSilentBodyIsImmediateAndSilent)
     timer.start();
     sd.Abort();
     const qint64 ms = timer.elapsed();
+    RecordProperty("abort_us", int(timer.nsecsElapsed() / 1000));
     EXPECT_LT(ms, 500) << "abort took " << ms << " ms";
     EXPECT_FALSE(sd.IsBusy());
 
