@@ -4,6 +4,7 @@
 #include "common/StringUtils.h"
 
 #include "QtPrinters.h"
+#include "SiteProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -179,4 +180,30 @@ TEST(ResolverParse, PlayerConfigStreamMaps)
     answers.Wait();
     EXPECT_TRUE(answers.uris.isEmpty());
     EXPECT_EQ(answers.bad.size(), 1);
+}
+
+// A failing information query is asked again a bounded number of times with pauses, then the
+// resolution fails instead of asking forever.
+TEST(ResolverRetries, AFailingInformationQueryEndsInABadResponse)
+{
+    velmaro::test::SiteProcess site({QStringLiteral("--log")});
+    QString error;
+    ASSERT_TRUE(site.Start(&error)) << error.toStdString();
+    TYoutubeFLVGet resolver;
+    TAnswers answers;
+    answers.Attach(resolver);
+    resolver.Method = KFromGetInfo;
+    resolver.YoutubeID = QStringLiteral("anyid");
+    // Every answer breaks off half way.
+    resolver.YoutubeGetInfoURI = site.Url(QStringLiteral("/fault/drop/get_video_info?&video_id="));
+    QElapsedTimer timer;
+    timer.start();
+    resolver.Get();
+    while (answers.uris.isEmpty() && answers.bad.isEmpty() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(answers.uris.isEmpty());
+    ASSERT_EQ(answers.bad.size(), 1);
+    EXPECT_GE(timer.elapsed(), TYoutubeFLVGet::KInfoRetryPauseMs * 3) << "pauses between the tries";
+    EXPECT_FALSE(resolver.IsBusy());
+    EXPECT_EQ(site.ErrorOutput().count(QStringLiteral("get_video_info")), TYoutubeFLVGet::KInfoTries);
 }
