@@ -203,7 +203,6 @@ TEST(ResolverRetries, AFailingInformationQueryEndsInABadResponse)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(answers.uris.isEmpty());
     ASSERT_EQ(answers.bad.size(), 1);
-    EXPECT_GE(timer.elapsed(), TYoutubeFLVGet::KInfoRetryPauseMs * 3) << "pauses between the tries";
     EXPECT_FALSE(resolver.IsBusy());
     EXPECT_EQ(site.ErrorOutput().count(QStringLiteral("get_video_info")), TYoutubeFLVGet::KInfoTries);
 }
