@@ -358,7 +358,7 @@ TEST_F(SingleDownloaderTest, HttpsTrustsTheChainNotTheName)
     test::TMisbehavingServer tls;
     ASSERT_TRUE(tls.Start(certDir + QStringLiteral("/server.pem"), certDir + QStringLiteral("/server.key")));
     const QString url = tls.BaseUrl().replace(QStringLiteral("https"), QStringLiteral("HTTPS"))
-        + QStringLiteral("/status?code=200&body=secret");
+        + QStringLiteral("/echo?x=1");
     for (const bool trusted : {true, false}) {
         if (trusted)
             qputenv("VELMARO_CA_BUNDLE", QFile::encodeName(certDir + QStringLiteral("/ca.pem")));
@@ -372,7 +372,11 @@ TEST_F(SingleDownloaderTest, HttpsTrustsTheChainNotTheName)
         EXPECT_EQ(rec.doneString, trusted ? 1 : 0);
         EXPECT_EQ(rec.errors, trusted ? 0 : 1);
         if (trusted) {
-            EXPECT_EQ(rec.text, QStringLiteral("secret"));
+            // A secure request carries no reload headers, whatever UseCache says.
+            const QStringList lines = rec.text.split(u'\n');
+            EXPECT_EQ(lines.value(0), QStringLiteral("GET /echo?x=1 HTTP/1.0"));
+            EXPECT_FALSE(lines.contains(QStringLiteral("Cache-Control: no-cache"))) << rec.text.toStdString();
+            EXPECT_FALSE(lines.contains(QStringLiteral("Pragma: no-cache")));
         }
     }
     qunsetenv("VELMARO_CA_BUNDLE");

@@ -115,7 +115,9 @@ bool TSingleDownloaderThread::RunFetch()
     shape.Referer = FT.Referer;
     shape.UserName = FT.UserName;
     shape.Password = FT.Password;
-    shape.UseCache = FT.UseCache;
+    // The reload request belongs to plain HTTP only: a secure request is sent without it,
+    // as no cache on the way keeps its answers.
+    shape.UseCache = FT.UseCache || FHttpSSL;
     shape.StallSeconds = FT.StallSeconds;
     shape.Body = FT.PostQuery;
     shape.BodyHeaders = FT.ContentType.isEmpty()

@@ -8,6 +8,10 @@
 
 namespace velmaro {
 
+// libcurl hands the write callback at most CURL_MAX_WRITE_SIZE bytes of body at a time; the
+// one-report-per-chunk rule of the fetchers rests on that.
+static_assert(TCurlTransfer::KChunkSize == CURL_MAX_WRITE_SIZE);
+
 namespace {
 
 void EnsureCurlInitialised()
@@ -200,6 +204,9 @@ bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &on
 
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A stop during a slow name lookup leaves the resolver thread to finish on its own
+    // instead of waiting for it, so a stop takes effect at once in that step too.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     ok = ok && curl_easy_setopt(easy, CURLOPT_URL, curlUrl.constData()) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
