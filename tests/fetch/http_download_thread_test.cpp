@@ -161,21 +161,37 @@ TEST_F(HttpDownloadThreadTest, HandlerMayDestroyTheWorker)
     EXPECT_FALSE(done);
 }
 
-TEST_F(HttpDownloadThreadTest, ThrowingProgressHandlerFailsTheFetch)
+// A handler that throws ends the fetch as a failure, whether it runs on the owner's thread
+// (progress) or on the worker's thread in the middle of the transfer (trace lines).
+TEST_F(HttpDownloadThreadTest, ThrowingHandlerFailsTheFetch)
 {
-    worker = std::make_unique<THttpDownloadThread>(
-        QString(), QString(), PyUrl("/binary.bin"), Target("throw.mtd"), QString(), QString(),
-        QByteArray(), QString(), false, false,
-        [](THttpDownloadThread *, const QString &, qint64, qint64) {
+    const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
+    for (const bool throwingLog : {false, true}) {
+        const auto filesBefore = openFiles();
+        done = false;
+        result = true;
+        TOnWorkerProgressEvent progress = [](THttpDownloadThread *, const QString &, qint64, qint64) {
             throw std::runtime_error("handler failed");
-        },
-        TOnWorkerStateChangedEvent(), true, TOnLog(), KAnsi);
-    worker->SetOnTerminate([this](THttpDownloadThread *sender) {
-        done = true;
-        result = sender->Result();
-    });
-    ASSERT_TRUE(Wait());
-    EXPECT_FALSE(result);
+        };
+        TOnLog log = [](const QString &line) {
+            if (line == u"ok!")
+                throw std::runtime_error("log failed");
+        };
+        worker = std::make_unique<THttpDownloadThread>(
+            QString(), QString(), PyUrl("/binary.bin"), Target("throw.mtd"), QString(), QString(),
+            QByteArray(), QString(), false, false,
+            throwingLog ? TOnWorkerProgressEvent() : progress, TOnWorkerStateChangedEvent(), true,
+            throwingLog ? log : TOnLog(), KAnsi);
+        worker->SetOnTerminate([this](THttpDownloadThread *sender) {
+            done = true;
+            result = sender->Result();
+        });
+        ASSERT_TRUE(Wait()) << "log " << throwingLog;
+        EXPECT_FALSE(result) << "log " << throwingLog;
+        worker.reset();
+        // The request and its connection were closed all the same.
+        EXPECT_EQ(openFiles(), filesBefore) << "log " << throwingLog;
+    }
 }
 
 TEST_F(HttpDownloadThreadTest, HttpsWithAnotherHostNameIsAccepted)
