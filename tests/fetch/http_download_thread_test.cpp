@@ -34,6 +34,7 @@ protected:
             progress = [this](THttpDownloadThread *sender, const QString &url, qint64 total,
                               qint64 readed) {
                 EXPECT_EQ(sender, worker.get());
+                EXPECT_EQ(QThread::currentThread(), qApp->thread());
                 EXPECT_FALSE(url.isEmpty());
                 events << QStringLiteral("P%1/%2").arg(total).arg(readed);
             };
@@ -41,6 +42,7 @@ protected:
             QStringLiteral("*/*"), QStringLiteral("MultiDownloader"), strURL, strFile, QString(),
             QString(), QByteArray(), QString(), bBinaryData, false, progress,
             [this](THttpDownloadThread *, const QString &, EDownloadState state) {
+                EXPECT_EQ(QThread::currentThread(), qApp->thread());
                 events << QStringLiteral("S%1").arg(int(state));
             },
             bToFile, TOnLog(), charset);

@@ -34,10 +34,13 @@ struct TRecorder {
                          [this](QObject *s, const QString &f, qint64 n) {
                              ++doneFile, fileName = f, fileSize = n, sender = s;
                          });
-        QObject::connect(&sd, &TSingleDownloader::OnError, &sd,
-                         [this](QObject *s) { ++errors, sender = s; });
+        QObject::connect(&sd, &TSingleDownloader::OnError, &sd, [this](QObject *s) {
+            EXPECT_EQ(QThread::currentThread(), qApp->thread());
+            ++errors, sender = s;
+        });
         QObject::connect(&sd, &TSingleDownloader::OnProgress, &sd,
                          [this](QObject *, qint64 total, qint64 readed) {
+                             EXPECT_EQ(QThread::currentThread(), qApp->thread());
                              progress.append({total, readed});
                          });
     }
