@@ -7,11 +7,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <atomic>
 #include <utility>
+
+#include <unistd.h>
 
 namespace velmaro {
 
@@ -200,6 +202,9 @@ bool TSingleDownloaderThread::RunFetch()
     // Without a Content-Length the received bytes cannot be checked, so nothing is stored.
     bool ok = transferred && hasLength && FTFileSize == BytesReaded;
     if (!tempFile.isOpen() || !tempFile.flush())
+        ok = false;
+    // On disk before the rename puts it in place, so a crash cannot leave an empty target.
+    if (ok && ::fsync(tempFile.handle()) != 0)
         ok = false;
     tempFile.close();
     if (ok && !IsStopRequested())
