@@ -120,6 +120,29 @@ TEST_F(HttpDownloadThreadTest, TextFetchDecodesWithTheCharset)
     EXPECT_EQ(text, QStringLiteral("Hé♪"));
 }
 
+TEST_F(HttpDownloadThreadTest, RequestShape)
+{
+    worker = std::make_unique<THttpDownloadThread>(
+        QString(), QStringLiteral("MultiDownloader"), OurUrl("/echo?v=1"), QString(),
+        QStringLiteral("u"), QStringLiteral("p"), QByteArray("a=1&b=%2f"),
+        QStringLiteral("http://ref.example/"), false, false, TOnWorkerProgressEvent(),
+        TOnWorkerStateChangedEvent(), false, TOnLog(), KAnsi);
+    worker->SetOnTerminate([this](THttpDownloadThread *sender) {
+        done = true;
+        result = sender->Result();
+        text = sender->StringResult();
+    });
+    ASSERT_TRUE(Wait());
+    ASSERT_TRUE(result);
+    const QStringList lines = text.split(u'\n');
+    EXPECT_EQ(lines.value(0), QStringLiteral("POST /echo?v=1 HTTP/1.0"));
+    for (const char *line : {"Accept: *", "User-Agent: MultiDownloader", "Referer: http://ref.example/",
+                             "Authorization: Basic dTpw", "Cache-Control: no-cache", "Pragma: no-cache",
+                             "Content-Type: application/x-www-form-urlencoded"})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
+    EXPECT_TRUE(text.endsWith(u"\n\na=1&b=%2f"));
+}
+
 TEST_F(HttpDownloadThreadTest, DestroyingTheWorkerStopsItAtOnceAndSilently)
 {
     Start(OurUrl("/stall?size=5000&length=900000&seconds=30"), Target("stall.mtd"), true);
