@@ -76,6 +76,20 @@ TEST_F(HttpDownloadThreadTest, FileFetchReportsProgressThenDownloadingPerChunk)
     EXPECT_EQ(events[events.size() - 3], QStringLiteral("P40000/40000"));
 }
 
+// Without a Content-Length the total stays 0 in every report; the text still arrives.
+TEST_F(HttpDownloadThreadTest, ReportsWithoutLengthCarryTotalZero)
+{
+    Start(OurUrl("/bytes?size=40000&nolength=1"), QString(), false);
+    ASSERT_TRUE(Wait());
+    EXPECT_TRUE(result);
+    EXPECT_EQ(text.size(), 40000);
+    const QStringList reports = events.filter(QStringLiteral("P"));
+    ASSERT_GE(reports.size(), 3);
+    for (const QString &report : reports)
+        EXPECT_TRUE(report.startsWith(u"P0/")) << report.toStdString();
+    EXPECT_EQ(reports.last(), QStringLiteral("P0/40000"));
+}
+
 TEST_F(HttpDownloadThreadTest, Outcomes)
 {
     const struct {
