@@ -26,7 +26,8 @@ protected:
         FUser = FRoot + QStringLiteral("/user");
         FCommon = FRoot + QStringLiteral("/common");
         WriteBytes(FProgram + QStringLiteral("/const.dat"),
-                   "[setting]\nFromConst=const\nInOem=const\nInUser=const\nSetting.NoAllUser=1\n");
+                   "[setting]\nFromConst=const\nInOem=const\nInUser=const\nSetting.NoAllUser=1\n"
+                   "Path.Languages=translations\n");
         WriteBytes(FProgram + QStringLiteral("/oem.const.dat"), "[Setting]\nInOem=oem\nInUser=oem\n");
     }
     CliResult Cli(const QStringList &args)
@@ -62,6 +63,8 @@ TEST_F(CliConfigFixture, LayeredLookup)
         {"InUser", "mine, with blanks\n"},
         {"Emptied", "\n"}, // an empty user value is a value
         {"Nowhere", "\n"},
+        {"Path.Skins", "skins\n"},              // the engine's default
+        {"Path.Languages", "translations\n"},   // a file over the engine's default
     };
     for (const auto &[key, expected] : cases)
         EXPECT_EQ(Get(QString::fromUtf8(key)), QString::fromUtf8(expected)) << key;

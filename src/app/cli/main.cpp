@@ -97,9 +97,13 @@ int main(int argc, char **argv)
             Err(QStringLiteral("velmaro-cli: cannot write ") + strFile);
         }
     });
-    // Every run opens the settings store as the program does, so the run counter counts it.
-    velmaro::CLSettings();
+    // Every run opens the settings store as the program does, so the run counter counts it;
+    // then the engine's layers join the lookup, as they do once the program's engine exists.
+    velmaro::TCLSettings &settings = velmaro::CLSettings();
+    const velmaro::TSettingEngineLayers engineLayers;
+    settings.SetEngineLayers(&engineLayers);
     const int iResult = Dispatch(args);
+    settings.SetEngineLayers(nullptr);
     velmaro::FreeCLSettings();
     return iResult;
 }

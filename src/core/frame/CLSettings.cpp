@@ -54,6 +54,12 @@ TCLSettings::TSaveErrorHandler &InstanceSaveErrorHandler()
 
 } // namespace
 
+TSettingEngineLayers::TSettingEngineLayers()
+{
+    FSettingDefault.SetValue(QStringLiteral("Path.Skins"), QStringLiteral("skins"));
+    FSettingDefault.SetValue(QStringLiteral("Path.Languages"), QStringLiteral("lang"));
+}
+
 TCLSettingsFolders TCLSettingsFolders::FromEnvironment()
 {
     TCLSettingsFolders folders;

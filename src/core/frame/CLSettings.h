@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/IniFile.h"
+#include "common/NameValueList.h"
 
 #include <QString>
 
@@ -9,8 +10,6 @@
 
 namespace velmaro {
 
-class TNameValueList;
-
 // What the application engine adds to the settings lookup while it exists: values it
 // forces over every file, and defaults below every file.
 class ISettingEngineLayers {
@@ -18,6 +17,19 @@ public:
     virtual ~ISettingEngineLayers() = default;
     virtual const TNameValueList &SettingOverwrite() const = 0;
     virtual const TNameValueList &SettingDefault() const = 0;
+};
+
+// The two lists as the engine starts with them: nothing forced, and the defaults
+// "Path.Skins=skins" and "Path.Languages=lang". A program without the engine's window (the
+// command-line tool) registers one of these so its lookups answer as the program's do.
+class TSettingEngineLayers : public ISettingEngineLayers {
+public:
+    TSettingEngineLayers();
+    const TNameValueList &SettingOverwrite() const override { return FSettingOverwrite; }
+    const TNameValueList &SettingDefault() const override { return FSettingDefault; }
+
+    TNameValueList FSettingOverwrite;
+    TNameValueList FSettingDefault;
 };
 
 // The folders the settings store works with. FromEnvironment() gives the program's own.
