@@ -14,4 +14,6 @@ if ! curl -s -o /dev/null --max-time 2 http://127.0.0.1:8765/home; then
     sleep 0.1
   done
 fi
+# Without arguments, a first search on the stand-in site shows that everything works.
+[ $# -gt 0 ] || set -- search "Mira Lane"
 exec build/bin/velmaro-cli "$@"

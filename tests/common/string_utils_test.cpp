@@ -69,6 +69,42 @@ TEST(ParseUrlParams, DecodesOrKeepsPieces)
     EXPECT_EQ(utf8, QStringList{QStringLiteral("KEYWORD=caf\u00e9")});
 }
 
+struct ParamsCase {
+    const char *what;
+    const char *text;
+    bool bDecode;
+    QStringList before; // the list is not cleared first
+    QStringList after;
+};
+
+void PrintTo(const ParamsCase &c, std::ostream *os) { *os << c.what; }
+
+class ParseUrlParamsTable : public ::testing::TestWithParam<ParamsCase> {};
+
+TEST_P(ParseUrlParamsTable, Fills)
+{
+    const ParamsCase &c = GetParam();
+    QStringList list = c.before;
+    ParseUrlParams(QString::fromUtf8(c.text), list, c.bDecode);
+    EXPECT_EQ(list, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseUrlParamsTable,
+    ::testing::Values(
+        ParamsCase{"empty_text", "", true, {QStringLiteral("k=1")}, {QStringLiteral("k=1")}},
+        ParamsCase{"raw_keeps_empty_pieces", "a=1&&b=2&", false, {QStringLiteral("old")},
+                   {QStringLiteral("old"), QStringLiteral("a=1"), QString(), QStringLiteral("b=2"), QString()}},
+        // The first ":" after the "?" still cuts: a value holding ":" loses what went before.
+        ParamsCase{"colon_after_question_mark", "http://h/p?x=a:b&c=1", true, {}, {QStringLiteral("c=1")}},
+        ParamsCase{"plus_and_escapes", "?q=a+b%2Bc%25", true, {}, {QStringLiteral("q=a b+c%")}},
+        ParamsCase{"replaces_existing_name", "zoz:ACTION=1", true,
+                   {QStringLiteral("action=0"), QStringLiteral("keep=1")},
+                   {QStringLiteral("ACTION=1"), QStringLiteral("keep=1")}},
+        ParamsCase{"empty_value_removes", "zoz:novalue&a=", true, {QStringLiteral("a=old")}, {}},
+        ParamsCase{"bad_escape_skipped", "zoz:a=%41%&b=%4&c=ok", true, {}, {QStringLiteral("c=ok")}}),
+    [](const auto &info) { return std::string(info.param.what); });
+
 TEST(AppendUrlQuery, JoinsWithTheRightSeparator)
 {
     const QString q = QStringLiteral("x=1");

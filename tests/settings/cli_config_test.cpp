@@ -26,7 +26,8 @@ protected:
         FUser = FRoot + QStringLiteral("/user");
         FCommon = FRoot + QStringLiteral("/common");
         WriteBytes(FProgram + QStringLiteral("/const.dat"),
-                   "[setting]\nFromConst=const\nInOem=const\nInUser=const\nSetting.NoAllUser=1\n");
+                   "[setting]\nFromConst=const\nInOem=const\nInUser=const\nSetting.NoAllUser=1\n"
+                   "Path.Languages=translations\n");
         WriteBytes(FProgram + QStringLiteral("/oem.const.dat"), "[Setting]\nInOem=oem\nInUser=oem\n");
     }
     CliResult Cli(const QStringList &args)
@@ -62,6 +63,8 @@ TEST_F(CliConfigFixture, LayeredLookup)
         {"InUser", "mine, with blanks\n"},
         {"Emptied", "\n"}, // an empty user value is a value
         {"Nowhere", "\n"},
+        {"Path.Skins", "skins\n"},              // the engine's default
+        {"Path.Languages", "translations\n"},   // a file over the engine's default
     };
     for (const auto &[key, expected] : cases)
         EXPECT_EQ(Get(QString::fromUtf8(key)), QString::fromUtf8(expected)) << key;
@@ -101,11 +104,19 @@ TEST_F(CliConfigFixture, WriteFailureIsReported)
     ASSERT_TRUE(QFile::remove(file));
     QDir().mkpath(file); // the name is taken: the file cannot be replaced
 
+    // Said once per run, whether the run counter or the value found it out.
+    const QString said = QStringLiteral("velmaro-cli: cannot write ") + file + QLatin1Char('\n');
     const CliResult r = Cli({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("Skin"), QStringLiteral("Blue")});
     ASSERT_TRUE(r.finished);
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_TRUE(r.ErrText().contains(file)) << r.ErrText().toStdString();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.ErrText(), said);
     EXPECT_TRUE(QFileInfo(file).isDir());
+
+    // Reading still works; the counter that could not be saved is reported all the same.
+    const CliResult get = Cli({QStringLiteral("config"), QStringLiteral("get"), QStringLiteral("FromConst")});
+    EXPECT_EQ(get.exitCode, 0);
+    EXPECT_EQ(get.OutText(), QStringLiteral("const\n"));
+    EXPECT_EQ(get.ErrText(), said);
 }
 
 TEST_F(CliConfigFixture, BadUsageExitsWithTwo)
@@ -113,7 +124,14 @@ TEST_F(CliConfigFixture, BadUsageExitsWithTwo)
     for (const QStringList &args : {QStringList{QStringLiteral("config")},
                                     QStringList{QStringLiteral("config"), QStringLiteral("get")},
                                     QStringList{QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("OnlyKey")},
-                                    QStringList{QStringLiteral("config"), QStringLiteral("remove"), QStringLiteral("X")}}) {
+                                    QStringList{QStringLiteral("config"), QStringLiteral("remove"), QStringLiteral("X")},
+                                    // Names that would not read back as themselves.
+                                    QStringList{QStringLiteral("config"), QStringLiteral("set"), QString(), QStringLiteral("v")},
+                                    QStringList{QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("a=b"), QStringLiteral("v")},
+                                    QStringList{QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("[x"), QStringLiteral("v")},
+                                    QStringList{QStringLiteral("config"), QStringLiteral("set"), QStringLiteral(";x"), QStringLiteral("v")},
+                                    QStringList{QStringLiteral("config"), QStringLiteral("set"), QStringLiteral(" x"), QStringLiteral("v")},
+                                    QStringList{QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("x\ny"), QStringLiteral("v")}}) {
         const CliResult r = Cli(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(r.out.isEmpty());

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace velmaro;
@@ -197,25 +198,44 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"no_all_user_writes_no_flag", nullptr, "[setting]\nSetting.NoAllUser=1\n", true, false, nullptr}),
     [](const auto &info) { return std::string(info.param.what); });
 
-TEST_F(SettingsFixture, ConfigurationWordNamesTheDataFolders)
+struct WordCase {
+    const char *what;
+    const char *constFile;
+    const char *moduleFile; // the executable's path
+    const char *word;       // the data folders' name below the base folders
+};
+
+class ConfigWordTest : public SettingsFixture, public ::testing::WithParamInterface<WordCase> {};
+
+TEST_P(ConfigWordTest, NamesTheDataFolders)
 {
+    const WordCase &c = GetParam();
     FFolders.FUserDataOverride.clear();
     FFolders.FCommonDataOverride.clear();
-    const std::pair<QByteArray, QString> cases[] = {
-        {"", QStringLiteral("Velmaro")},
-        {"[setting]\nApp.Name=Tune Finder\n", QStringLiteral("Tune Finder")},
-        {"[setting]\nApp.Name=Tune Finder\nApp.ConfigPath=tunes\n", QStringLiteral("tunes")},
-        {"[setting]\nApp.ConfigPath=../../escape\n", QStringLiteral(".._.._escape")},
-    };
-    for (const auto &[constText, word] : cases) {
-        ConstFile(constText);
-        auto settings = Open();
-        EXPECT_EQ(settings->ConfigPathWord(), word);
-        EXPECT_EQ(settings->UserDataPathCurrentUser(), FFolders.FUserAppData + QLatin1Char('/') + word + QLatin1Char('/'));
-        EXPECT_EQ(settings->UserDataPathAllUsers(), FFolders.FCommonAppData + QLatin1Char('/') + word.toLower() + QLatin1Char('/'));
-        EXPECT_EQ(settings->UserDataPath(), settings->UserDataPathAllUsers()); // writable here
-    }
+    FFolders.FModuleFile = QString::fromUtf8(c.moduleFile);
+    ConstFile(c.constFile);
+    auto settings = Open();
+    const QString word = QString::fromUtf8(c.word);
+    EXPECT_EQ(settings->ConfigPathWord(), word);
+    EXPECT_EQ(settings->UserDataPathCurrentUser(), FFolders.FUserAppData + QLatin1Char('/') + word + QLatin1Char('/'));
+    EXPECT_EQ(settings->UserDataPathAllUsers(), FFolders.FCommonAppData + QLatin1Char('/') + word.toLower() + QLatin1Char('/'));
+    EXPECT_EQ(settings->UserDataPath(), settings->UserDataPathAllUsers()); // writable here
+    EXPECT_TRUE(QFileInfo::exists(settings->UserDataPathCurrentUser() + QStringLiteral("UserFlag.ini")));
+    EXPECT_TRUE(QFileInfo::exists(settings->UserDataPath() + QStringLiteral("setting.dat")));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfigWordTest,
+    ::testing::Values(
+        WordCase{"from_windows_style_path", "", "C:\\Apps\\tool.exe", "C__Apps_tool.exe"},
+        WordCase{"from_executable_path", "", "/opt/velmaro/bin/velmaro", "_opt_velmaro_bin_velmaro"},
+        WordCase{"name_is_not_used", "[setting]\nApp.Name=Tune Finder\n", "/usr/bin/tf", "_usr_bin_tf"},
+        WordCase{"blank_config_path", "[setting]\nApp.ConfigPath=  \n", "/usr/bin/tf", "_usr_bin_tf"},
+        WordCase{"config_path", "[setting]\nApp.Name=Tune Finder\nApp.ConfigPath=tunes\n", "/usr/bin/tf", "tunes"},
+        WordCase{"nested_config_path", "[setting]\nApp.ConfigPath=Maker\\Tune Finder/\n", "/usr/bin/tf", "Maker/Tune Finder"},
+        WordCase{"config_path_cannot_climb", "[setting]\nApp.ConfigPath=../.././escape\n", "/usr/bin/tf", "escape"},
+        WordCase{"nothing_at_all", "", "", "Velmaro"}),
+    [](const auto &info) { return std::string(info.param.what); });
 
 TEST_F(SettingsFixture, TypedValuesAndTheirFallbacks)
 {
@@ -285,6 +305,26 @@ TEST_F(SettingsFixture, UnwritableSettingFileIsReportedAndLeftWhole)
     EXPECT_EQ(settings->GetSettingString(QStringLiteral("Language")), QStringLiteral("French"));
     EXPECT_TRUE(QFileInfo(file).isDir());
     EXPECT_EQ(ReadBytes(aside), before);
+}
+
+TEST_F(SettingsFixture, UnreadableSettingFileIsNeverReplaced)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser reads every file";
+    const QString file = UserFolder() + QStringLiteral("setting.dat");
+    WriteBytes(FRoot + QStringLiteral("/blocker"), "file");
+    FFolders.FCommonDataOverride = FRoot + QStringLiteral("/blocker/common"); // per-user folder
+    WriteBytes(file, "[setting]\nSkin=Blue\nRunTimes=7\n");
+    // Writable but not readable: only the refusal to save keeps its content.
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0200), 0);
+    QStringList reported;
+    auto settings = std::make_unique<TCLSettings>(
+        FFolders, QString(), [&reported](const QString &strFile) { reported.append(strFile); });
+    EXPECT_EQ(reported, QStringList{file}); // the run counter could not be saved
+    EXPECT_FALSE(settings->SetSettingstring(QStringLiteral("Language"), QStringLiteral("French")));
+    settings.reset();
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+    EXPECT_EQ(ReadBytes(file), QByteArray("[setting]\nSkin=Blue\nRunTimes=7\n"));
 }
 
 TEST_F(SettingsFixture, RunDaysFromTheOldestFolder)

@@ -7,6 +7,15 @@ namespace velmaro::cli {
 
 namespace {
 
+// A name that would read back as something else once written as a "name=value" line: a
+// comment, a section header, a split at its own "=", or blanks trimmed away.
+bool IsStorableName(const QString &strName)
+{
+    return !strName.isEmpty() && strName == strName.trimmed() && !strName.contains(QLatin1Char('='))
+        && !strName.startsWith(QLatin1Char(';')) && !strName.startsWith(QLatin1Char('['))
+        && !strName.contains(QLatin1Char('\n')) && !strName.contains(QLatin1Char('\r'));
+}
+
 int Config(const QStringList &args)
 {
     const QString verb = args.value(0);
@@ -16,10 +25,12 @@ int Config(const QStringList &args)
         return 0;
     }
     if (verb == QStringLiteral("set") && args.size() == 3) {
-        if (settings.SetSettingstring(args.at(1), args.at(2)))
-            return 0;
-        Err(QStringLiteral("velmaro-cli: cannot write ") + settings.SettingFileName());
-        return 1;
+        if (!IsStorableName(args.at(1))) {
+            Err(QStringLiteral("velmaro-cli: \"%1\" cannot be a setting name").arg(args.at(1)));
+            return 2;
+        }
+        // A failed save has been reported by the store's save-error handler.
+        return settings.SetSettingstring(args.at(1), args.at(2)) ? 0 : 1;
     }
     if (verb == QStringLiteral("path") && args.size() == 1) {
         Out(settings.UserDataPath());

@@ -4,6 +4,7 @@
 #include "frame/CLSettings.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 #include <cstdio>
 #include <map>
@@ -88,9 +89,21 @@ int main(int argc, char **argv)
     // "-d" anywhere turns debug tracing on.
     if (args.removeAll(QStringLiteral("-d")) > 0)
         velmaro::SetDebugMode(true);
-    // Every run opens the settings store as the program does, so the run counter counts it.
-    velmaro::CLSettings();
+    // A settings file that cannot be saved is said once, whichever write found it out.
+    velmaro::SetCLSettingsSaveErrorHandler([](const QString &strFile) {
+        static QSet<QString> reported;
+        if (!reported.contains(strFile)) {
+            reported.insert(strFile);
+            Err(QStringLiteral("velmaro-cli: cannot write ") + strFile);
+        }
+    });
+    // Every run opens the settings store as the program does, so the run counter counts it;
+    // then the engine's layers join the lookup, as they do once the program's engine exists.
+    velmaro::TCLSettings &settings = velmaro::CLSettings();
+    const velmaro::TSettingEngineLayers engineLayers;
+    settings.SetEngineLayers(&engineLayers);
     const int iResult = Dispatch(args);
+    settings.SetEngineLayers(nullptr);
     velmaro::FreeCLSettings();
     return iResult;
 }

@@ -4,6 +4,7 @@
 #include "common/StringUtils.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringConverter>
 
 namespace velmaro {
@@ -26,8 +27,16 @@ QString OneLine(const QString &strText)
 TIniFile::TIniFile(const QString &strFileName) : FFileName(strFileName)
 {
     QFile file(strFileName);
-    if (file.open(QIODevice::ReadOnly))
-        LoadFromBytes(file.readAll());
+    if (!file.open(QIODevice::ReadOnly)) {
+        FUnreadable = QFileInfo::exists(strFileName);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        FUnreadable = true;
+        return;
+    }
+    LoadFromBytes(bytes);
 }
 
 void TIniFile::Clear()
@@ -126,7 +135,7 @@ QByteArray TIniFile::SaveToBytes() const
 
 bool TIniFile::UpdateFile() const
 {
-    if (FFileName.isEmpty())
+    if (FFileName.isEmpty() || FUnreadable)
         return false;
     return WriteFileAtomic(FFileName, SaveToBytes());
 }

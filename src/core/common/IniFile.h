@@ -16,7 +16,9 @@
 // twice is read as one. A missing or unreadable file reads as empty.
 //
 // Writing changes memory only; UpdateFile() rewrites the whole file atomically, keeping the
-// order of sections and keys, comments and the file's byte-order mark.
+// order of sections and keys, comments and the file's byte-order mark. A file that exists
+// but could not be read is never rewritten: its content is unknown, and replacing it with
+// what little is in memory would lose it.
 namespace velmaro {
 
 class TIniFile {
@@ -25,6 +27,8 @@ public:
     explicit TIniFile(const QString &strFileName); // reads the file at once
 
     const QString &FileName() const { return FFileName; }
+    // The file was there but could not be opened or read; UpdateFile() refuses to replace it.
+    bool Unreadable() const { return FUnreadable; }
 
     // Replaces the content from file bytes / returns the content as file bytes.
     void LoadFromBytes(const QByteArray &bytes);
@@ -51,8 +55,8 @@ public:
     void DeleteKey(const QString &strSection, const QString &strKey);
     void Clear();
 
-    // Writes the whole content to FileName() atomically. False when it could not be written;
-    // the file on disk is then unchanged.
+    // Writes the whole content to FileName() atomically. False when it could not be written
+    // (or was unreadable when opened); the file on disk is then unchanged.
     bool UpdateFile() const;
 
 private:
@@ -75,6 +79,7 @@ private:
     void RebuildIndex();
 
     QString FFileName;
+    bool FUnreadable = false;
     EBom FBom = EBom::KNone;
     QStringList FPreamble; // lines before the first section, kept as they were
     QList<TSection> FSections;

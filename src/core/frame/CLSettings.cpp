@@ -31,17 +31,6 @@ QString WithSlash(const QString &strPath)
     return strPath + QLatin1Char('/');
 }
 
-// The configuration word names a folder: it must stay one path element.
-QString FolderWord(const QString &strWord)
-{
-    QString word = strWord.trimmed();
-    word.replace(QLatin1Char('/'), QLatin1Char('_'));
-    word.replace(QLatin1Char('\\'), QLatin1Char('_'));
-    if (word == QStringLiteral(".") || word == QStringLiteral(".."))
-        return QString();
-    return word;
-}
-
 bool LookupIn(const TNameValueList &list, const QString &strName, QString &strValue)
 {
     const int i = list.IndexOfName(strName);
@@ -57,12 +46,25 @@ std::unique_ptr<TCLSettings> &Instance()
     return instance;
 }
 
+TCLSettings::TSaveErrorHandler &InstanceSaveErrorHandler()
+{
+    static TCLSettings::TSaveErrorHandler handler;
+    return handler;
+}
+
 } // namespace
+
+TSettingEngineLayers::TSettingEngineLayers()
+{
+    FSettingDefault.SetValue(QStringLiteral("Path.Skins"), QStringLiteral("skins"));
+    FSettingDefault.SetValue(QStringLiteral("Path.Languages"), QStringLiteral("lang"));
+}
 
 TCLSettingsFolders TCLSettingsFolders::FromEnvironment()
 {
     TCLSettingsFolders folders;
     folders.FProgramFolder = GetProgramFolder();
+    folders.FModuleFile = GetModuleFile();
     folders.FUserAppData = GetShellFolder(QStringLiteral("AppData"));
     folders.FCommonAppData = GetShellFolderAllUsers(QStringLiteral("Common AppData"));
     folders.FUserDataOverride = qEnvironmentVariable("VELMARO_USER_DATA_DIR");
@@ -70,7 +72,28 @@ TCLSettingsFolders TCLSettingsFolders::FromEnvironment()
     return folders;
 }
 
-TCLSettings::TCLSettings(const TCLSettingsFolders &folders, const QString &strFileName)
+QString TCLSettings::ConfigPathWordFor(const QString &strConfigPath, const QString &strModuleFile)
+{
+    // "Maker\Tool" or "Maker/Tool" names nested folders; the word never leaves its base folder.
+    QString path = strConfigPath.trimmed();
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QStringList parts;
+    for (const QString &part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part != QStringLiteral(".") && part != QStringLiteral(".."))
+            parts.append(part);
+    }
+    if (!parts.isEmpty())
+        return parts.join(QLatin1Char('/'));
+    // Each installation keeps its own data: /opt/velmaro/velmaro gives _opt_velmaro_velmaro.
+    QString word = strModuleFile;
+    for (const QChar c : {QLatin1Char('\\'), QLatin1Char(':'), QLatin1Char('/')})
+        word.replace(c, QLatin1Char('_'));
+    return word.isEmpty() ? QStringLiteral("Velmaro") : word;
+}
+
+TCLSettings::TCLSettings(const TCLSettingsFolders &folders, const QString &strFileName,
+                         TSaveErrorHandler onSaveError)
+    : OnSaveError(std::move(onSaveError))
 {
     FSettingFilename = strFileName.isEmpty() ? QStringLiteral("setting.dat") : strFileName;
     const QString constFileName = strFileName.isEmpty() ? QStringLiteral("const.dat") : strFileName;
@@ -80,11 +103,8 @@ TCLSettings::TCLSettings(const TCLSettingsFolders &folders, const QString &strFi
     FOemValueIni = std::make_unique<TIniFile>(FConstDataPath + QStringLiteral("oem.") + constFileName);
 
     // No user file is open yet, so only the engine and the shipped files answer here.
-    FConfigPathWord = FolderWord(GetSettingString(QStringLiteral("App.ConfigPath")));
-    if (FConfigPathWord.isEmpty())
-        FConfigPathWord = FolderWord(GetSettingString(QStringLiteral("App.Name")));
-    if (FConfigPathWord.isEmpty())
-        FConfigPathWord = QStringLiteral("Velmaro");
+    FConfigPathWord = ConfigPathWordFor(GetSettingString(QStringLiteral("App.ConfigPath")),
+                                        folders.FModuleFile);
 
     FUserDataPathCurrentUser = WithSlash(
         !folders.FUserDataOverride.isEmpty()
@@ -307,10 +327,16 @@ TCLSettings &CLSettings()
 {
     std::unique_ptr<TCLSettings> &instance = Instance();
     if (!instance)
-        instance = std::make_unique<TCLSettings>(TCLSettingsFolders::FromEnvironment());
+        instance = std::make_unique<TCLSettings>(TCLSettingsFolders::FromEnvironment(), QString(),
+                                                 InstanceSaveErrorHandler());
     return *instance;
 }
 
 void FreeCLSettings() { Instance().reset(); }
+
+void SetCLSettingsSaveErrorHandler(TCLSettings::TSaveErrorHandler handler)
+{
+    InstanceSaveErrorHandler() = std::move(handler);
+}
 
 } // namespace velmaro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/IniFile.h"
+#include "common/NameValueList.h"
 
 #include <QString>
 
@@ -8,8 +9,6 @@
 #include <memory>
 
 namespace velmaro {
-
-class TNameValueList;
 
 // What the application engine adds to the settings lookup while it exists: values it
 // forces over every file, and defaults below every file.
@@ -20,16 +19,30 @@ public:
     virtual const TNameValueList &SettingDefault() const = 0;
 };
 
+// The two lists as the engine starts with them: nothing forced, and the defaults
+// "Path.Skins=skins" and "Path.Languages=lang". A program without the engine's window (the
+// command-line tool) registers one of these so its lookups answer as the program's do.
+class TSettingEngineLayers : public ISettingEngineLayers {
+public:
+    TSettingEngineLayers();
+    const TNameValueList &SettingOverwrite() const override { return FSettingOverwrite; }
+    const TNameValueList &SettingDefault() const override { return FSettingDefault; }
+
+    TNameValueList FSettingOverwrite;
+    TNameValueList FSettingDefault;
+};
+
 // The folders the settings store works with. FromEnvironment() gives the program's own.
 struct TCLSettingsFolders {
     QString FProgramFolder;      // holds const.dat and oem.const.dat
+    QString FModuleFile;         // the executable: names the data folders without App.ConfigPath
     QString FUserAppData;        // base of the per-user data folder (+ configuration word)
     QString FCommonAppData;      // base of the all-users data folder (+ configuration word)
     QString FUserDataOverride;   // when set: the per-user data folder itself
     QString FCommonDataOverride; // when set: the all-users data folder itself
 
-    // GetProgramFolder(), the user's data folder ($XDG_DATA_HOME) and /var/lib, with
-    // $VELMARO_USER_DATA_DIR and $VELMARO_COMMON_DATA_DIR as the overrides.
+    // GetProgramFolder(), GetModuleFile(), the user's data folder ($XDG_DATA_HOME) and
+    // /var/lib, with $VELMARO_USER_DATA_DIR and $VELMARO_COMMON_DATA_DIR as the overrides.
     static TCLSettingsFolders FromEnvironment();
 };
 
@@ -40,8 +53,13 @@ struct TCLSettingsFolders {
 // data folder (recorded in UserFlag.ini in the per-user folder).
 class TCLSettings {
 public:
+    using TSaveErrorHandler = std::function<void(const QString &strFile)>;
+
     // strFileName empty: "setting.dat" and "const.dat"; otherwise that name for both.
-    explicit TCLSettings(const TCLSettingsFolders &folders, const QString &strFileName = QString());
+    // onSaveError becomes OnSaveError before the first save (the run counter), so a file
+    // that cannot be written is reported from the very start.
+    explicit TCLSettings(const TCLSettingsFolders &folders, const QString &strFileName = QString(),
+                         TSaveErrorHandler onSaveError = {});
     ~TCLSettings();
     TCLSettings(const TCLSettings &) = delete;
     TCLSettings &operator=(const TCLSettings &) = delete;
@@ -86,7 +104,12 @@ public:
     QString SettingFileName() const { return FUserDataPath + FSettingFilename; }
 
     // Called with the file's path whenever a settings or flag file could not be saved.
-    std::function<void(const QString &strFile)> OnSaveError;
+    TSaveErrorHandler OnSaveError;
+
+    // The name of the data folders: App.ConfigPath made a relative path (either separator,
+    // no empty, "." or ".." parts), or, when that is empty, the executable's full path with
+    // every "\", ":" and "/" turned into "_".
+    static QString ConfigPathWordFor(const QString &strConfigPath, const QString &strModuleFile);
 
 private:
     bool Save(const TIniFile &ini);
@@ -110,5 +133,7 @@ private:
 // FreeCLSettings() when the program ends. Main thread only.
 TCLSettings &CLSettings();
 void FreeCLSettings();
+// The save-error handler the process-wide store is created with (set it before first use).
+void SetCLSettingsSaveErrorHandler(TCLSettings::TSaveErrorHandler handler);
 
 } // namespace velmaro
