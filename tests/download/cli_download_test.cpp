@@ -145,6 +145,10 @@ TEST_F(CliDownload, OneProcessAtATimeAndKilledHoldersAreTakenOver)
         const TRun refused = Run({QStringLiteral("download"), ids.at(4)});
         EXPECT_EQ(refused.exitCode, 3);
         EXPECT_TRUE(refused.err.contains(QStringLiteral("in use"))) << refused.err.toStdString();
+        // Listing only reads the file, which is replaced whole: shown, with a word of warning.
+        const TRun listed = Run({QStringLiteral("tasks")});
+        EXPECT_EQ(listed.exitCode, 0);
+        EXPECT_TRUE(listed.err.contains(QStringLiteral("in use"))) << listed.err.toStdString();
     }
 
     // A download killed while it fetches slow media leaves its lock behind.

@@ -120,6 +120,23 @@ TEST_F(TaskIntake, FreeNamesTakeANumberInFront)
     EXPECT_EQ(third.TempPath, temp + QStringLiteral("/(1)(2)Song.mp3.mtd"));
 }
 
+TEST_F(TaskIntake, SameNamesForOtherFoldersGetTheirOwnTemporaryFile)
+{
+    // Song.mp3 for two folders: one temporary folder, so the second temporary name is numbered
+    // instead of the list refusing the second song as already queued.
+    TUrlInfo first = Song(QStringLiteral("a"), QStringLiteral("Song"));
+    ASSERT_TRUE(intake->AddDownloadTask(first, QStringLiteral("http://h/?v=")));
+    QTemporaryDir elsewhere;
+    TUrlInfo second = first;
+    second.Id = QStringLiteral("b");
+    intake->PreparePaths(second, elsewhere.filePath(QStringLiteral("Song.mp3")));
+    EXPECT_EQ(second.SavePath, elsewhere.filePath(QStringLiteral("Song.mp3")));
+    EXPECT_EQ(QFileInfo(second.TempPath).fileName(), QStringLiteral("(1)Song.mp3.mtd"));
+    EXPECT_TRUE(intake->AddDownloadTask(second, QStringLiteral("http://h/?v=")));
+    EXPECT_TRUE(prompt.keys.isEmpty());
+    EXPECT_EQ(manager.DownloadList().ItemCount(), 2);
+}
+
 TEST_F(TaskIntake, ClearingTheTemporaryFolderKeepsOtherFiles)
 {
     // The setting points at a folder that also holds the user's own files.

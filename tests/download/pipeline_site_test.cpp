@@ -55,8 +55,15 @@ TEST_F(PipelineSite, TenTasksUnderALimitOfThree)
             list.MoveDown(0); // a finished task moves behind a running one
         }
     });
+    // The finished event comes before the task's KFinished state.
+    int finishedAfterState = 0;
+    QObject::connect(&FManager, &TMultiDownloader::OnFinishedEvent, &FManager, [&](int index, const QString &, const QString &, quint32) {
+        if (FManager.DownloadList().Items(index)->DownloadState() == KFinished)
+            ++finishedAfterState;
+    });
     FManager.Resume();
     ASSERT_TRUE(WaitUntil([this] { return AllEnded(); }));
+    EXPECT_EQ(finishedAfterState, 0);
     EXPECT_TRUE(bMoved);
     EXPECT_LE(maxFetching, 3);
     EXPECT_GE(maxFetching, 2) << "tasks ran side by side";
@@ -71,7 +78,7 @@ TEST_F(PipelineSite, TenTasksUnderALimitOfThree)
         EXPECT_EQ(item->ProgressPercent, 100);
         EXPECT_GT(QFileInfo(item->FileName).size(), 1000);
     }
-    // Progress came only for the media fetch, finished event before the KFinished state.
+    // Progress came only for the media fetch.
     EXPECT_EQ(FFinished.size(), 10);
     for (const auto &[item, file] : FFinished)
         EXPECT_EQ(file, item->FileName);

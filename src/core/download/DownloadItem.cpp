@@ -238,7 +238,11 @@ void TDownloadItem::StopRun(bool bPassThroughAbort)
 {
     if (FDownloadState == KFinished)
         return;
+    const std::weak_ptr<bool> alive = FAlive;
     SetDownloadState(bPassThroughAbort ? KAbort : KReady);
+    // A state handler may have removed the task; its destructor has stopped the run then.
+    if (alive.expired())
+        return;
     const bool bWasResolving = FResolving;
     if (FResolving) {
         FResolving = false;
