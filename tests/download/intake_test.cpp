@@ -76,7 +76,8 @@ protected:
 
 TEST_F(TaskIntake, QueuesTheSongWithItsCommentInOrder)
 {
-    const TUrlInfo info = Song(QStringLiteral("abc"), QStringLiteral("My Song"));
+    TUrlInfo info = Song(QStringLiteral("abc"), QStringLiteral("My Song"));
+    info.SC_Key = QStringLiteral("my song");
     EXPECT_TRUE(intake->AddDownloadTask(info, QStringLiteral("http://127.0.0.1:1/download?v=")));
     TDownloadList &list = manager.DownloadList();
     ASSERT_EQ(list.ItemCount(), 1);
@@ -87,11 +88,12 @@ TEST_F(TaskIntake, QueuesTheSongWithItsCommentInOrder)
     QStringList names;
     for (int i = 0; i < item->Comment.Count(); ++i)
         names << item->Comment.Name(i);
-    EXPECT_EQ(names, (QStringList{QStringLiteral("Action"), QStringLiteral("Id"), QStringLiteral("Title"),
-                                  QStringLiteral("Long"), QStringLiteral("SavePath"), QStringLiteral("Page"),
-                                  QStringLiteral("ConvertType"), QStringLiteral("PId"), QStringLiteral("TempPath"),
-                                  QStringLiteral("Bitrate")}))
-        << "no SC_Key, Popularity, Artist or Album: empty values leave no line";
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Action"), QStringLiteral("Id"), QStringLiteral("SC_Key"),
+                                  QStringLiteral("Title"), QStringLiteral("Long"), QStringLiteral("SavePath"),
+                                  QStringLiteral("Page"), QStringLiteral("ConvertType"), QStringLiteral("PId"),
+                                  QStringLiteral("TempPath"), QStringLiteral("Bitrate")}))
+        << "no Popularity, Artist or Album: empty values leave no line; numbers always do";
+    EXPECT_EQ(item->Comment.Value(QStringLiteral("Page")), QStringLiteral("0"));
     EXPECT_EQ(item->Comment.Value(QStringLiteral("Action")), QStringLiteral("2"));
     EXPECT_EQ(item->Comment.Value(QStringLiteral("ConvertType")), QStringLiteral(".mp3"));
 

@@ -231,6 +231,7 @@ TEST_P(PipelineFaults, ABrokenMediaAnswerFailsOnlyItsTask)
 INSTANTIATE_TEST_SUITE_P(Modes, PipelineFaults,
                          ::testing::Values(TFaultCase{"DroppedConnection", "drop"},
                                            TFaultCase{"LongerContentLength", "length-long"},
+                                           TFaultCase{"NoContentLength", "length-none"},
                                            TFaultCase{"ServerError", "error"},
                                            TFaultCase{"NotFound", "status-404"}),
                          [](const auto &info) { return std::string(info.param.name); });
