@@ -6,6 +6,7 @@
 
 #include "QtPrinters.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -169,6 +170,28 @@ TEST_F(CliDownload, OneProcessAtATimeAndKilledHoldersAreTakenOver)
     SetSiteKeys({});
     const TRun next = Run({QStringLiteral("download"), ids.at(6), QStringLiteral("--dir"), dir.filePath(QStringLiteral("music"))});
     EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+}
+
+TEST(TaskListLock, TellsAHolderFromALockThatCannotBeMade)
+{
+    QTemporaryDir dir;
+    const QString list = dir.filePath(QStringLiteral("downloadlist.sav"));
+    TTaskListLock first(list);
+    ASSERT_TRUE(first.TryLock());
+    TTaskListLock second(list);
+    EXPECT_FALSE(second.TryLock());
+    EXPECT_TRUE(second.HeldByOther());
+    EXPECT_EQ(second.HolderPid(), QCoreApplication::applicationPid());
+    first.Unlock();
+    EXPECT_TRUE(second.TryLock());
+
+    // The folder of the list is a plain file: no lock, and nobody holds it.
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TTaskListLock impossible(blocker.fileName() + QStringLiteral("/downloadlist.sav"));
+    EXPECT_FALSE(impossible.TryLock());
+    EXPECT_FALSE(impossible.HeldByOther());
 }
 
 TEST_F(CliDownload, UsageErrors)

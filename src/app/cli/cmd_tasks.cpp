@@ -21,7 +21,7 @@ int RunTasks(const QStringList &args)
     TTaskListLock lock(listFile);
     if (lock.TryLock())
         lock.Unlock();
-    else
+    else if (lock.HeldByOther())
         Err(QStringLiteral("velmaro-cli: the task list is in use by another Velmaro process (%1); "
                            "showing it as last saved")
                 .arg(lock.HolderPid()));
