@@ -166,10 +166,14 @@ TEST_F(CliDownload, OneProcessAtATimeAndKilledHoldersAreTakenOver)
     ::kill(pid_t(slow.processId()), SIGKILL);
     slow.waitForFinished();
     EXPECT_TRUE(QFile::exists(ListFile() + QStringLiteral(".lock")));
+    // Its song was saved queued before the fetch began.
+    EXPECT_TRUE(Run({QStringLiteral("tasks")}).out.startsWith(QStringLiteral("0\t1\t") + ids.at(5)));
 
     SetSiteKeys({});
     const TRun next = Run({QStringLiteral("download"), ids.at(6), QStringLiteral("--dir"), dir.filePath(QStringLiteral("music"))});
     EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    // The killed run's song is continued along with the new one.
+    EXPECT_EQ(next.out.count(QStringLiteral(".mp3")), 2) << next.out.toStdString();
 }
 
 TEST(TaskListLock, TellsAHolderFromALockThatCannotBeMade)

@@ -259,6 +259,9 @@ int RunDownload(const QStringList &args)
         }
         manager.SetMaxTasks(max);
     }
+    // Saved before anything runs, so that a run that is killed leaves its songs queued.
+    if (!manager.DownloadList().SaveToFile(listFile))
+        Err(QStringLiteral("velmaro-cli: the task list could not be saved: ") + listFile);
 
     int failed = 0;
     if (!tasks.isEmpty()) {
