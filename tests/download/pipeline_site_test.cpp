@@ -280,3 +280,26 @@ TEST_F(PipelineSite, RemovingRunningTasksLeavesNothingBehind)
         EXPECT_EQ(event.index, 0);
     EXPECT_EQ(FManager.DownloadList().Items(0)->DownloadState(), KFinished);
 }
+
+TEST_F(PipelineSite, ATaskRemovedFromWithinItsOwnEventsIsLetGo)
+{
+    // The owner removes tasks from inside the events they raise: in a progress report (the
+    // worker waits for it) and in the finished event. Nothing may reach the freed tasks.
+    MakeSettings({{QStringLiteral("FLVGetVideoURI"), FSite->Url(QStringLiteral("/fault/slow-65536/get_video?asv=3&video_id="))}});
+    FManager.SetMaxTasks(3);
+    TDownloadItem *inProgress = AddSong(FIds.at(0));
+    TDownloadItem *whenFetched = AddSong(FIds.at(1));
+    TDownloadItem *kept = AddSong(FIds.at(2));
+    QObject::connect(&FManager, &TMultiDownloader::OnProgress, &FManager, [&](quint32 index, quint32, quint32) {
+        if (FManager.DownloadList().Items(int(index)) == inProgress)
+            FManager.DownloadList().RemoveByIndex(int(index));
+    });
+    QObject::connect(&FManager, &TMultiDownloader::OnFinishedEvent, &FManager, [&](int index, const QString &, const QString &, quint32) {
+        if (FManager.DownloadList().Items(index) == whenFetched)
+            FManager.DownloadList().RemoveByIndex(index);
+    });
+    FManager.Resume();
+    ASSERT_TRUE(WaitUntil([&] { return FManager.DownloadList().ItemCount() == 1 && AllEnded(); }));
+    EXPECT_EQ(FManager.DownloadList().Items(0), kept);
+    EXPECT_EQ(kept->DownloadState(), KFinished);
+}
