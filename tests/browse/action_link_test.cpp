@@ -96,10 +96,11 @@ public:
     {
         Calls.append(QStringLiteral("action %1").arg(int(info.Action)));
         Last = info;
-        return info.Action != UA_NONE;
+        return TakeEverything || info.Action != UA_NONE;
     }
     QStringList Calls;
     TUrlInfo Last;
+    bool TakeEverything = false;
 };
 
 TEST(RouteActionLink, CancelsWhatItHandles)
@@ -125,6 +126,19 @@ TEST(RouteActionLink, CancelsWhatItHandles)
     }
     EXPECT_EQ(current.PID, -1);
     EXPECT_EQ(current.Keyword, QStringLiteral("old"));
+}
+
+// A link with an action the program does not know reaches the record path (the record is
+// still kept) but its navigation goes ahead, even when the handler claims it.
+TEST(RouteActionLink, UnknownActionsAreNeverCancelled)
+{
+    TCurrentInfo current({}, nullptr, {});
+    for (const char *url : {"zoz:ACTION=Nothing&ID=q", "zoz:", "ZOZ:id=q&action=", "zoz:ACTION=Downloads"}) {
+        TRecorder recorder;
+        recorder.TakeEverything = true;
+        EXPECT_FALSE(RouteActionLink(QString::fromLatin1(url), current, recorder)) << url;
+        EXPECT_EQ(recorder.Calls, QStringList{QStringLiteral("action 0")}) << url;
+    }
 }
 
 TEST(RouteActionLink, PlayAndSearchUpdateTheCurrentInfoFirst)

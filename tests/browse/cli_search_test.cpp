@@ -173,6 +173,8 @@ TEST_F(CliSearch, FailuresExitNonZero)
         {"NoKeyword", {QStringLiteral("search")}, {}, 2, "Please enter the keyword."},
         {"BadPage", {QStringLiteral("search"), QStringLiteral("x"), QStringLiteral("--page"), QStringLiteral("two")}, {}, 2,
          "--page"},
+        {"PageWithoutNumber", {QStringLiteral("search"), QStringLiteral("x"), QStringLiteral("--page")}, {}, 2, "--page"},
+        {"HtmlWithoutFile", {QStringLiteral("search"), QStringLiteral("x"), QStringLiteral("--html")}, {}, 2, "--html"},
         {"Unreachable", {QStringLiteral("search"), QStringLiteral("x")},
          {{QStringLiteral("SearchKeyURL"), QStringLiteral("http://127.0.0.1:1/results?search_query=")}}, 1, "Cannot fetch"},
         {"HttpError", {QStringLiteral("search"), QStringLiteral("x")},

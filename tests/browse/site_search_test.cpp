@@ -216,6 +216,24 @@ TEST_F(SiteSearch, HotPageLinksRoute)
     EXPECT_EQ(searches, downloads);
 }
 
+// Back to the category list while a chart page is still on its way: the list stays, the
+// late chart page is never cut up nor shown over it.
+TEST_F(SiteSearch, CategoryListAbandonsTheChartFetch)
+{
+    TBrowseHarness h(FSite, {{QStringLiteral("c_1_url"), FSite->Url(QStringLiteral("/fault/slow-4000/charts?c=1"))}});
+    h.Browser->ShowCategory();
+    h.Browser->ShowCategoryPage(QStringLiteral("1"), QStringLiteral("1"));
+    PumpEvents(300);
+    h.Clear();
+    h.Browser->ShowCategory();
+    ASSERT_EQ(h.Pages.size(), 1);
+    PumpEvents(3000);
+    ASSERT_EQ(h.Pages.size(), 1);
+    EXPECT_TRUE(h.Pages.first().Html.contains(QStringLiteral("CATEGORYID=1&CATEGORYPAGE=1")));
+    EXPECT_TRUE(h.Browser->CategoryBrowser().Keywords().isEmpty());
+    EXPECT_TRUE(h.Failures.isEmpty());
+}
+
 // The browser may go away while its pages are still being fetched: nothing reports into it
 // afterwards.
 TEST_F(SiteSearch, DestroyedWhileFetching)

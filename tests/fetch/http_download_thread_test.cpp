@@ -34,6 +34,7 @@ protected:
             progress = [this](THttpDownloadThread *sender, const QString &url, qint64 total,
                               qint64 readed) {
                 EXPECT_EQ(sender, worker.get());
+                EXPECT_EQ(QThread::currentThread(), qApp->thread());
                 EXPECT_FALSE(url.isEmpty());
                 events << QStringLiteral("P%1/%2").arg(total).arg(readed);
             };
@@ -41,6 +42,7 @@ protected:
             QStringLiteral("*/*"), QStringLiteral("MultiDownloader"), strURL, strFile, QString(),
             QString(), QByteArray(), QString(), bBinaryData, false, progress,
             [this](THttpDownloadThread *, const QString &, EDownloadState state) {
+                EXPECT_EQ(QThread::currentThread(), qApp->thread());
                 events << QStringLiteral("S%1").arg(int(state));
             },
             bToFile, TOnLog(), charset);
@@ -72,6 +74,20 @@ TEST_F(HttpDownloadThreadTest, FileFetchReportsProgressThenDownloadingPerChunk)
         EXPECT_EQ(events[i + 1], QStringLiteral("S4"));
     }
     EXPECT_EQ(events[events.size() - 3], QStringLiteral("P40000/40000"));
+}
+
+// Without a Content-Length the total stays 0 in every report; the text still arrives.
+TEST_F(HttpDownloadThreadTest, ReportsWithoutLengthCarryTotalZero)
+{
+    Start(OurUrl("/bytes?size=40000&nolength=1"), QString(), false);
+    ASSERT_TRUE(Wait());
+    EXPECT_TRUE(result);
+    EXPECT_EQ(text.size(), 40000);
+    const QStringList reports = events.filter(QStringLiteral("P"));
+    ASSERT_GE(reports.size(), 3);
+    for (const QString &report : reports)
+        EXPECT_TRUE(report.startsWith(u"P0/")) << report.toStdString();
+    EXPECT_EQ(reports.last(), QStringLiteral("P0/40000"));
 }
 
 TEST_F(HttpDownloadThreadTest, Outcomes)
@@ -118,6 +134,29 @@ TEST_F(HttpDownloadThreadTest, TextFetchDecodesWithTheCharset)
     EXPECT_EQ(text, QStringLiteral("Hé♪"));
 }
 
+TEST_F(HttpDownloadThreadTest, RequestShape)
+{
+    worker = std::make_unique<THttpDownloadThread>(
+        QString(), QStringLiteral("MultiDownloader"), OurUrl("/echo?v=1"), QString(),
+        QStringLiteral("u"), QStringLiteral("p"), QByteArray("a=1&b=%2f"),
+        QStringLiteral("http://ref.example/"), false, false, TOnWorkerProgressEvent(),
+        TOnWorkerStateChangedEvent(), false, TOnLog(), KAnsi);
+    worker->SetOnTerminate([this](THttpDownloadThread *sender) {
+        done = true;
+        result = sender->Result();
+        text = sender->StringResult();
+    });
+    ASSERT_TRUE(Wait());
+    ASSERT_TRUE(result);
+    const QStringList lines = text.split(u'\n');
+    EXPECT_EQ(lines.value(0), QStringLiteral("POST /echo?v=1 HTTP/1.0"));
+    for (const char *line : {"Accept: *", "User-Agent: MultiDownloader", "Referer: http://ref.example/",
+                             "Authorization: Basic dTpw", "Cache-Control: no-cache", "Pragma: no-cache",
+                             "Content-Type: application/x-www-form-urlencoded"})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
+    EXPECT_TRUE(text.endsWith(u"\n\na=1&b=%2f"));
+}
+
 TEST_F(HttpDownloadThreadTest, DestroyingTheWorkerStopsItAtOnceAndSilently)
 {
     Start(OurUrl("/stall?size=5000&length=900000&seconds=30"), Target("stall.mtd"), true);
@@ -161,21 +200,37 @@ TEST_F(HttpDownloadThreadTest, HandlerMayDestroyTheWorker)
     EXPECT_FALSE(done);
 }
 
-TEST_F(HttpDownloadThreadTest, ThrowingProgressHandlerFailsTheFetch)
+// A handler that throws ends the fetch as a failure, whether it runs on the owner's thread
+// (progress) or on the worker's thread in the middle of the transfer (trace lines).
+TEST_F(HttpDownloadThreadTest, ThrowingHandlerFailsTheFetch)
 {
-    worker = std::make_unique<THttpDownloadThread>(
-        QString(), QString(), PyUrl("/binary.bin"), Target("throw.mtd"), QString(), QString(),
-        QByteArray(), QString(), false, false,
-        [](THttpDownloadThread *, const QString &, qint64, qint64) {
+    const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
+    for (const bool throwingLog : {false, true}) {
+        const auto filesBefore = openFiles();
+        done = false;
+        result = true;
+        TOnWorkerProgressEvent progress = [](THttpDownloadThread *, const QString &, qint64, qint64) {
             throw std::runtime_error("handler failed");
-        },
-        TOnWorkerStateChangedEvent(), true, TOnLog(), KAnsi);
-    worker->SetOnTerminate([this](THttpDownloadThread *sender) {
-        done = true;
-        result = sender->Result();
-    });
-    ASSERT_TRUE(Wait());
-    EXPECT_FALSE(result);
+        };
+        TOnLog log = [](const QString &line) {
+            if (line == u"ok!")
+                throw std::runtime_error("log failed");
+        };
+        worker = std::make_unique<THttpDownloadThread>(
+            QString(), QString(), PyUrl("/binary.bin"), Target("throw.mtd"), QString(), QString(),
+            QByteArray(), QString(), false, false,
+            throwingLog ? TOnWorkerProgressEvent() : progress, TOnWorkerStateChangedEvent(), true,
+            throwingLog ? log : TOnLog(), KAnsi);
+        worker->SetOnTerminate([this](THttpDownloadThread *sender) {
+            done = true;
+            result = sender->Result();
+        });
+        ASSERT_TRUE(Wait()) << "log " << throwingLog;
+        EXPECT_FALSE(result) << "log " << throwingLog;
+        worker.reset();
+        // The request and its connection were closed all the same.
+        EXPECT_EQ(openFiles(), filesBefore) << "log " << throwingLog;
+    }
 }
 
 TEST_F(HttpDownloadThreadTest, HttpsWithAnotherHostNameIsAccepted)

@@ -34,10 +34,13 @@ struct TRecorder {
                          [this](QObject *s, const QString &f, qint64 n) {
                              ++doneFile, fileName = f, fileSize = n, sender = s;
                          });
-        QObject::connect(&sd, &TSingleDownloader::OnError, &sd,
-                         [this](QObject *s) { ++errors, sender = s; });
+        QObject::connect(&sd, &TSingleDownloader::OnError, &sd, [this](QObject *s) {
+            EXPECT_EQ(QThread::currentThread(), qApp->thread());
+            ++errors, sender = s;
+        });
         QObject::connect(&sd, &TSingleDownloader::OnProgress, &sd,
                          [this](QObject *, qint64 total, qint64 readed) {
+                             EXPECT_EQ(QThread::currentThread(), qApp->thread());
                              progress.append({total, readed});
                          });
     }
@@ -283,11 +286,13 @@ TEST_F(SingleDownloaderTest, WaitThreadReturnsAfterTheEvent)
 
 TEST_F(SingleDownloaderTest, RequestShape)
 {
+    // An empty agent, referrer or user name sends no header of its own.
     const struct {
         bool useCache;
         const char *accept;
         const char *expectAccept;
-    } cases[] = {{false, "", "Accept: *"}, {true, "text/html", "Accept: text/html"}};
+        bool identify;
+    } cases[] = {{false, "", "Accept: *", true}, {true, "text/html", "Accept: text/html", false}};
     for (const auto &c : cases) {
         TSingleDownloader sd;
         TRecorder rec(sd);
@@ -300,18 +305,25 @@ TEST_F(SingleDownloaderTest, RequestShape)
         sd.SetURL(OurUrl("/echo?a=1"));
         sd.SetUseCache(c.useCache);
         sd.SetAcceptTypes(QString::fromUtf8(c.accept));
-        sd.SetAgent(QStringLiteral("VelmaroTest/1.0"));
-        sd.SetReferer(QStringLiteral("http://referer.example/page"));
-        sd.SetUserName(QStringLiteral("user"));
-        sd.SetPassword(QStringLiteral("pass"));
+        if (c.identify) {
+            sd.SetAgent(QStringLiteral("VelmaroTest/1.0"));
+            sd.SetReferer(QStringLiteral("http://referer.example/page"));
+            sd.SetUserName(QStringLiteral("user"));
+            sd.SetPassword(QStringLiteral("pass"));
+        }
         sd.GetString();
         ASSERT_TRUE(rec.Wait());
         const QStringList lines = rec.text.split(u'\n');
         EXPECT_EQ(lines.value(0), QStringLiteral("GET /echo?a=1 HTTP/1.0"));
         EXPECT_TRUE(lines.contains(QString::fromUtf8(c.expectAccept))) << rec.text.toStdString();
-        EXPECT_TRUE(lines.contains(QStringLiteral("User-Agent: VelmaroTest/1.0")));
-        EXPECT_TRUE(lines.contains(QStringLiteral("Referer: http://referer.example/page")));
-        EXPECT_TRUE(lines.contains(QStringLiteral("Authorization: Basic dXNlcjpwYXNz")));
+        if (c.identify) {
+            EXPECT_TRUE(lines.contains(QStringLiteral("User-Agent: VelmaroTest/1.0")));
+            EXPECT_TRUE(lines.contains(QStringLiteral("Referer: http://referer.example/page")));
+            EXPECT_TRUE(lines.contains(QStringLiteral("Authorization: Basic dXNlcjpwYXNz")));
+        } else {
+            for (const char *name : {"User-Agent:", "Referer:", "Authorization:"})
+                EXPECT_FALSE(rec.text.contains(QString::fromUtf8(name))) << name;
+        }
         EXPECT_EQ(lines.contains(QStringLiteral("Cache-Control: no-cache")), !c.useCache);
         EXPECT_EQ(lines.contains(QStringLiteral("Pragma: no-cache")), !c.useCache);
         EXPECT_GE(logsOnWorker.load(), 3);
@@ -358,7 +370,7 @@ TEST_F(SingleDownloaderTest, HttpsTrustsTheChainNotTheName)
     test::TMisbehavingServer tls;
     ASSERT_TRUE(tls.Start(certDir + QStringLiteral("/server.pem"), certDir + QStringLiteral("/server.key")));
     const QString url = tls.BaseUrl().replace(QStringLiteral("https"), QStringLiteral("HTTPS"))
-        + QStringLiteral("/status?code=200&body=secret");
+        + QStringLiteral("/echo?x=1");
     for (const bool trusted : {true, false}) {
         if (trusted)
             qputenv("VELMARO_CA_BUNDLE", QFile::encodeName(certDir + QStringLiteral("/ca.pem")));
@@ -372,7 +384,11 @@ TEST_F(SingleDownloaderTest, HttpsTrustsTheChainNotTheName)
         EXPECT_EQ(rec.doneString, trusted ? 1 : 0);
         EXPECT_EQ(rec.errors, trusted ? 0 : 1);
         if (trusted) {
-            EXPECT_EQ(rec.text, QStringLiteral("secret"));
+            // A secure request carries no reload headers, whatever UseCache says.
+            const QStringList lines = rec.text.split(u'\n');
+            EXPECT_EQ(lines.value(0), QStringLiteral("GET /echo?x=1 HTTP/1.0"));
+            EXPECT_FALSE(lines.contains(QStringLiteral("Cache-Control: no-cache"))) << rec.text.toStdString();
+            EXPECT_FALSE(lines.contains(QStringLiteral("Pragma: no-cache")));
         }
     }
     qunsetenv("VELMARO_CA_BUNDLE");

@@ -118,8 +118,9 @@ int RunFetch(const QStringList &argsIn)
 
 CliCommand fetchCommand("fetch",
                         "fetch URL [--out FILE] [--charset ansi|unicode|utf8] [--form n=v]... "
-                        "[--upload field=path]... [--binary] [--progress] [--log]  one request of "
-                        "the web fetch component",
+                        "[--upload field=path]... [--accept TYPE] [--agent NAME] [--referer URL] "
+                        "[--user NAME --password WORD] [--binary] [--cache] [--progress] [--log]  "
+                        "one request of the web fetch component",
                         RunFetch);
 
 } // namespace

@@ -123,11 +123,20 @@ struct TCliBrowse {
     QStringList Errors;
 };
 
+// An option given last, without its value, would otherwise be searched for as a word.
+bool OptionWithoutValue(const QStringList &args, const QString &strName)
+{
+    if (!args.contains(strName))
+        return false;
+    Err(QStringLiteral("velmaro-cli: %1 needs a value").arg(strName));
+    return true;
+}
+
 bool TakePage(QStringList &args, int &iPage)
 {
     QString page;
     if (!TakeOption(args, QStringLiteral("--page"), page))
-        return true;
+        return !OptionWithoutValue(args, QStringLiteral("--page"));
     bool ok = false;
     iPage = page.toInt(&ok);
     if (!ok) {
@@ -144,7 +153,8 @@ int RunSearch(const QStringList &argsIn)
     QString htmlFile;
     if (!TakePage(args, page))
         return 2;
-    TakeOption(args, QStringLiteral("--html"), htmlFile);
+    if (!TakeOption(args, QStringLiteral("--html"), htmlFile) && OptionWithoutValue(args, QStringLiteral("--html")))
+        return 2;
     const QString keyword = args.join(u' ');
     TCliBrowse browse;
     if (keyword.trimmed().isEmpty()) {

@@ -99,7 +99,9 @@ bool RouteActionLink(const QString &strUrl, TCurrentInfo &currentInfo, IActionHa
         currentInfo.PID = *link.PID;
     if (link.Keyword)
         currentInfo.Keyword = *link.Keyword;
-    return handler.DoUrlAction(link.Info);
+    const bool taken = handler.DoUrlAction(link.Info);
+    // An action this program does not know is left to the browser, whatever the handler says.
+    return taken && link.Info.Action != UA_NONE;
 }
 
 } // namespace velmaro

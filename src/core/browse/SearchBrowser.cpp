@@ -108,6 +108,8 @@ void TSearchBrowser::sdYoutubeDoneString(QObject *, const QString &strResult)
 
 void TSearchBrowser::ShowCategory()
 {
+    // A chart page still on its way would otherwise replace the list the user asked for.
+    sdYouTubeCategory->Abort();
     FCategory.ShowCategory();
     QString templateError;
     const std::optional<QString> html = FCategory.BuildCategoryPage(

@@ -30,7 +30,8 @@ public:
     // Starts the search for one result page. A search still being fetched is abandoned:
     // its page never reaches the new list.
     void ShowSearch(const QString &aKeyword, int aPage);
-    // Rebuilds the category list from the settings and shows it.
+    // Rebuilds the category list from the settings and shows it. A chart page still being
+    // fetched is abandoned.
     void ShowCategory();
     // Fetches and shows one chart page of a category (the "Categories" action).
     void ShowCategoryPage(const QString &strCategoryId, const QString &strCategoryPage);

@@ -51,6 +51,7 @@ public:
     void SetBinaryData(bool v) { FBinaryData = v; }
     QString URL() const { return FURL; }
     void SetURL(const QString &v) { FURL = v; }
+    // False asks every cache on the way for a fresh answer (plain HTTP; secure requests never).
     bool UseCache() const { return FUseCache; }
     void SetUseCache(bool v) { FUseCache = v; }
     QString FileName() const { return FFileName; }

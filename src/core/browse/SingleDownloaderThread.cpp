@@ -7,11 +7,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <atomic>
 #include <utility>
+
+#include <unistd.h>
 
 namespace velmaro {
 
@@ -115,7 +117,9 @@ bool TSingleDownloaderThread::RunFetch()
     shape.Referer = FT.Referer;
     shape.UserName = FT.UserName;
     shape.Password = FT.Password;
-    shape.UseCache = FT.UseCache;
+    // The reload request belongs to plain HTTP only: a secure request is sent without it,
+    // as no cache on the way keeps its answers.
+    shape.UseCache = FT.UseCache || FHttpSSL;
     shape.StallSeconds = FT.StallSeconds;
     shape.Body = FT.PostQuery;
     shape.BodyHeaders = FT.ContentType.isEmpty()
@@ -198,6 +202,9 @@ bool TSingleDownloaderThread::RunFetch()
     // Without a Content-Length the received bytes cannot be checked, so nothing is stored.
     bool ok = transferred && hasLength && FTFileSize == BytesReaded;
     if (!tempFile.isOpen() || !tempFile.flush())
+        ok = false;
+    // On disk before the rename puts it in place, so a crash cannot leave an empty target.
+    if (ok && ::fsync(tempFile.handle()) != 0)
         ok = false;
     tempFile.close();
     if (ok && !IsStopRequested())

@@ -8,6 +8,10 @@
 
 namespace velmaro {
 
+// libcurl hands the write callback at most CURL_MAX_WRITE_SIZE bytes of body at a time; the
+// one-report-per-chunk rule of the fetchers rests on that.
+static_assert(TCurlTransfer::KChunkSize == CURL_MAX_WRITE_SIZE);
+
 namespace {
 
 void EnsureCurlInitialised()
@@ -134,13 +138,21 @@ std::size_t TCurlTransfer::WriteCallback(char *ptr, std::size_t size, std::size_
     const std::size_t bytes = size * nmemb;
     if (self->IsCancelled())
         return 0;
-    if (!self->FHeadersDelivered && !self->DeliverHeaders())
-        return 0;
-    if (bytes == 0)
-        return 0;
-    ++self->FChunks;
-    if (self->FOnChunk && *self->FOnChunk && !(*self->FOnChunk)(ptr, bytes)) {
+    // An exception must not unwind through libcurl: it would leave the request attached
+    // and its connection open. It ends the transfer like a refusing receiver.
+    try {
+        if (!self->FHeadersDelivered && !self->DeliverHeaders())
+            return 0;
+        if (bytes == 0)
+            return 0;
+        ++self->FChunks;
+        if (self->FOnChunk && *self->FOnChunk && !(*self->FOnChunk)(ptr, bytes)) {
+            self->FStoppedByCaller = true;
+            return 0;
+        }
+    } catch (...) {
         self->FStoppedByCaller = true;
+        self->FError = QStringLiteral("a receiver failed");
         return 0;
     }
     return bytes;
@@ -200,6 +212,9 @@ bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &on
 
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A stop during a slow name lookup leaves the resolver thread to finish on its own
+    // instead of waiting for it, so a stop takes effect at once in that step too.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     ok = ok && curl_easy_setopt(easy, CURLOPT_URL, curlUrl.constData()) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
@@ -269,8 +284,14 @@ bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &on
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &FResponseCode);
 
     bool success = ok && done && result == CURLE_OK && !FStoppedByCaller && !IsCancelled();
-    if (success && !FHeadersDelivered)
-        success = DeliverHeaders(); // an answer without a body
+    if (success && !FHeadersDelivered) {
+        try {
+            success = DeliverHeaders(); // an answer without a body
+        } catch (...) {
+            success = false;
+            FError = QStringLiteral("a receiver failed");
+        }
+    }
     if (!success && FError.isEmpty()) {
         if (IsCancelled())
             FError = QStringLiteral("stopped");
