@@ -6,6 +6,7 @@
 
 #include "QtPrinters.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -145,6 +146,10 @@ TEST_F(CliDownload, OneProcessAtATimeAndKilledHoldersAreTakenOver)
         const TRun refused = Run({QStringLiteral("download"), ids.at(4)});
         EXPECT_EQ(refused.exitCode, 3);
         EXPECT_TRUE(refused.err.contains(QStringLiteral("in use"))) << refused.err.toStdString();
+        // Listing only reads the file, which is replaced whole: shown, with a word of warning.
+        const TRun listed = Run({QStringLiteral("tasks")});
+        EXPECT_EQ(listed.exitCode, 0);
+        EXPECT_TRUE(listed.err.contains(QStringLiteral("in use"))) << listed.err.toStdString();
     }
 
     // A download killed while it fetches slow media leaves its lock behind.
@@ -161,10 +166,36 @@ TEST_F(CliDownload, OneProcessAtATimeAndKilledHoldersAreTakenOver)
     ::kill(pid_t(slow.processId()), SIGKILL);
     slow.waitForFinished();
     EXPECT_TRUE(QFile::exists(ListFile() + QStringLiteral(".lock")));
+    // Its song was saved queued before the fetch began.
+    EXPECT_TRUE(Run({QStringLiteral("tasks")}).out.startsWith(QStringLiteral("0\t1\t") + ids.at(5)));
 
     SetSiteKeys({});
     const TRun next = Run({QStringLiteral("download"), ids.at(6), QStringLiteral("--dir"), dir.filePath(QStringLiteral("music"))});
     EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    // The killed run's song is continued along with the new one.
+    EXPECT_EQ(next.out.count(QStringLiteral(".mp3")), 2) << next.out.toStdString();
+}
+
+TEST(TaskListLock, TellsAHolderFromALockThatCannotBeMade)
+{
+    QTemporaryDir dir;
+    const QString list = dir.filePath(QStringLiteral("downloadlist.sav"));
+    TTaskListLock first(list);
+    ASSERT_TRUE(first.TryLock());
+    TTaskListLock second(list);
+    EXPECT_FALSE(second.TryLock());
+    EXPECT_TRUE(second.HeldByOther());
+    EXPECT_EQ(second.HolderPid(), QCoreApplication::applicationPid());
+    first.Unlock();
+    EXPECT_TRUE(second.TryLock());
+
+    // The folder of the list is a plain file: no lock, and nobody holds it.
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TTaskListLock impossible(blocker.fileName() + QStringLiteral("/downloadlist.sav"));
+    EXPECT_FALSE(impossible.TryLock());
+    EXPECT_FALSE(impossible.HeldByOther());
 }
 
 TEST_F(CliDownload, UsageErrors)

@@ -1,9 +1,11 @@
 // Tasks against a server we did not write (python3 -m http.server): a plain file fetch, the
-// fixed-address redirect step and a missing file.
+// fixed-address redirect step and a missing file; and the video id that the video-site step
+// takes from a service address that does not answer.
 #include "EventWait.h"
 #include "HttpTestServers.h"
 
 #include "download/MultiDownloader.h"
+#include "download/YoutubeFLVGet.h"
 
 #include "QtPrinters.h"
 
@@ -94,3 +96,39 @@ TEST_F(DirectTasks, AMissingFileFailsItsTask)
     ASSERT_TRUE(WaitFor([&] { return Ended(item); }, 20000));
     EXPECT_EQ(item->DownloadState(), KFailed) << "the server's error page is not the media";
 }
+
+// The video-site step takes the video id from the service address: everything after its first
+// "=", or the whole address without one. The service address need not answer for that.
+struct TIdCase {
+    const char *name;
+    const char *address;
+    const char *id;
+};
+
+class TaskVideoId : public ::testing::TestWithParam<TIdCase> {};
+
+TEST_P(TaskVideoId, ComesFromTheServiceAddress)
+{
+    // Nobody listens on port 9: the service page and the watch page fail at once.
+    TMultiDownloader manager;
+    QStringList asked;
+    manager.OnBeforeFlvGet = [&asked](TYoutubeFLVGet *resolver) {
+        asked << resolver->YoutubeID;
+        resolver->Method = KFromWatch2;
+        resolver->YoutubeWatchURI = QStringLiteral("http://127.0.0.1:9/watch?v=");
+    };
+    QTemporaryDir out;
+    ASSERT_TRUE(manager.Append(QString::fromUtf8(GetParam().address), out.filePath(QStringLiteral("t.mtd")), true,
+                               KYouTube, QString()));
+    TDownloadItem *item = manager.DownloadList().Items(0);
+    manager.Resume();
+    ASSERT_TRUE(WaitFor([&] { return item->DownloadState() == KFailed; }, 20000));
+    EXPECT_EQ(asked, QStringList{QString::fromUtf8(GetParam().id)});
+    EXPECT_EQ(item->YouTubeId(), QString::fromUtf8(GetParam().id));
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, TaskVideoId,
+                         ::testing::Values(TIdCase{"LastParameter", "http://127.0.0.1:9/d?v=abc", "abc"},
+                                           TIdCase{"AfterTheFirstEquals", "http://127.0.0.1:9/d?x=1&v=abc", "1&v=abc"},
+                                           TIdCase{"NoEqualsSign", "http://127.0.0.1:9/abc", "http://127.0.0.1:9/abc"}),
+                         [](const auto &info) { return std::string(info.param.name); });

@@ -76,7 +76,8 @@ protected:
 
 TEST_F(TaskIntake, QueuesTheSongWithItsCommentInOrder)
 {
-    const TUrlInfo info = Song(QStringLiteral("abc"), QStringLiteral("My Song"));
+    TUrlInfo info = Song(QStringLiteral("abc"), QStringLiteral("My Song"));
+    info.SC_Key = QStringLiteral("my song");
     EXPECT_TRUE(intake->AddDownloadTask(info, QStringLiteral("http://127.0.0.1:1/download?v=")));
     TDownloadList &list = manager.DownloadList();
     ASSERT_EQ(list.ItemCount(), 1);
@@ -87,11 +88,12 @@ TEST_F(TaskIntake, QueuesTheSongWithItsCommentInOrder)
     QStringList names;
     for (int i = 0; i < item->Comment.Count(); ++i)
         names << item->Comment.Name(i);
-    EXPECT_EQ(names, (QStringList{QStringLiteral("Action"), QStringLiteral("Id"), QStringLiteral("Title"),
-                                  QStringLiteral("Long"), QStringLiteral("SavePath"), QStringLiteral("Page"),
-                                  QStringLiteral("ConvertType"), QStringLiteral("PId"), QStringLiteral("TempPath"),
-                                  QStringLiteral("Bitrate")}))
-        << "no SC_Key, Popularity, Artist or Album: empty values leave no line";
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Action"), QStringLiteral("Id"), QStringLiteral("SC_Key"),
+                                  QStringLiteral("Title"), QStringLiteral("Long"), QStringLiteral("SavePath"),
+                                  QStringLiteral("Page"), QStringLiteral("ConvertType"), QStringLiteral("PId"),
+                                  QStringLiteral("TempPath"), QStringLiteral("Bitrate")}))
+        << "no Popularity, Artist or Album: empty values leave no line; numbers always do";
+    EXPECT_EQ(item->Comment.Value(QStringLiteral("Page")), QStringLiteral("0"));
     EXPECT_EQ(item->Comment.Value(QStringLiteral("Action")), QStringLiteral("2"));
     EXPECT_EQ(item->Comment.Value(QStringLiteral("ConvertType")), QStringLiteral(".mp3"));
 
@@ -118,6 +120,23 @@ TEST_F(TaskIntake, FreeNamesTakeANumberInFront)
     Touch(temp + QStringLiteral("/(2)Song.mp3.mtd"));
     const TUrlInfo third = Song(QStringLiteral("c"), QStringLiteral("Song"));
     EXPECT_EQ(third.TempPath, temp + QStringLiteral("/(1)(2)Song.mp3.mtd"));
+}
+
+TEST_F(TaskIntake, SameNamesForOtherFoldersGetTheirOwnTemporaryFile)
+{
+    // Song.mp3 for two folders: one temporary folder, so the second temporary name is numbered
+    // instead of the list refusing the second song as already queued.
+    TUrlInfo first = Song(QStringLiteral("a"), QStringLiteral("Song"));
+    ASSERT_TRUE(intake->AddDownloadTask(first, QStringLiteral("http://h/?v=")));
+    QTemporaryDir elsewhere;
+    TUrlInfo second = first;
+    second.Id = QStringLiteral("b");
+    intake->PreparePaths(second, elsewhere.filePath(QStringLiteral("Song.mp3")));
+    EXPECT_EQ(second.SavePath, elsewhere.filePath(QStringLiteral("Song.mp3")));
+    EXPECT_EQ(QFileInfo(second.TempPath).fileName(), QStringLiteral("(1)Song.mp3.mtd"));
+    EXPECT_TRUE(intake->AddDownloadTask(second, QStringLiteral("http://h/?v=")));
+    EXPECT_TRUE(prompt.keys.isEmpty());
+    EXPECT_EQ(manager.DownloadList().ItemCount(), 2);
 }
 
 TEST_F(TaskIntake, ClearingTheTemporaryFolderKeepsOtherFiles)

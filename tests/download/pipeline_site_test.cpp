@@ -55,8 +55,15 @@ TEST_F(PipelineSite, TenTasksUnderALimitOfThree)
             list.MoveDown(0); // a finished task moves behind a running one
         }
     });
+    // The finished event comes before the task's KFinished state.
+    int finishedAfterState = 0;
+    QObject::connect(&FManager, &TMultiDownloader::OnFinishedEvent, &FManager, [&](int index, const QString &, const QString &, quint32) {
+        if (FManager.DownloadList().Items(index)->DownloadState() == KFinished)
+            ++finishedAfterState;
+    });
     FManager.Resume();
     ASSERT_TRUE(WaitUntil([this] { return AllEnded(); }));
+    EXPECT_EQ(finishedAfterState, 0);
     EXPECT_TRUE(bMoved);
     EXPECT_LE(maxFetching, 3);
     EXPECT_GE(maxFetching, 2) << "tasks ran side by side";
@@ -71,7 +78,7 @@ TEST_F(PipelineSite, TenTasksUnderALimitOfThree)
         EXPECT_EQ(item->ProgressPercent, 100);
         EXPECT_GT(QFileInfo(item->FileName).size(), 1000);
     }
-    // Progress came only for the media fetch, finished event before the KFinished state.
+    // Progress came only for the media fetch.
     EXPECT_EQ(FFinished.size(), 10);
     for (const auto &[item, file] : FFinished)
         EXPECT_EQ(file, item->FileName);
@@ -224,6 +231,7 @@ TEST_P(PipelineFaults, ABrokenMediaAnswerFailsOnlyItsTask)
 INSTANTIATE_TEST_SUITE_P(Modes, PipelineFaults,
                          ::testing::Values(TFaultCase{"DroppedConnection", "drop"},
                                            TFaultCase{"LongerContentLength", "length-long"},
+                                           TFaultCase{"NoContentLength", "length-none"},
                                            TFaultCase{"ServerError", "error"},
                                            TFaultCase{"NotFound", "status-404"}),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -271,4 +279,27 @@ TEST_F(PipelineSite, RemovingRunningTasksLeavesNothingBehind)
     for (const TStateEvent &event : FEvents)
         EXPECT_EQ(event.index, 0);
     EXPECT_EQ(FManager.DownloadList().Items(0)->DownloadState(), KFinished);
+}
+
+TEST_F(PipelineSite, ATaskRemovedFromWithinItsOwnEventsIsLetGo)
+{
+    // The owner removes tasks from inside the events they raise: in a progress report (the
+    // worker waits for it) and in the finished event. Nothing may reach the freed tasks.
+    MakeSettings({{QStringLiteral("FLVGetVideoURI"), FSite->Url(QStringLiteral("/fault/slow-65536/get_video?asv=3&video_id="))}});
+    FManager.SetMaxTasks(3);
+    TDownloadItem *inProgress = AddSong(FIds.at(0));
+    TDownloadItem *whenFetched = AddSong(FIds.at(1));
+    TDownloadItem *kept = AddSong(FIds.at(2));
+    QObject::connect(&FManager, &TMultiDownloader::OnProgress, &FManager, [&](quint32 index, quint32, quint32) {
+        if (FManager.DownloadList().Items(int(index)) == inProgress)
+            FManager.DownloadList().RemoveByIndex(int(index));
+    });
+    QObject::connect(&FManager, &TMultiDownloader::OnFinishedEvent, &FManager, [&](int index, const QString &, const QString &, quint32) {
+        if (FManager.DownloadList().Items(index) == whenFetched)
+            FManager.DownloadList().RemoveByIndex(index);
+    });
+    FManager.Resume();
+    ASSERT_TRUE(WaitUntil([&] { return FManager.DownloadList().ItemCount() == 1 && AllEnded(); }));
+    EXPECT_EQ(FManager.DownloadList().Items(0), kept);
+    EXPECT_EQ(kept->DownloadState(), KFinished);
 }

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,34 @@ TEST(ResolverEncodedMap, RebuildsTheFlvAddressFromTheTemplate)
     TYoutubeFLVGet none;
     none.ParseEncodedStreamMap(EncodedEntry(QStringLiteral("http://h/x"), QStringLiteral("video/mp4"), 5));
     EXPECT_TRUE(none.FLVURI().isEmpty());
+}
+
+TEST(ResolverSettings, TheHookLoadsEveryPropertyFromItsOwnKey)
+{
+    const QMap<QString, QString> values{
+        {QStringLiteral("WatchPattern"), QStringLiteral("wp1")},   {QStringLiteral("WatchPattern2"), QStringLiteral("wp2")},
+        {QStringLiteral("FLVSplitStr"), QStringLiteral(",")},      {QStringLiteral("FLVNeedDecode"), QStringLiteral("0")},
+        {QStringLiteral("FLVGetVideoURI"), QStringLiteral("gv")},  {QStringLiteral("WatchURL"), QStringLiteral("wu")},
+        {QStringLiteral("GetInfoURL"), QStringLiteral("gi")},      {QStringLiteral("GetMethod"), QStringLiteral("2")},
+        {QStringLiteral("FLVURLFormat"), QStringLiteral("%s!")}};
+    TYoutubeFLVGet resolver;
+    LoadFLVGetSettings(resolver, [&values](const QString &strName) { return values.value(strName); });
+    EXPECT_EQ(resolver.YoutubeWatchPattern, QStringLiteral("wp1"));
+    EXPECT_EQ(resolver.YoutubeWatchPattern2, QStringLiteral("wp2"));
+    EXPECT_EQ(resolver.SplitStr, QStringLiteral(","));
+    EXPECT_FALSE(resolver.NeedURLDecode);
+    EXPECT_EQ(resolver.YoutubeGetVideoURI(), QStringLiteral("gv"));
+    EXPECT_EQ(resolver.YoutubeWatchURI, QStringLiteral("wu"));
+    EXPECT_EQ(resolver.YoutubeGetInfoURI, QStringLiteral("gi"));
+    EXPECT_EQ(resolver.Method, KFromWatch2);
+    EXPECT_EQ(resolver.FLVURLFormat, QStringLiteral("%s!"));
+
+    // Missing keys read as empty, 0 and false.
+    LoadFLVGetSettings(resolver, [](const QString &) { return QString(); });
+    EXPECT_TRUE(resolver.SplitStr.isEmpty());
+    EXPECT_TRUE(resolver.YoutubeWatchURI.isEmpty());
+    EXPECT_FALSE(resolver.NeedURLDecode);
+    EXPECT_EQ(resolver.Method, KFromGetInfo);
 }
 
 TEST(ResolverGet, AnEmptyIdRaisesTheHookAndNothingElse)

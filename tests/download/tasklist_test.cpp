@@ -91,6 +91,32 @@ TEST(DownloadItemState, ADestroyedItemRaisesNothing)
     EXPECT_EQ(manager.DownloadList().ItemCount(), 0);
 }
 
+TEST(DownloadItemState, AHandlerMayRemoveTheTaskItIsToldAbout)
+{
+    // The owner removes a task from within its state event; the operation that raised the
+    // event must not touch the freed task afterwards (the sanitizer builds show it).
+    TMultiDownloader manager;
+    EDownloadState removeOn = KNone;
+    QObject::connect(&manager, &TMultiDownloader::OnStateChanged, &manager, [&](int index, EDownloadState state) {
+        if (state == removeOn)
+            manager.DownloadList().RemoveByIndex(index);
+    });
+    removeOn = KAbort;
+    ItemWithState(manager, QStringLiteral("a"), KDownloading)->Abort();
+    removeOn = KReady;
+    ItemWithState(manager, QStringLiteral("b"), KDownloading)->Reset();
+    EXPECT_EQ(manager.DownloadList().ItemCount(), 0);
+
+    // Resume starting tasks whose first event removes them goes on with the next ones.
+    removeOn = KBeforeConnecting;
+    manager.SetMaxTasks(2);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(manager.Append(QStringLiteral("http://127.0.0.1:1/%1").arg(i), QStringLiteral("/tmp/r%1").arg(i),
+                                   false, KDirect, QString()));
+    manager.Resume();
+    EXPECT_EQ(manager.DownloadList().ItemCount(), 0);
+}
+
 TEST(DownloadListAppend, RefusesTakenFilesAndStartedAddresses)
 {
     TMultiDownloader manager;

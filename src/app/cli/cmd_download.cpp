@@ -200,7 +200,10 @@ int RunDownload(const QStringList &args)
     const QString listFile = TaskListFileName();
     TTaskListLock lock(listFile);
     if (!lock.TryLock()) {
-        Err(QStringLiteral("velmaro-cli: the task list is in use by another Velmaro process (%1)").arg(lock.HolderPid()));
+        if (lock.HeldByOther())
+            Err(QStringLiteral("velmaro-cli: the task list is in use by another Velmaro process (%1)").arg(lock.HolderPid()));
+        else
+            Err(QStringLiteral("velmaro-cli: the task list cannot be locked: ") + listFile + QStringLiteral(".lock"));
         return 3;
     }
     const QString downloadURL = settings.GetSettingString(QStringLiteral("DownloadURL"));
@@ -256,6 +259,9 @@ int RunDownload(const QStringList &args)
         }
         manager.SetMaxTasks(max);
     }
+    // Saved before anything runs, so that a run that is killed leaves its songs queued.
+    if (!manager.DownloadList().SaveToFile(listFile))
+        Err(QStringLiteral("velmaro-cli: the task list could not be saved: ") + listFile);
 
     int failed = 0;
     if (!tasks.isEmpty()) {

@@ -4,6 +4,7 @@
 
 #include "common/NameValueList.h"
 #include "download/MultiDownloader.h"
+#include "download/TaskListLock.h"
 
 namespace velmaro::cli {
 namespace {
@@ -14,10 +15,19 @@ int RunTasks(const QStringList &args)
         Err(QStringLiteral("usage: velmaro-cli tasks"));
         return 2;
     }
-    // Reading needs no lock: the file is only ever replaced whole.
+    // Reading needs no lock, as the file is only ever replaced whole; but the holder of the
+    // list saves it only when it ends, so the user is told that this may be out of date.
+    const QString listFile = TaskListFileName();
+    TTaskListLock lock(listFile);
+    if (lock.TryLock())
+        lock.Unlock();
+    else if (lock.HeldByOther())
+        Err(QStringLiteral("velmaro-cli: the task list is in use by another Velmaro process (%1); "
+                           "showing it as last saved")
+                .arg(lock.HolderPid()));
     TMultiDownloader manager;
     TDownloadList &list = manager.DownloadList();
-    list.LoadFromFile(TaskListFileName());
+    list.LoadFromFile(listFile);
     for (int i = 0; i < list.ItemCount(); ++i) {
         const TDownloadItem *item = list.Items(i);
         Out(QString::number(i) + u'\t' + QString::number(int(item->DownloadState())) + u'\t'

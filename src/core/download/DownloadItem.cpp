@@ -129,8 +129,9 @@ void TDownloadItem::StartFetch(bool bToFile)
     worker->Start(request, std::move(handlers));
     const std::weak_ptr<bool> alive = FAlive;
     SetDownloadState(KBeforeConnecting);
-    // A blocking start: the caller's events are dispatched until this fetch has ended.
-    while (WaitThread && !alive.expired() && FThread == worker)
+    // A blocking start: the caller's events are dispatched until this fetch has ended. The
+    // task is looked at only while it exists: a state handler may have removed it.
+    while (!alive.expired() && WaitThread && FThread == worker)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
@@ -238,7 +239,11 @@ void TDownloadItem::StopRun(bool bPassThroughAbort)
 {
     if (FDownloadState == KFinished)
         return;
+    const std::weak_ptr<bool> alive = FAlive;
     SetDownloadState(bPassThroughAbort ? KAbort : KReady);
+    // A state handler may have removed the task; its destructor has stopped the run then.
+    if (alive.expired())
+        return;
     const bool bWasResolving = FResolving;
     if (FResolving) {
         FResolving = false;

@@ -69,7 +69,9 @@ void TMultiDownloader::Resume()
             break;
         TDownloadItem *item = list.Items(index);
         item->Download();
-        if (list.IndexOf(item) >= 0 && item->DownloadState() == KReady)
+        // A handler of the task's events may have removed it: only a task still at its
+        // place is looked at.
+        if (list.Items(index) == item && item->DownloadState() == KReady)
             break;
     }
     int counter = 0;

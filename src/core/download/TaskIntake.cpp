@@ -28,8 +28,9 @@ void TTaskIntake::PreparePaths(TUrlInfo &info, const QString &strSavePath)
 {
     info.SavePath = FixFileName(strSavePath);
     info.ConvertType = QStringLiteral(".mp3");
-    info.TempPath = FixFileName(GetTemporaryDir() + QFileInfo(info.SavePath).fileName()
-                                + QStringLiteral(".mtd"));
+    info.TempPath = FreeName(GetTemporaryDir() + QFileInfo(info.SavePath).fileName()
+                                 + QStringLiteral(".mtd"),
+                             true);
 }
 
 bool TTaskIntake::AddDownloadTask(const TUrlInfo &info, const QString &strDownloadURL)
@@ -49,12 +50,24 @@ bool TTaskIntake::AddDownloadTask(const TUrlInfo &info, const QString &strDownlo
 
 QString TTaskIntake::FixFileName(const QString &aFilePath) const
 {
+    return FreeName(aFilePath, false);
+}
+
+QString TTaskIntake::FreeName(const QString &aFilePath, bool bTemporary) const
+{
     const QFileInfo original(aFilePath);
     const QString folder = original.path();
     const QString name = original.fileName();
+    // Songs of the same name bound for different folders share one temporary name; a task
+    // that already holds it would make the list refuse the new song as a duplicate.
+    const TDownloadList &list = std::as_const(FManager).DownloadList();
+    const auto taken = [&](const QString &strCandidate) {
+        return QFileInfo::exists(strCandidate) || IsSavePathInList(strCandidate)
+            || (bTemporary && list.IsSaveFileNameExists(strCandidate));
+    };
     QString candidate = aFilePath;
     // Bounded: every number names a different file, and the list and disk are finite.
-    for (int n = 1; QFileInfo::exists(candidate) || IsSavePathInList(candidate); ++n)
+    for (int n = 1; taken(candidate); ++n)
         candidate = JoinPath(folder, QStringLiteral("(%1)").arg(n) + name);
     return candidate;
 }

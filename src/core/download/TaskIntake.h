@@ -25,7 +25,7 @@ public:
 
     // Fills in the paths of a song about to be queued: SavePath is the free name of
     // strSavePath, ConvertType ".mp3", TempPath the free name of the temporary folder + the
-    // file name of SavePath + ".mtd".
+    // file name of SavePath + ".mtd" that no task of the list uses either.
     void PreparePaths(TUrlInfo &info, const QString &strSavePath);
 
     // Appends the task (address strDownloadURL + Id, the temporary file, the video-site
@@ -57,6 +57,8 @@ public:
 
 private:
     QString Text(const QString &strKey) const;
+    // FixFileName; for a temporary file also past the files of the tasks in the list.
+    QString FreeName(const QString &aFilePath, bool bTemporary) const;
 
     TMultiDownloader &FManager;
     TCLSettings &FSettings;

@@ -21,6 +21,7 @@ bool TTaskListLock::TryLock()
     QDir().mkpath(QFileInfo(FLock->fileName()).absolutePath());
     if (FLock->tryLock(0))
         return true;
+    FHeldByOther = FLock->error() == QLockFile::LockFailedError;
     QString host, app;
     if (!FLock->getLockInfo(&FHolderPid, &host, &app))
         FHolderPid = 0;

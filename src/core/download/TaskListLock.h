@@ -22,10 +22,14 @@ public:
     void Unlock();
     // The process id of the holder after a failed TryLock (0 when unknown).
     qint64 HolderPid() const { return FHolderPid; }
+    // After a failed TryLock: true when another process holds the list, false when the lock
+    // file could not be made at all (a folder that cannot be written).
+    bool HeldByOther() const { return FHeldByOther; }
 
 private:
     std::unique_ptr<QLockFile> FLock;
     qint64 FHolderPid = 0;
+    bool FHeldByOther = false;
 };
 
 } // namespace velmaro
