@@ -195,8 +195,10 @@ bool ConvertJob::OpenEncoder()
     const AVOutputFormat *format = nullptr;
     if (!FFormat.empty())
         format = av_guess_format(FFormat.c_str(), nullptr, nullptr);
-    else
-        format = av_guess_format(nullptr, FFileExt.empty() ? FOutput.c_str() : ("out" + FFileExt).c_str(), nullptr);
+    else if (FFileExt.size() > 1)
+        format = av_guess_format(nullptr, ("out" + FFileExt).c_str(), nullptr);
+    else   // no convert type (an old task, "" or "."): the output's own name says it
+        format = av_guess_format(nullptr, FOutput.c_str(), nullptr);
     if (!format)
         return Fail("no output format for \"" + (FFormat.empty() ? FFileExt : FFormat) + "\"");
     int ret = avformat_alloc_output_context2(&FOut, format, nullptr, nullptr);

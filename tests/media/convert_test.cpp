@@ -186,19 +186,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputOptions,
                                            OptionsCase{".ogg", 60, 96, ".ogg", "", 60000000, 96000},
                                            OptionsCase{".MP3", 1, 64, ".MP3", "", 1000000, 64000}));
 
-TEST_F(Conversion, AacTypeGivesAacAudio)
+struct TypeCase {
+    const char *name;
+    const char *type;   // the task's convert type
+    const char *file;   // its save path
+    const char *codec;  // what ffprobe must find
+};
+
+class ConvertType : public Conversion, public ::testing::WithParamInterface<TypeCase> {};
+
+TEST_P(ConvertType, DecidesTheAudioFormat)
 {
+    const TypeCase &c = GetParam();
     TMp3Converter converter(BinDir(), &m_prompt, AppText);
-    const QString output = m_out.filePath(QStringLiteral("Song.aac"));
-    ASSERT_GE(converter.ConvertToMp3(Source(QStringLiteral("flv")), output, QStringLiteral(".aac"), 128, 0), 0);
+    const QString output = m_out.filePath(QString::fromLatin1(c.file));
+    ASSERT_GE(converter.ConvertToMp3(Source(QStringLiteral("flv")), output, QString::fromLatin1(c.type), 128, 0), 0);
     const auto ended = WaitForTerminations(converter, 1);
     ASSERT_EQ(ended.size(), 1);
     ASSERT_TRUE(ended[0].Finished) << ended[0].ExceptionMsg.toStdString();
     const TProbe probe = Probe(output);
-    EXPECT_EQ(probe.Codec, QStringLiteral("aac"));
+    EXPECT_EQ(probe.Codec, QString::fromLatin1(c.codec));
     EXPECT_EQ(probe.Channels, 2);
     EXPECT_EQ(probe.SampleRate, 44100);
 }
+
+// A task list of an older version may hold no convert type: the save path's name decides.
+INSTANTIATE_TEST_SUITE_P(Types, ConvertType,
+                         ::testing::Values(TypeCase{"Aac", ".aac", "Song.aac", "aac"},
+                                           TypeCase{"NoType", "", "Song.mp3", "mp3"},
+                                           TypeCase{"DotOnly", ".", "Song.mp3", "mp3"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Conversion, FailureIsReportedAndLeavesNoFileAndAnOldFileUntouched)
 {
