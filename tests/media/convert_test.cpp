@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -263,8 +264,13 @@ TEST_F(Conversion, RunsOffTheCallingThreadAndReportsThroughItsEventLoop)
     TMp3Converter converter(BinDir(), &m_prompt, AppText);
     bool ended = false;
     int progress = 0;
-    QObject::connect(&converter, &TMp3Converter::OnTerminate, [&](const TTerminateInfo &) { ended = true; });
+    QThread *const mainThread = QThread::currentThread();
+    QObject::connect(&converter, &TMp3Converter::OnTerminate, [&](const TTerminateInfo &) {
+        EXPECT_EQ(QThread::currentThread(), mainThread);
+        ended = true;
+    });
     QObject::connect(&converter, &TMp3Converter::OnProgress, [&](int, qint64, qint64) {
+        EXPECT_EQ(QThread::currentThread(), mainThread);
         EXPECT_FALSE(ended);
         ++progress;
     });
