@@ -152,7 +152,13 @@ bool ConvertJob::Open()
 
 bool ConvertJob::OpenInput()
 {
-    int ret = avformat_open_input(&FIn, FInput.c_str(), nullptr, nullptr);
+    // The input is a file on this machine, never an address: "file:" keeps a name such as
+    // "Live: x.m4a" or "http:x" from being taken for a protocol, and the list of allowed
+    // protocols keeps anything else from being opened through it.
+    AVDictionary *inputOptions = nullptr;
+    av_dict_set(&inputOptions, "protocol_whitelist", "file", 0);
+    int ret = avformat_open_input(&FIn, ("file:" + FInput).c_str(), nullptr, &inputOptions);
+    av_dict_free(&inputOptions);
     if (ret < 0)
         return Fail("cannot open " + FInput, ret);
     ret = avformat_find_stream_info(FIn, nullptr);
@@ -465,7 +471,7 @@ int ConvertJob::Run(VcProgressFn progress, void *user, const int *cancel)
         RemoveWorkFile();
         return VC_FAILED;
     };
-    int ret = avio_open(&FOut->pb, FWorkFile.c_str(), AVIO_FLAG_WRITE);
+    int ret = avio_open(&FOut->pb, ("file:" + FWorkFile).c_str(), AVIO_FLAG_WRITE);
     if (ret < 0) {
         Fail("cannot write " + FWorkFile, ret);
         return failed();

@@ -3,6 +3,7 @@
 #include "common/UserPrompt.h"
 
 #include "MediaTools.h"
+#include "SiteProcess.h"
 #include "QtPrinters.h"
 #include "TagTestFiles.h"
 #include "TestEnv.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
@@ -217,6 +219,52 @@ INSTANTIATE_TEST_SUITE_P(Types, ConvertType,
                                            TypeCase{"NoType", "", "Song.mp3", "mp3"},
                                            TypeCase{"DotOnly", ".", "Song.mp3", "mp3"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+struct NameCase {
+    const char *name;
+    const char *input;
+    const char *output;
+};
+
+class LocalName : public Conversion, public ::testing::WithParamInterface<NameCase> {};
+
+// Names are files, whatever they look like: a colon does not make them an address. (The
+// cases name protocols that stay on this machine, so a regression never goes to the network.)
+TEST_P(LocalName, IsConvertedAsAFile)
+{
+    const NameCase &c = GetParam();
+    ASSERT_TRUE(QFile::copy(Source(QStringLiteral("m4a")), m_out.filePath(QString::fromUtf8(c.input))));
+    QProcess cli;
+    cli.setWorkingDirectory(m_out.path());
+    cli.start(BinDir() + QStringLiteral("/velmaro-cli"),
+              {QStringLiteral("convert"), QString::fromUtf8(c.input), QString::fromUtf8(c.output)});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    EXPECT_EQ(Probe(m_out.filePath(QString::fromUtf8(c.output))).Codec, QStringLiteral("mp3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, LocalName,
+                         ::testing::Values(NameCase{"Colon", "Live: x.m4a", "Live: x.mp3"},
+                                           NameCase{"SchemeLike", "data:x.m4a", "file:y.mp3"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// An address given as the input is not fetched: the conversion only ever reads local files.
+TEST_F(Conversion, AddressIsNotFetched)
+{
+    SiteProcess site;
+    QString error;
+    ASSERT_TRUE(site.Start(&error)) << error.toStdString();
+    const QStringList clips = QDir(SiteProcess::MediaCacheDir()).entryList({QStringLiteral("c1-8s-*.mp4")}, QDir::Files);
+    ASSERT_FALSE(clips.isEmpty());
+    const QString address = site.Url(QStringLiteral("/media/") + clips.first());
+    ASSERT_TRUE(Probe(address).Ok) << "the site does not serve " << address.toStdString();
+    TMp3Converter converter(BinDir(), &m_prompt, AppText);
+    ASSERT_GE(converter.ConvertToMp3(address, m_out.filePath(QStringLiteral("Net.mp3")), QStringLiteral(".mp3"), 128, 0), 0);
+    const auto ended = WaitForTerminations(converter, 1);
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_FALSE(ended[0].Finished);
+    EXPECT_TRUE(FilesIn(m_out.path()).isEmpty());
+}
 
 TEST_F(Conversion, FailureIsReportedAndLeavesNoFileAndAnOldFileUntouched)
 {
