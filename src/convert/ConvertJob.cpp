@@ -206,7 +206,8 @@ bool ConvertJob::OpenEncoder()
     else   // no convert type (an old task, "" or "."): the output's own name says it
         format = av_guess_format(nullptr, FOutput.c_str(), nullptr);
     if (!format)
-        return Fail("no output format for \"" + (FFormat.empty() ? FFileExt : FFormat) + "\"");
+        return Fail("no output format for \"" +
+                    (!FFormat.empty() ? FFormat : FFileExt.size() > 1 ? FFileExt : FOutput) + "\"");
     int ret = avformat_alloc_output_context2(&FOut, format, nullptr, nullptr);
     if (ret < 0 || !FOut)
         return Fail("cannot set up the output", ret);
