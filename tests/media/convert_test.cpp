@@ -333,6 +333,10 @@ TEST_F(Conversion, RunsOffTheCallingThreadAndReportsThroughItsEventLoop)
 
 TEST_F(Conversion, SeveralAtOnceAndDestroyedWhileRunning)
 {
+    // Both sources are made before the first conversion starts threads: a process that forks
+    // ffmpeg while it has threads cannot start new ones under the thread sanitizer.
+    ASSERT_FALSE(Source(QStringLiteral("mp4")).isEmpty());
+    ASSERT_FALSE(Source(QStringLiteral("long")).isEmpty());
     {
         TMp3Converter converter(BinDir(), &m_prompt, AppText);
         for (int i = 0; i < 4; ++i)
