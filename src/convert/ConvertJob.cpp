@@ -152,7 +152,13 @@ bool ConvertJob::Open()
 
 bool ConvertJob::OpenInput()
 {
-    int ret = avformat_open_input(&FIn, FInput.c_str(), nullptr, nullptr);
+    // The input is a file on this machine, never an address: "file:" keeps a name such as
+    // "Live: x.m4a" or "http:x" from being taken for a protocol, and the list of allowed
+    // protocols keeps anything else from being opened through it.
+    AVDictionary *inputOptions = nullptr;
+    av_dict_set(&inputOptions, "protocol_whitelist", "file", 0);
+    int ret = avformat_open_input(&FIn, ("file:" + FInput).c_str(), nullptr, &inputOptions);
+    av_dict_free(&inputOptions);
     if (ret < 0)
         return Fail("cannot open " + FInput, ret);
     ret = avformat_find_stream_info(FIn, nullptr);
@@ -195,10 +201,13 @@ bool ConvertJob::OpenEncoder()
     const AVOutputFormat *format = nullptr;
     if (!FFormat.empty())
         format = av_guess_format(FFormat.c_str(), nullptr, nullptr);
-    else
-        format = av_guess_format(nullptr, FFileExt.empty() ? FOutput.c_str() : ("out" + FFileExt).c_str(), nullptr);
+    else if (FFileExt.size() > 1)
+        format = av_guess_format(nullptr, ("out" + FFileExt).c_str(), nullptr);
+    else   // no convert type (an old task, "" or "."): the output's own name says it
+        format = av_guess_format(nullptr, FOutput.c_str(), nullptr);
     if (!format)
-        return Fail("no output format for \"" + (FFormat.empty() ? FFileExt : FFormat) + "\"");
+        return Fail("no output format for \"" +
+                    (!FFormat.empty() ? FFormat : FFileExt.size() > 1 ? FFileExt : FOutput) + "\"");
     int ret = avformat_alloc_output_context2(&FOut, format, nullptr, nullptr);
     if (ret < 0 || !FOut)
         return Fail("cannot set up the output", ret);
@@ -463,7 +472,7 @@ int ConvertJob::Run(VcProgressFn progress, void *user, const int *cancel)
         RemoveWorkFile();
         return VC_FAILED;
     };
-    int ret = avio_open(&FOut->pb, FWorkFile.c_str(), AVIO_FLAG_WRITE);
+    int ret = avio_open(&FOut->pb, ("file:" + FWorkFile).c_str(), AVIO_FLAG_WRITE);
     if (ret < 0) {
         Fail("cannot write " + FWorkFile, ret);
         return failed();

@@ -33,16 +33,19 @@ protected:
             for (const SiteSong &song : ReadSiteCatalog())
                 if (song.FMedia == media) {
                     m_ids << song.FId;
+                    m_clips << media;
                     break;
                 }
         ASSERT_EQ(m_ids.size(), 3);
     }
 
-    CliResult Download(const QStringList &args)
+    CliResult Download(const QStringList &args, const QString &strWorkingDir = QString())
     {
         const QProcessEnvironment env = EnvWith({QStringLiteral("VELMARO_USER_DATA_DIR=") + m_dir.filePath(QStringLiteral("user"))});
         QProcess cli;
         cli.setProcessEnvironment(env);
+        if (!strWorkingDir.isEmpty())
+            cli.setWorkingDirectory(strWorkingDir);
         cli.start(m_program + QStringLiteral("/velmaro-cli"), QStringList{QStringLiteral("download")} + args);
         CliResult result;
         if (cli.waitForStarted(10000) && cli.waitForFinished(180000)) {
@@ -61,7 +64,53 @@ protected:
     SiteProcess m_site;
     QString m_program;
     QStringList m_ids;
+    QStringList m_clips;   // the site's media clip of each id
 };
+
+// The file the site serves for a clip ("c1-8s-v2.mp4"), from its media cache.
+QString ClipFile(const QString &strClip)
+{
+    const QDir cache(SiteProcess::MediaCacheDir());
+    for (const QString &name : cache.entryList({strClip + QStringLiteral("-*s-v*.*")}, QDir::Files))
+        if (!name.contains(QStringLiteral("-240s-")) && !name.endsWith(QStringLiteral(".part")))
+            return cache.filePath(name);
+    return {};
+}
+
+class CliSongBitrate : public CliSongDownload, public ::testing::WithParamInterface<int> {};
+
+// Each container the site sends becomes an MP3 at the chosen rate that lasts as long as the
+// media the site sent (the intake gives no length, so nothing is cut).
+TEST_P(CliSongBitrate, EveryContainerBecomesAnMp3OfTheSourceLength)
+{
+    const int bitrate = GetParam();
+    const QString out = m_dir.filePath(QStringLiteral("out"));
+    const CliResult result = Download(m_ids + QStringList{QStringLiteral("--bitrate"), QString::number(bitrate),
+                                                          QStringLiteral("--dir"), out});
+    ASSERT_TRUE(result.finished) << result.ErrText().toStdString();
+    ASSERT_EQ(result.exitCode, 0) << result.ErrText().toStdString();
+    const QStringList printed = result.OutText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(printed.size(), m_ids.size()) << result.OutText().toStdString();
+    for (int i = 0; i < m_ids.size(); ++i) {
+        const QString song = QDir(out).filePath(m_ids.at(i) + QStringLiteral(".mp3"));
+        SCOPED_TRACE(m_clips.at(i).toStdString());
+        EXPECT_TRUE(printed.contains(song)) << result.OutText().toStdString();
+        const QString source = ClipFile(m_clips.at(i));
+        ASSERT_FALSE(source.isEmpty());
+        const TProbe probe = Probe(song);
+        ASSERT_TRUE(probe.Ok);
+        EXPECT_EQ(probe.Format, QStringLiteral("mp3"));
+        EXPECT_EQ(probe.Codec, QStringLiteral("mp3"));
+        EXPECT_EQ(probe.Channels, 2);
+        EXPECT_EQ(probe.SampleRate, 44100);
+        EXPECT_EQ(probe.BitRate, bitrate * 1000);
+        // The encoder's priming and padding add a few hundredths of a second, as with ffmpeg.
+        EXPECT_NEAR(probe.Duration, Probe(source).Duration, 0.1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, CliSongBitrate, ::testing::Values(64, 128, 192, 320),
+                         [](const auto &info) { return std::to_string(info.param) + "k"; });
 
 TEST_F(CliSongDownload, EndsWithTaggedSongsInTheFolder)
 {
@@ -118,7 +167,20 @@ TEST_F(CliSongDownload, MissingConversionModuleIsReportedAndTheDownloadStaysFini
     EXPECT_NE(result.exitCode, 0);
     EXPECT_TRUE(result.ErrText().contains(QStringLiteral("AVLib Load Failed."))) << result.ErrText().toStdString();
     EXPECT_TRUE(result.OutText().isEmpty());
+    EXPECT_TRUE(result.ErrText().contains(QStringLiteral("no song was made for ") + out + QLatin1Char('/')))
+        << result.ErrText().toStdString();
     EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(CliSongDownload, RelativeFolderIsTakenFromTheCurrentOne)
+{
+    const CliResult result = Download({m_ids.at(1), QStringLiteral("--dir"), QStringLiteral("x/../Songs")}, m_dir.path());
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.ErrText().toStdString();
+    const QString cwd = QFileInfo(m_dir.path()).canonicalFilePath();   // as getcwd() gives it
+    const QString song = cwd + QStringLiteral("/Songs/") + m_ids.at(1) + QStringLiteral(".mp3");
+    EXPECT_EQ(result.OutText().trimmed(), song);
+    EXPECT_TRUE(QFileInfo::exists(song));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/UserPrompt.h"
 
 #include "MediaTools.h"
+#include "SiteProcess.h"
 #include "QtPrinters.h"
 #include "TagTestFiles.h"
 #include "TestEnv.h"
@@ -13,8 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -186,18 +189,81 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputOptions,
                                            OptionsCase{".ogg", 60, 96, ".ogg", "", 60000000, 96000},
                                            OptionsCase{".MP3", 1, 64, ".MP3", "", 1000000, 64000}));
 
-TEST_F(Conversion, AacTypeGivesAacAudio)
+struct TypeCase {
+    const char *name;
+    const char *type;   // the task's convert type
+    const char *file;   // its save path
+    const char *codec;  // what ffprobe must find
+};
+
+class ConvertType : public Conversion, public ::testing::WithParamInterface<TypeCase> {};
+
+TEST_P(ConvertType, DecidesTheAudioFormat)
 {
+    const TypeCase &c = GetParam();
     TMp3Converter converter(BinDir(), &m_prompt, AppText);
-    const QString output = m_out.filePath(QStringLiteral("Song.aac"));
-    ASSERT_GE(converter.ConvertToMp3(Source(QStringLiteral("flv")), output, QStringLiteral(".aac"), 128, 0), 0);
+    const QString output = m_out.filePath(QString::fromLatin1(c.file));
+    ASSERT_GE(converter.ConvertToMp3(Source(QStringLiteral("flv")), output, QString::fromLatin1(c.type), 128, 0), 0);
     const auto ended = WaitForTerminations(converter, 1);
     ASSERT_EQ(ended.size(), 1);
     ASSERT_TRUE(ended[0].Finished) << ended[0].ExceptionMsg.toStdString();
     const TProbe probe = Probe(output);
-    EXPECT_EQ(probe.Codec, QStringLiteral("aac"));
+    EXPECT_EQ(probe.Codec, QString::fromLatin1(c.codec));
     EXPECT_EQ(probe.Channels, 2);
     EXPECT_EQ(probe.SampleRate, 44100);
+}
+
+// A task list of an older version may hold no convert type: the save path's name decides.
+INSTANTIATE_TEST_SUITE_P(Types, ConvertType,
+                         ::testing::Values(TypeCase{"Aac", ".aac", "Song.aac", "aac"},
+                                           TypeCase{"NoType", "", "Song.mp3", "mp3"},
+                                           TypeCase{"DotOnly", ".", "Song.mp3", "mp3"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct NameCase {
+    const char *name;
+    const char *input;
+    const char *output;
+};
+
+class LocalName : public Conversion, public ::testing::WithParamInterface<NameCase> {};
+
+// Names are files, whatever they look like: a colon does not make them an address. (The
+// cases name protocols that stay on this machine, so a regression never goes to the network.)
+TEST_P(LocalName, IsConvertedAsAFile)
+{
+    const NameCase &c = GetParam();
+    ASSERT_TRUE(QFile::copy(Source(QStringLiteral("m4a")), m_out.filePath(QString::fromUtf8(c.input))));
+    QProcess cli;
+    cli.setWorkingDirectory(m_out.path());
+    cli.start(BinDir() + QStringLiteral("/velmaro-cli"),
+              {QStringLiteral("convert"), QString::fromUtf8(c.input), QString::fromUtf8(c.output)});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    EXPECT_EQ(Probe(m_out.filePath(QString::fromUtf8(c.output))).Codec, QStringLiteral("mp3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, LocalName,
+                         ::testing::Values(NameCase{"Colon", "Live: x.m4a", "Live: x.mp3"},
+                                           NameCase{"SchemeLike", "data:x.m4a", "file:y.mp3"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// An address given as the input is not fetched: the conversion only ever reads local files.
+TEST_F(Conversion, AddressIsNotFetched)
+{
+    SiteProcess site;
+    QString error;
+    ASSERT_TRUE(site.Start(&error)) << error.toStdString();
+    const QStringList clips = QDir(SiteProcess::MediaCacheDir()).entryList({QStringLiteral("c1-8s-*.mp4")}, QDir::Files);
+    ASSERT_FALSE(clips.isEmpty());
+    const QString address = site.Url(QStringLiteral("/media/") + clips.first());
+    ASSERT_TRUE(Probe(address).Ok) << "the site does not serve " << address.toStdString();
+    TMp3Converter converter(BinDir(), &m_prompt, AppText);
+    ASSERT_GE(converter.ConvertToMp3(address, m_out.filePath(QStringLiteral("Net.mp3")), QStringLiteral(".mp3"), 128, 0), 0);
+    const auto ended = WaitForTerminations(converter, 1);
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_FALSE(ended[0].Finished);
+    EXPECT_TRUE(FilesIn(m_out.path()).isEmpty());
 }
 
 TEST_F(Conversion, FailureIsReportedAndLeavesNoFileAndAnOldFileUntouched)
@@ -246,8 +312,13 @@ TEST_F(Conversion, RunsOffTheCallingThreadAndReportsThroughItsEventLoop)
     TMp3Converter converter(BinDir(), &m_prompt, AppText);
     bool ended = false;
     int progress = 0;
-    QObject::connect(&converter, &TMp3Converter::OnTerminate, [&](const TTerminateInfo &) { ended = true; });
+    QThread *const mainThread = QThread::currentThread();
+    QObject::connect(&converter, &TMp3Converter::OnTerminate, [&](const TTerminateInfo &) {
+        EXPECT_EQ(QThread::currentThread(), mainThread);
+        ended = true;
+    });
     QObject::connect(&converter, &TMp3Converter::OnProgress, [&](int, qint64, qint64) {
+        EXPECT_EQ(QThread::currentThread(), mainThread);
         EXPECT_FALSE(ended);
         ++progress;
     });
@@ -262,6 +333,10 @@ TEST_F(Conversion, RunsOffTheCallingThreadAndReportsThroughItsEventLoop)
 
 TEST_F(Conversion, SeveralAtOnceAndDestroyedWhileRunning)
 {
+    // Both sources are made before the first conversion starts threads: a process that forks
+    // ffmpeg while it has threads cannot start new ones under the thread sanitizer.
+    ASSERT_FALSE(Source(QStringLiteral("mp4")).isEmpty());
+    ASSERT_FALSE(Source(QStringLiteral("long")).isEmpty());
     {
         TMp3Converter converter(BinDir(), &m_prompt, AppText);
         for (int i = 0; i < 4; ++i)

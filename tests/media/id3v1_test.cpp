@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace velmaro;
 using namespace velmaro::test;
 
@@ -133,6 +136,31 @@ TEST(ID3v1, SaveAppendsOnceAndRewritesInPlace)
     EXPECT_EQ(ReadBytes(file), audio);
     // Nothing to remove is no error, and changes nothing.
     EXPECT_TRUE(back.RemoveFromFile(file));
+    EXPECT_EQ(ReadBytes(file), audio);
+}
+
+// The disk fills up while the tag is appended: the file keeps exactly its old bytes.
+TEST(ID3v1, WriteCutShortLeavesTheFileAsItWas)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("song.mp3"));
+    const QByteArray audio = FakeAudio(1000);
+    ASSERT_TRUE(WriteBytes(file, audio));
+    // A file-size limit plays the full disk: the write stops 50 bytes into the tag.
+    struct sigaction ignore {}, oldAction {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &oldAction), 0);
+    rlimit oldLimit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+    rlimit limit = oldLimit;
+    limit.rlim_cur = rlim_t(audio.size() + 50);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    TID3v1 tag;
+    tag.SetTitle(QStringLiteral("Full"));
+    const bool written = tag.SaveToFile(file);
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    ::sigaction(SIGXFSZ, &oldAction, nullptr);
+    EXPECT_FALSE(written);
     EXPECT_EQ(ReadBytes(file), audio);
 }
 

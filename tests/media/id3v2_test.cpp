@@ -189,12 +189,20 @@ TEST(ID3v2, OnlyTheFirst500BytesOfAFrameAreRead)
     EXPECT_EQ(tag.Artist(), QStringLiteral("Next"));
 }
 
-TEST(ID3v2, VersionFourIsRecognisedAndReplacedByVersionThree)
+class ID3v2VersionFour : public ::testing::TestWithParam<bool> {};
+
+// Param: the tag ends in the footer that version 4 allows, which its size does not count.
+TEST_P(ID3v2VersionFour, IsRecognisedAndReplacedByVersionThree)
 {
+    const bool footer = GetParam();
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("v4.mp3"));
     const QByteArray audio = FakeAudio();
-    ASSERT_TRUE(WriteBytes(file, Tag(Frame("TIT2", QByteArray("\0Four", 5)), 4) + audio));
+    const QByteArray frames = Frame("TIT2", QByteArray("\0Four", 5));
+    QByteArray tag4 = Tag(frames, 4, footer ? 0x10 : 0);
+    if (footer)
+        tag4 += QByteArray("3DI\x04\x00\x10", 6) + EncodeSyncsafe(quint32(frames.size()));
+    ASSERT_TRUE(WriteBytes(file, tag4 + audio));
     TID3v2 tag;
     ASSERT_TRUE(tag.ReadFromFile(file));
     EXPECT_TRUE(tag.Exists());
@@ -205,9 +213,10 @@ TEST(ID3v2, VersionFourIsRecognisedAndReplacedByVersionThree)
     ASSERT_TRUE(tag.SaveToFile(file));
     const QByteArray bytes = ReadBytes(file);
     EXPECT_EQ(bytes.at(3), '\3');
-    EXPECT_EQ(bytes.right(audio.size()), audio);
-    EXPECT_EQ(bytes.size(), 10 + 16 + audio.size());
+    EXPECT_EQ(bytes.mid(10 + 16), audio);   // nothing of the old tag is left before the audio
 }
+
+INSTANTIATE_TEST_SUITE_P(Footer, ID3v2VersionFour, ::testing::Bool());
 
 TEST(ID3v2, FailuresLeaveTheFileAsItWas)
 {

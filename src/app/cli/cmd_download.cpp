@@ -15,6 +15,7 @@
 #include "frame/CLSettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -57,6 +58,9 @@ public:
 
     // Failed tasks, and fetched songs that could not be converted.
     int Failed() const { return FFailed + int(FFetched.size()); }
+    // Songs whose media arrived but that were never made: the conversion module could not be
+    // loaded, or the run was stopped first. Their tasks count as finished downloads.
+    QStringList Unconverted() const { return FFetched.keys(); }
     bool AllDone() const
     {
         for (TDownloadItem *item : FTasks) {
@@ -238,6 +242,9 @@ int RunDownload(const QStringList &args)
         folder = settings.GetSettingString(QStringLiteral("MusicSaveTo"));
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    // A relative folder is taken from the current one, and the task keeps it absolute: the
+    // song is then found again from anywhere, and the printed path says where it is.
+    folder = QDir(folder).absolutePath();
     for (const QString &id : std::as_const(options.ids)) {
         TUrlInfo info;
         info.Action = UA_DOWNLOAD;
@@ -278,6 +285,9 @@ int RunDownload(const QStringList &args)
         if (!run.AllDone())
             QCoreApplication::exec();
         failed = run.Failed();
+        for (const QString &song : run.Unconverted())
+            Err(QStringLiteral("velmaro-cli: no song was made for %1%2")
+                    .arg(song, g_interrupted ? QStringLiteral(" (stopped)") : QString()));
         if (g_interrupted)
             Err(QStringLiteral("velmaro-cli: stopped; unfinished tasks stay in the task list"));
         std::signal(SIGINT, SIG_DFL);

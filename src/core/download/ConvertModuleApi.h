@@ -19,7 +19,8 @@ typedef struct VcOptions {
     const char *input;        /* fetched media file, UTF-8 path */
     const char *output;       /* final output file, UTF-8 path */
     const char *format;       /* output format name ("mp3", "adts"...) or NULL: by extension */
-    const char *file_ext;     /* extension deciding the format when format is NULL, e.g. ".mp3" */
+    const char *file_ext;     /* extension deciding the format when format is NULL, e.g. ".mp3";
+                                 NULL, "" or ".": the output's name decides */
     const char *audio_codec;  /* encoder name ("libmp3lame", "aac") or NULL: format default */
     int audio_channels;       /* 2 */
     int audio_sample_rate;    /* 44100 */

@@ -175,16 +175,22 @@ bool TID3v1::SaveToFile(const QString &strFileName)
     if (!access.Ok())
         return false;
     QFile file(strFileName);
-    if (!file.open(QIODevice::ReadWrite))
+    // Unbuffered: a failed write is not tried again when the file is closed.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         return false;
     QByteArray last;
     if (!ReadLastBlock(file, last))
         return false;
     // An old tag is overwritten in place and a new one appended with a single write, so the
     // file is never left cut short of its old tag.
-    const qint64 at = last.startsWith("TAG") ? file.size() - KTagSize : file.size();
-    if (!file.seek(at) || file.write(tag) != KTagSize || !file.flush())
+    const qint64 oldSize = file.size();
+    const qint64 at = last.startsWith("TAG") ? oldSize - KTagSize : oldSize;
+    if (!file.seek(at) || file.write(tag) != KTagSize) {
+        // A write cut short (a full disk) leaves no piece of a tag behind the audio.
+        if (at == oldSize)
+            file.resize(oldSize);
         return false;
+    }
     file.close();
     return file.error() == QFileDevice::NoError;
 }

@@ -200,7 +200,10 @@ bool RebuildFile(const QString &strFileName, const QByteArray &tag)
     const bool hasTag = header.startsWith("ID3");
     if (tag.isEmpty() && !hasTag)
         return false;
-    const qint64 skip = hasTag ? TagSizeOf(header, source.size()) : 0;
+    qint64 skip = hasTag ? TagSizeOf(header, source.size()) : 0;
+    // A version 4 tag may end in a 10-byte footer that its size leaves out; it goes with the tag.
+    if (skip > 0 && Byte(header, 3) == 4 && (Byte(header, 5) & 0x10) && skip + 10 <= source.size())
+        skip += 10;
 
     const QFileInfo targetInfo(target);
     QTemporaryFile work(targetInfo.absolutePath() + QLatin1Char('/') + targetInfo.fileName() +
