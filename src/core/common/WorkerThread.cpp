@@ -1,12 +1,58 @@
 #include "common/WorkerThread.h"
 
+#include <QAbstractEventDispatcher>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 
 #include <cassert>
+#include <chrono>
 #include <utility>
 
 namespace velmaro {
+
+namespace {
+constexpr std::chrono::microseconds KCallSpin{200};
+constexpr std::chrono::microseconds KOwnerSpin{100};
+
+std::atomic<unsigned long long> g_callsPosted{0};
+std::atomic<long long> g_lastCallPostedNs{0};
+std::atomic<long long> g_lastCallGapNs{0}; // between the last two reports
+
+long long NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Owner's thread, just before its event loop sleeps: while a worker is streaming reports,
+// the next one is usually a few microseconds away, and a sleeping thread takes far longer
+// than that to wake. So wait for it awake, briefly.
+void AwaitNextReport()
+{
+    const long long now = NowNs();
+    const long long spinNs = std::chrono::nanoseconds(KOwnerSpin).count();
+    if (g_lastCallGapNs.load(std::memory_order_relaxed) > spinNs
+        || now - g_lastCallPostedNs.load(std::memory_order_relaxed) > 2 * spinNs)
+        return; // reports are not streaming: a wait would only burn time
+    const unsigned long long seen = g_callsPosted.load(std::memory_order_acquire);
+    const long long until = now + spinNs;
+    while (g_callsPosted.load(std::memory_order_acquire) == seen && NowNs() < until)
+        std::this_thread::yield();
+}
+
+void HookOwnerThread()
+{
+    thread_local QPointer<QAbstractEventDispatcher> hooked;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher || hooked == dispatcher)
+        return;
+    hooked = dispatcher;
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+                     &AwaitNextReport, Qt::DirectConnection);
+}
+} // namespace
 
 // Lives on the owner's thread and is the context of every posted report: deleting it drops
 // the reports still queued, and a report that runs after its worker let go finds no worker.
@@ -40,6 +86,7 @@ TWorkerThread::~TWorkerThread()
 
 void TWorkerThread::Start()
 {
+    HookOwnerThread();
     FThread = std::thread([this] { Run(); });
 }
 
@@ -76,6 +123,9 @@ bool TWorkerThread::CallOnOwnerThread(std::function<void()> fn)
     }
     // The relay is the context: were it deleted, the queued call would be dropped with it.
     TWorkerRelay *relay = FRelay;
+    const long long postedNs = NowNs();
+    g_lastCallGapNs.store(postedNs - g_lastCallPostedNs.exchange(postedNs, std::memory_order_relaxed),
+                          std::memory_order_relaxed);
     QMetaObject::invokeMethod(
         relay,
         [relay, fn = std::move(fn), serial] {
@@ -83,6 +133,13 @@ bool TWorkerThread::CallOnOwnerThread(std::function<void()> fn)
                 relay->FWorker->CallDone(serial);
         },
         Qt::QueuedConnection);
+    g_callsPosted.fetch_add(1, std::memory_order_release);
+    // The owner usually answers within tens of microseconds: waiting for it awake saves the
+    // worker the sleep and wake-up that would otherwise double the cost of every report.
+    const auto spinUntil = std::chrono::steady_clock::now() + KCallSpin;
+    while (FCallDone.load(std::memory_order_acquire) < serial && !IsStopRequested()
+           && std::chrono::steady_clock::now() < spinUntil)
+        std::this_thread::yield();
     std::unique_lock<std::mutex> lock(FMutex);
     FCond.wait(lock, [&] {
         return FCallDone.load(std::memory_order_acquire) >= serial || IsStopRequested();
