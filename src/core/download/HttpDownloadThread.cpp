@@ -103,6 +103,12 @@ bool THttpDownloadThread::RunFetch()
 
     QFile file;
     QByteArray stream;
+    QByteArray pending; // file bytes not yet written
+    const auto writePending = [&] {
+        const bool written = file.write(pending) == pending.size();
+        pending.resize(0); // keeps its capacity
+        return written;
+    };
     bool headersSeen = false;
     const auto onHeaders = [&](bool bHasLength, qint64 iLength) {
         if (IsStopRequested())
@@ -117,6 +123,8 @@ bool THttpDownloadThread::RunFetch()
             FTFileSize = iLength;
         BytesReaded = 0;
         if (FTToFile) {
+            pending.resize(0); // a redirect's body is not part of the file
+            pending.reserve(KFileWriteSize + TCurlTransfer::KChunkSize);
             file.setFileName(FTFileName);
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
                 Log(QStringLiteral("Cannot create ") + FTFileName + QStringLiteral(": ")
@@ -133,7 +141,10 @@ bool THttpDownloadThread::RunFetch()
             return false;
         BytesToRead = qint64(size);
         if (FTToFile) {
-            if (file.write(data, BytesToRead) != BytesToRead)
+            // Chunks are gathered into larger writes: one system call per chunk would cost
+            // more than the chunk takes to arrive on a fast link.
+            pending.append(data, BytesToRead);
+            if (pending.size() >= KFileWriteSize && !writePending())
                 return false;
         } else {
             if (stream.size() + BytesToRead > KMaxTextSize)
@@ -150,7 +161,7 @@ bool THttpDownloadThread::RunFetch()
     if (IsStopRequested() || !headersSeen)
         return false;
     if (FTToFile) {
-        const bool flushed = file.isOpen() && file.flush();
+        const bool flushed = file.isOpen() && writePending() && file.flush();
         file.close();
         return transferred && flushed && FTFileSize != 0 && BytesReaded != 0
             && FTFileSize == BytesReaded;
