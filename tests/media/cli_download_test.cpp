@@ -98,12 +98,7 @@ TEST_P(CliSongBitrate, EveryContainerBecomesAnMp3OfTheSourceLength)
         const QString source = ClipFile(m_clips.at(i));
         ASSERT_FALSE(source.isEmpty());
         const TProbe probe = Probe(song);
-        ASSERT_TRUE(probe.Ok);
-        EXPECT_EQ(probe.Format, QStringLiteral("mp3"));
-        EXPECT_EQ(probe.Codec, QStringLiteral("mp3"));
-        EXPECT_EQ(probe.Channels, 2);
-        EXPECT_EQ(probe.SampleRate, 44100);
-        EXPECT_EQ(probe.BitRate, bitrate * 1000);
+        ASSERT_NO_FATAL_FAILURE(ExpectStereoMp3(probe, bitrate));
         // The encoder's priming and padding add a few hundredths of a second, as with ffmpeg.
         EXPECT_NEAR(probe.Duration, Probe(source).Duration, 0.1);
     }

@@ -129,12 +129,7 @@ TEST_P(ConversionOf, BecomesStereoMp3At44100HzAndTheChosenRate)
     EXPECT_EQ(ended[0].FileName, output);
 
     const TProbe probe = Probe(output);
-    ASSERT_TRUE(probe.Ok);
-    EXPECT_EQ(probe.Format, QStringLiteral("mp3"));
-    EXPECT_EQ(probe.Codec, QStringLiteral("mp3"));
-    EXPECT_EQ(probe.Channels, 2);
-    EXPECT_EQ(probe.SampleRate, 44100);
-    EXPECT_EQ(probe.BitRate, c.bitrate * 1000);
+    ASSERT_NO_FATAL_FAILURE(ExpectStereoMp3(probe, c.bitrate));
     // The source's length (or the limit), give or take the codecs' priming and padding.
     const double sourceSeconds = Probe(source).Duration;
     EXPECT_NEAR(sourceSeconds, 5.0, 0.1);

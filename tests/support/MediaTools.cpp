@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QProcess>
 
+#include <gtest/gtest.h>
+
 namespace velmaro::test {
 
 bool RunTool(const QString &strProgram, const QStringList &args, QByteArray *pOut, int iTimeoutMs)
@@ -155,6 +157,16 @@ bool CopyProgramFolder(const QString &strFolder, const QStringList &programs)
         }
     }
     return true;
+}
+
+void ExpectStereoMp3(const TProbe &probe, int iKbit)
+{
+    ASSERT_TRUE(probe.Ok);
+    EXPECT_EQ(probe.Format, QStringLiteral("mp3"));
+    EXPECT_EQ(probe.Codec, QStringLiteral("mp3"));
+    EXPECT_EQ(probe.Channels, 2);
+    EXPECT_EQ(probe.SampleRate, 44100);
+    EXPECT_EQ(probe.BitRate, qint64(iKbit) * 1000);
 }
 
 } // namespace velmaro::test

@@ -26,6 +26,8 @@ struct TProbe {
     double Duration = 0;
 };
 TProbe Probe(const QString &strPath);
+// Checks, as test expectations, that ffprobe saw an MP3 file: 2 channels, 44100 Hz, iKbit.
+void ExpectStereoMp3(const TProbe &probe, int iKbit);
 
 // A python3 that has mutagen, or "" when there is none.
 QString MutagenPython();
