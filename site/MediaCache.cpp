@@ -10,7 +10,7 @@
 namespace velmaro::site {
 
 namespace {
-struct TClipSpec {
+struct TClipRecipe {
     const char *key;
     int seconds;
     const char *format;   // ffmpeg muxer, also the file extension
@@ -21,7 +21,7 @@ struct TClipSpec {
 };
 
 // Distinct tones and chords so that clips can be told apart by ear and by checksum.
-const TClipSpec kClips[] = {
+const TClipRecipe kClips[] = {
     {"c1", 8, "mp4", "video/mp4",
      "0.25*sin(2*PI*440*t)+0.2*sin(2*PI*554.37*t)+0.2*sin(2*PI*659.25*t)|"
      "0.25*sin(2*PI*440*t)+0.2*sin(2*PI*554.37*t)+0.2*sin(2*PI*659.25*t):s=44100",
@@ -97,25 +97,25 @@ bool TMediaCache::Prepare(QString *pError)
     };
     const QStringList common = {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
                                 QStringLiteral("error"), QStringLiteral("-y")};
-    for (const TClipSpec &spec : kClips) {
+    for (const TClipRecipe &recipe : kClips) {
         // The name holds everything that shapes the file, so a changed clip is made anew.
         auto nameFor = [&](int seconds) {
-            return QStringLiteral("%1-%2s-v2.%3").arg(QLatin1String(spec.key)).arg(seconds).arg(QLatin1String(spec.format));
+            return QStringLiteral("%1-%2s-v2.%3").arg(QLatin1String(recipe.key)).arg(seconds).arg(QLatin1String(recipe.format));
         };
         QStringList args = common;
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-             << QStringLiteral("aevalsrc=%1:d=%2").arg(QLatin1String(spec.audio)).arg(spec.seconds);
-        if (spec.video)
+             << QStringLiteral("aevalsrc=%1:d=%2").arg(QLatin1String(recipe.audio)).arg(recipe.seconds);
+        if (recipe.video)
             args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-                 << QStringLiteral("color=c=0x3366cc:s=160x120:r=10:d=%1").arg(spec.seconds);
-        args << QString::fromLatin1(spec.codecArgs).split(u' ', Qt::SkipEmptyParts);
-        args << QStringLiteral("-f") << QLatin1String(spec.format);
-        QString name = nameFor(spec.seconds);
+                 << QStringLiteral("color=c=0x3366cc:s=160x120:r=10:d=%1").arg(recipe.seconds);
+        args << QString::fromLatin1(recipe.codecArgs).split(u' ', Qt::SkipEmptyParts);
+        args << QStringLiteral("-f") << QLatin1String(recipe.format);
+        QString name = nameFor(recipe.seconds);
         if (!ensure(dir.filePath(name), args))
             return false;
         if (FLong) {
             QStringList loop = common;
-            if (spec.video) {
+            if (recipe.video) {
                 // FLV does not loop when copied, and the expression source is slow for four
                 // minutes: the same chord from plain sine sources, encoded afresh.
                 for (const char *f : {"261.63", "329.63", "392"})
@@ -125,16 +125,16 @@ bool TMediaCache::Prepare(QString *pError)
                      << QStringLiteral("color=c=0x3366cc:s=160x120:r=10:d=240") << QStringLiteral("-filter_complex")
                      << QStringLiteral("[0:a][1:a][2:a]amix=inputs=3,pan=stereo|c0=c0|c1=c0[a]") << QStringLiteral("-map")
                      << QStringLiteral("[a]") << QStringLiteral("-map") << QStringLiteral("3:v")
-                     << QString::fromLatin1(spec.codecArgs).split(u' ', Qt::SkipEmptyParts);
+                     << QString::fromLatin1(recipe.codecArgs).split(u' ', Qt::SkipEmptyParts);
             } else {
                 // Four minutes of the short clip over and over: copying is fast, encoding is not.
                 loop << QStringLiteral("-stream_loop") << QStringLiteral("-1") << QStringLiteral("-i")
                      << dir.filePath(name) << QStringLiteral("-t") << QStringLiteral("240") << QStringLiteral("-c")
                      << QStringLiteral("copy");
-                if (QLatin1String(spec.format) == u"mp4")
+                if (QLatin1String(recipe.format) == u"mp4")
                     loop << QStringLiteral("-movflags") << QStringLiteral("+faststart");
             }
-            loop << QStringLiteral("-f") << QLatin1String(spec.format);
+            loop << QStringLiteral("-f") << QLatin1String(recipe.format);
             name = nameFor(240);
             if (!ensure(dir.filePath(name), loop))
                 return false;
@@ -147,9 +147,9 @@ bool TMediaCache::Prepare(QString *pError)
             return false;
         }
         TMediaClip clip;
-        clip.FKey = QLatin1String(spec.key);
+        clip.FKey = QLatin1String(recipe.key);
         clip.FFileName = name;
-        clip.FContentType = spec.contentType;
+        clip.FContentType = recipe.contentType;
         clip.FBytes = file.readAll();
         if (clip.FBytes.isEmpty()) {
             if (pError)

@@ -45,16 +45,16 @@ bool ParseRange(const QByteArray &header, qint64 size, qint64 &from, qint64 &to,
     bad = false;
     if (!header.startsWith("bytes="))
         return false;
-    const QByteArray spec = header.mid(6).trimmed();
-    if (spec.contains(',')) // several ranges: answer with the whole body
+    const QByteArray ranges = header.mid(6).trimmed();
+    if (ranges.contains(',')) // several ranges: answer with the whole body
         return false;
-    const qsizetype dash = spec.indexOf('-');
+    const qsizetype dash = ranges.indexOf('-');
     if (dash < 0) {
         bad = true;
         return false;
     }
     bool okA = true, okB = true;
-    const QByteArray a = spec.left(dash).trimmed(), b = spec.mid(dash + 1).trimmed();
+    const QByteArray a = ranges.left(dash).trimmed(), b = ranges.mid(dash + 1).trimmed();
     if (a.isEmpty()) {
         const qint64 n = b.toLongLong(&okB);
         if (!okB || n <= 0) {
