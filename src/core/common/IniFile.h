@@ -27,8 +27,6 @@ public:
     explicit TIniFile(const QString &strFileName); // reads the file at once
 
     const QString &FileName() const { return FFileName; }
-    // The file was there but could not be opened or read; UpdateFile() refuses to replace it.
-    bool Unreadable() const { return FUnreadable; }
 
     // Replaces the content from file bytes / returns the content as file bytes.
     void LoadFromBytes(const QByteArray &bytes);
@@ -79,7 +77,7 @@ private:
     void RebuildIndex();
 
     QString FFileName;
-    bool FUnreadable = false;
+    bool FUnreadable = false; // there but not readable: UpdateFile() refuses to replace it
     EBom FBom = EBom::KNone;
     QStringList FPreamble; // lines before the first section, kept as they were
     QList<TSection> FSections;

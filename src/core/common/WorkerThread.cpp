@@ -12,8 +12,10 @@
 namespace velmaro {
 
 namespace {
-constexpr std::chrono::microseconds KCallSpin{200};
-constexpr std::chrono::microseconds KOwnerSpin{100};
+// How long the worker waits awake for the answer to a report, and the owner for the next
+// report of a streaming worker, before either goes to sleep.
+constexpr long long KWorkerWaitNs = 200'000;
+constexpr long long KOwnerWaitNs = 100'000;
 
 std::atomic<unsigned long long> g_callsPosted{0};
 std::atomic<long long> g_lastCallPostedNs{0};
@@ -32,12 +34,11 @@ long long NowNs()
 void AwaitNextReport()
 {
     const long long now = NowNs();
-    const long long spinNs = std::chrono::nanoseconds(KOwnerSpin).count();
-    if (g_lastCallGapNs.load(std::memory_order_relaxed) > spinNs
-        || now - g_lastCallPostedNs.load(std::memory_order_relaxed) > 2 * spinNs)
+    if (g_lastCallGapNs.load(std::memory_order_relaxed) > KOwnerWaitNs
+        || now - g_lastCallPostedNs.load(std::memory_order_relaxed) > 2 * KOwnerWaitNs)
         return; // reports are not streaming: a wait would only burn time
     const unsigned long long seen = g_callsPosted.load(std::memory_order_acquire);
-    const long long until = now + spinNs;
+    const long long until = now + KOwnerWaitNs;
     while (g_callsPosted.load(std::memory_order_acquire) == seen && NowNs() < until)
         std::this_thread::yield();
 }
@@ -136,9 +137,9 @@ bool TWorkerThread::CallOnOwnerThread(std::function<void()> fn)
     g_callsPosted.fetch_add(1, std::memory_order_release);
     // The owner usually answers within tens of microseconds: waiting for it awake saves the
     // worker the sleep and wake-up that would otherwise double the cost of every report.
-    const auto spinUntil = std::chrono::steady_clock::now() + KCallSpin;
+    const long long until = postedNs + KWorkerWaitNs;
     while (FCallDone.load(std::memory_order_acquire) < serial && !IsStopRequested()
-           && std::chrono::steady_clock::now() < spinUntil)
+           && NowNs() < until)
         std::this_thread::yield();
     std::unique_lock<std::mutex> lock(FMutex);
     FCond.wait(lock, [&] {
