@@ -46,6 +46,11 @@ protected:
                 events << QStringLiteral("S%1").arg(int(state));
             },
             bToFile, TOnLog(), charset);
+        Watch();
+    }
+    // Records the outcome of the worker when it ends.
+    void Watch()
+    {
         worker->SetOnTerminate([this](THttpDownloadThread *sender) {
             EXPECT_EQ(QThread::currentThread(), qApp->thread());
             done = true;
@@ -141,11 +146,7 @@ TEST_F(HttpDownloadThreadTest, RequestShape)
         QStringLiteral("u"), QStringLiteral("p"), QByteArray("a=1&b=%2f"),
         QStringLiteral("http://ref.example/"), false, false, TOnWorkerProgressEvent(),
         TOnWorkerStateChangedEvent(), false, TOnLog(), KAnsi);
-    worker->SetOnTerminate([this](THttpDownloadThread *sender) {
-        done = true;
-        result = sender->Result();
-        text = sender->StringResult();
-    });
+    Watch();
     ASSERT_TRUE(Wait());
     ASSERT_TRUE(result);
     const QStringList lines = text.split(u'\n');
@@ -221,10 +222,7 @@ TEST_F(HttpDownloadThreadTest, ThrowingHandlerFailsTheFetch)
             QByteArray(), QString(), false, false,
             throwingLog ? TOnWorkerProgressEvent() : progress, TOnWorkerStateChangedEvent(), true,
             throwingLog ? log : TOnLog(), KAnsi);
-        worker->SetOnTerminate([this](THttpDownloadThread *sender) {
-            done = true;
-            result = sender->Result();
-        });
+        Watch();
         ASSERT_TRUE(Wait()) << "log " << throwingLog;
         EXPECT_FALSE(result) << "log " << throwingLog;
         worker.reset();
