@@ -3,7 +3,8 @@
 set -euo pipefail
 PACKAGES=(
   cmake g++ ninja-build pkg-config ccache git
-  qt6-base-dev
+  qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
+  qt6-webchannel-dev libqt6svg6 xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi
   libcurl4-openssl-dev libpcre2-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libgtest-dev googletest

@@ -1,0 +1,7 @@
+// velmaro: the window program.
+#include "frame/CLApplication.h"
+
+int main(int argc, char **argv)
+{
+    return velmaro::RunApplication(argc, argv);
+}

@@ -1,0 +1,57 @@
+#include "frame/WebEnvironment.h"
+
+#include <QByteArray>
+#include <QWebEngineUrlScheme>
+
+#include <unistd.h>
+
+namespace velmaro {
+
+namespace {
+
+void RegisterScheme(const char *name)
+{
+    if (QWebEngineUrlScheme::schemeByName(name).name() == name)
+        return;
+    QWebEngineUrlScheme scheme(name);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    // Local pages (loaded from the program folder) may follow these links.
+    scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed
+                    | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+void AddFlag(QByteArray &flags, const QByteArray &flag)
+{
+    const QByteArray name = flag.left(flag.indexOf('=') < 0 ? flag.size() : flag.indexOf('='));
+    if (flags.contains(name))
+        return;
+    if (!flags.isEmpty())
+        flags += ' ';
+    flags += flag;
+}
+
+} // namespace
+
+void PrepareWebEnvironment()
+{
+    RegisterScheme(KSchemeAction);
+    RegisterScheme(KSchemeFrame);
+    RegisterScheme(KSchemePlayer);
+
+    // The engine exposes a page's links and text to assistive tools only when asked.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    AddFlag(flags, "--autoplay-policy=no-user-gesture-required");
+    if (geteuid() == 0)
+        AddFlag(flags, "--no-sandbox");
+    // Without a display server with GPU access (tests, remote sessions) the engine falls back
+    // to software drawing only when told.
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" || qEnvironmentVariableIsEmpty("DISPLAY"))
+        AddFlag(flags, "--disable-gpu");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
+} // namespace velmaro
