@@ -98,10 +98,15 @@ private:
             return;
         speed.lastPrintMs = ms;
         const QString percent = total > 0 ? QString::number(quint64(readed) * 100 / total) + u'%' : QStringLiteral("?%");
-        const QString rate = speed.meter.HasRate() ? FormatRate(speed.meter.BytesPerSecond()) : FormatRate(0);
+        if (!speed.meter.HasRate()) {
+            // All of it in one piece (or only the last byte to confirm): no speed to tell.
+            Err(QStringLiteral("[%1] %2 %3").arg(index).arg(percent, Title(item)));
+            return;
+        }
         Err(QStringLiteral("[%1] %2 %3 %4 left %5")
                 .arg(index)
-                .arg(percent, rate, FormatTimeLeft(speed.meter.SecondsLeft(total)), Title(item)));
+                .arg(percent, FormatRate(speed.meter.BytesPerSecond()),
+                     FormatTimeLeft(speed.meter.SecondsLeft(total)), Title(item)));
     }
 
     void StateChanged(int index, EDownloadState state)
@@ -280,9 +285,17 @@ int RunDownloads(const QList<TSongRequest> &songs, const TDownloadOptions &optio
     if (const int left = manager.UnfinishedTasksCount(); left > 0)
         Err(QStringLiteral("continuing %1 unfinished task(s) of the task list").arg(left));
     QSet<TDownloadItem *> tasks;
-    for (int i = 0; i < list.ItemCount(); ++i)
-        if (list.Items(i)->DownloadState() != KFinished)
-            tasks.insert(list.Items(i));
+    for (int i = 0; i < list.ItemCount(); ++i) {
+        TDownloadItem *item = list.Items(i);
+        if (item->DownloadState() != KFinished) {
+            tasks.insert(item);
+        } else if (QFileInfo::exists(item->FileName)) {
+            // Fetched, but the run ended before its song was made and tagged (the fetched file
+            // goes only then): made now.
+            item->ReDownload();
+            tasks.insert(item);
+        }
+    }
 
     QString folder = options.dir;
     if (folder.isEmpty())
@@ -297,7 +310,7 @@ int RunDownloads(const QList<TSongRequest> &songs, const TDownloadOptions &optio
         // A song asked for again continues its task or is already there: never a copy.
         if (TDownloadItem *task = FindSongTask(list, song.Id, folder)) {
             const QString savePath = task->Comment.Value(QStringLiteral("SavePath"));
-            if (task->DownloadState() != KFinished) {
+            if (task->DownloadState() != KFinished || tasks.contains(task)) {
                 tasks.insert(task);
             } else if (QFileInfo::exists(savePath)) {
                 RemoveStaleWorkFiles(savePath);

@@ -3,6 +3,7 @@
 #include "download/FetchResume.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <atomic>
@@ -113,9 +114,12 @@ bool THttpDownloadThread::RunFetch()
     QFile file;
     QByteArray stream;
     QByteArray pending; // file bytes not yet written
+    QElapsedTimer sinceWrite;
+    sinceWrite.start();
     const auto writePending = [&] {
         const bool written = file.write(pending) == pending.size();
         pending.resize(0); // keeps its capacity
+        sinceWrite.restart();
         return written;
     };
     bool headersSeen = false;
@@ -198,7 +202,9 @@ bool THttpDownloadThread::RunFetch()
             // Chunks are gathered into larger writes: one system call per chunk would cost
             // more than the chunk takes to arrive on a fast link.
             pending.append(data, BytesToRead);
-            if (pending.size() >= KFileWriteSize && !writePending())
+            // On a slow link the file still grows every second: a run killed then loses
+            // little of what it received.
+            if ((pending.size() >= KFileWriteSize || sinceWrite.hasExpired(1000)) && !writePending())
                 return false;
         } else {
             if (stream.size() + BytesToRead > KMaxTextSize)
@@ -224,14 +230,14 @@ bool THttpDownloadThread::RunFetch()
     }
     if (!transferred)
         Log(QStringLiteral("Transfer ended: ") + FTransfer.ErrorText());
+    // What arrived is kept also when the fetch was stopped: a later run continues after it.
+    const bool flushed = FTToFile && file.isOpen() && writePending() && file.flush();
+    file.close();
     if (IsStopRequested() || !headersSeen)
         return false;
-    if (FTToFile) {
-        const bool flushed = file.isOpen() && writePending() && file.flush();
-        file.close();
+    if (FTToFile)
         return transferred && flushed && FTFileSize != 0 && BytesReaded != 0
             && FTFileSize == BytesReaded;
-    }
     if (!transferred || stream.isEmpty())
         return false; // nothing worth decoding (a refused answer may be 64 MiB of bytes)
     FTStringResult = DecodeStreamText(stream, FHttpCharset);

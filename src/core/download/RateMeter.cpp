@@ -42,12 +42,14 @@ double TRateMeter::BytesPerSecond() const
 
 qint64 TRateMeter::SecondsLeft(qint64 iTotal) const
 {
-    const double rate = BytesPerSecond();
-    if (iTotal <= 0 || rate <= 0 || FSamples.empty())
+    if (iTotal <= 0 || FSamples.empty())
         return -1;
     const qint64 left = iTotal - FSamples.back().Readed;
     if (left <= 0)
         return 0;
+    const double rate = BytesPerSecond();
+    if (rate <= 0)
+        return -1;
     return qint64(std::ceil(double(left) / rate));
 }
 
