@@ -253,6 +253,39 @@ INSTANTIATE_TEST_SUITE_P(Answers, CliResumeChanged,
                                            TChangeCase{"FileChanged", "--media-revision=1", 1}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The same command killed again and again while it fetches, then let run: each song once,
+// under its own name, and one task for each.
+TEST_F(CliResume, RepeatedKillsNeverMakeCopies)
+{
+    QStringList ids;
+    for (const SiteSong &song : ReadSiteCatalog())
+        if (ids.size() < 3)
+            ids << song.FId;
+    const QStringList args = QStringList{QStringLiteral("download")} + ids
+        + QStringList{QStringLiteral("--dir"), music, QStringLiteral("--max-tasks"), QStringLiteral("3")};
+    for (int round = 0; round < 4; ++round) {
+        int reports = 0;
+        // Killed at a different point of the fetch each time.
+        RunAndStop(args, SIGKILL, [&reports, round](const QString &err) {
+            reports = int(err.count(QStringLiteral("% ")));
+            return reports > 2 + 3 * round;
+        });
+    }
+    const TRun last = Run(args);
+    ASSERT_EQ(last.exitCode, 0) << last.err.toStdString();
+    QStringList expected;
+    for (const QString &songId : ids)
+        expected << songId + QStringLiteral(".mp3");
+    expected.sort();
+    QStringList files = MusicFiles();
+    files.sort();
+    EXPECT_EQ(files, expected);
+    for (const QString &file : files)
+        EXPECT_TRUE(Probe(QDir(music).filePath(file)).Ok) << file.toStdString();
+    EXPECT_EQ(TaskCount(), 3);
+    EXPECT_TRUE(TemporaryFiles().isEmpty()) << TemporaryFiles().join(u' ').toStdString();
+}
+
 // Killed while converting, then the same command twice: each song once, none torn, no working
 // file of ours beside them; the third run finds them made and copies nothing.
 TEST_F(CliResume, KilledDuringConversionThenTheSameCommandAgain)
