@@ -295,6 +295,8 @@ TEST_F(HttpDownloadThreadTest, PartialFileContinuesOnlyWithTheSameFile)
         if (c.expected.isEmpty()) {
             EXPECT_FALSE(result);
             EXPECT_EQ(ReadFile(target), partial) << "the partial file stays for a later run";
+            TResumeInfo note;
+            EXPECT_TRUE(ReadResumeInfo(target, note) && note == c.note) << "and so does its note";
         } else {
             EXPECT_TRUE(result);
             EXPECT_EQ(ReadFile(target), c.expected);
@@ -302,9 +304,7 @@ TEST_F(HttpDownloadThreadTest, PartialFileContinuesOnlyWithTheSameFile)
             ASSERT_FALSE(events.isEmpty());
             const qint64 offset = c.continued ? std::min(c.partial, KSize - 1) : 0;
             EXPECT_EQ(events.first(), QStringLiteral("P%1/%2").arg(c.expected.size()).arg(offset));
-            TResumeInfo note;
-            EXPECT_TRUE(ReadResumeInfo(target, note));
-            EXPECT_EQ(note.Total, c.expected.size()) << "the note follows the file";
+            EXPECT_FALSE(QFile::exists(ResumeInfoFileName(target))) << "a whole file needs no note";
         }
         worker.reset();
     }

@@ -235,9 +235,14 @@ bool THttpDownloadThread::RunFetch()
     file.close();
     if (IsStopRequested() || !headersSeen)
         return false;
-    if (FTToFile)
-        return transferred && flushed && FTFileSize != 0 && BytesReaded != 0
+    if (FTToFile) {
+        const bool whole = transferred && flushed && FTFileSize != 0 && BytesReaded != 0
             && FTFileSize == BytesReaded;
+        // A whole file needs no note: none is left beside it.
+        if (whole)
+            QFile::remove(ResumeInfoFileName(FTFileName));
+        return whole;
+    }
     if (!transferred || stream.isEmpty())
         return false; // nothing worth decoding (a refused answer may be 64 MiB of bytes)
     FTStringResult = DecodeStreamText(stream, FHttpCharset);

@@ -18,6 +18,7 @@
 // A file fetch continues a partial file of an earlier run with a range request when the note
 // beside it (FetchResume.h) says which file it is and the server still sends that file (same
 // length, same validators); otherwise it starts over. Progress then counts from the offset.
+// The note goes once the file is whole.
 //
 // The owner holds the worker and destroys it to stop it: destruction cuts the transfer, waits
 // for the thread (a few milliseconds) and guarantees that no handler is called afterwards, also
