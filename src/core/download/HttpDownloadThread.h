@@ -12,7 +12,13 @@
 
 // One HTTP fetch of a download task on a thread of its own: the answer goes into the task's
 // file or comes back as text. Progress and the change to KDownloading are reported on the
-// owner's thread after every chunk while the worker waits; completion arrives there too.
+// owner's thread after every chunk while the worker waits; completion arrives there too. A
+// file fetch also reports once when the answer begins (with the bytes already there).
+//
+// A file fetch continues a partial file of an earlier run with a range request when the note
+// beside it (FetchResume.h) says which file it is and the server still sends that file (same
+// length, same validators); otherwise it starts over. Progress then counts from the offset.
+// The note goes once the file is whole.
 //
 // The owner holds the worker and destroys it to stop it: destruction cuts the transfer, waits
 // for the thread (a few milliseconds) and guarantees that no handler is called afterwards, also
