@@ -132,6 +132,25 @@ EDataFileProblem ReadSkinFile(const QString &strPath, QString &strStyleSheet)
     return EDataFileProblem::KNone;
 }
 
+QStringList SkinPaletteLines(const QString &strStyleSheet)
+{
+    const QString text = strStyleSheet.trimmed();
+    static const QString head = QStringLiteral("/* palette");
+    if (!text.startsWith(head, Qt::CaseInsensitive))
+        return {};
+    const qsizetype end = text.indexOf(QLatin1StringView("*/"));
+    if (end < 0)
+        return {};
+    QStringList lines;
+    for (QStringView line : QStringView(text).sliced(head.size(), end - head.size()).tokenize(u'\n')) {
+        line = line.trimmed();
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0)
+            lines.append(line.left(eq).trimmed().toString() + u'=' + line.mid(eq + 1).trimmed().toString());
+    }
+    return lines;
+}
+
 EDataFileProblem ReadLanguageFile(const QString &strPath, QString &strText)
 {
     QByteArray bytes;
@@ -156,6 +175,8 @@ QStringList ListSkins(const QString &strFolder)
     FindFiles(JoinPath(strFolder, QStringLiteral("*.skn")), files, false);
     QStringList names;
     for (const QString &file : std::as_const(files)) {
+        if (!QFileInfo(JoinPath(strFolder, file)).isFile())
+            continue; // a link to a device or a pipe
         // Blue.nsf.skn -> Blue.nsf -> Blue
         QString name = FileNameNoExt(FileNameNoExt(file));
         if (!name.isEmpty() && name.compare(QStringLiteral("Default"), Qt::CaseInsensitive) != 0)
@@ -170,6 +191,8 @@ QStringList ListLanguages(const QString &strFolder)
     FindFiles(JoinPath(strFolder, QStringLiteral("*.lan")), files, false);
     QStringList names;
     for (const QString &file : std::as_const(files)) {
+        if (!QFileInfo(JoinPath(strFolder, file)).isFile())
+            continue;
         const QString name = FileNameNoExt(file);
         if (!name.isEmpty() && name.compare(QStringLiteral("English"), Qt::CaseInsensitive) != 0)
             names.append(name);

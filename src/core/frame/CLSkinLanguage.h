@@ -31,6 +31,15 @@ QString DataFileProblemName(EDataFileProblem problem);
 // character; outside them the braces must pair up. On success strStyleSheet holds the text.
 EDataFileProblem ReadSkinFile(const QString &strPath, QString &strStyleSheet);
 
+// The colours a skin gives the platform's palette, for what style sheets do not reach (link
+// colours, the parts of a widget a style sheet leaves alone): a comment at the very start,
+//   /* palette
+//   Window=#1b1f24
+//   Link=#6cb6ff
+//   */
+// read as role=colour lines. Empty when the skin has no such comment.
+QStringList SkinPaletteLines(const QString &strStyleSheet);
+
 // Reads a language file's text (byte-order mark honoured, as the language data reads it).
 // A text without a single "[Section]" line is malformed: it cannot be a language.
 EDataFileProblem ReadLanguageFile(const QString &strPath, QString &strText);

@@ -10,18 +10,36 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMetaEnum>
 
 namespace velmaro {
 
 TCLSkin::TCLSkin(TCLSettings &settings, QObject *parent)
-    : QObject(parent), FChoice(settings)
+    : QObject(parent), FChoice(settings), FDefaultPalette(QApplication::palette())
 {
+}
+
+void TCLSkin::ApplyPalette()
+{
+    QPalette palette = FDefaultPalette;
+    const QMetaEnum roles = QMetaEnum::fromType<QPalette::ColorRole>();
+    for (const QString &line : SkinPaletteLines(FChoice.StyleSheet())) {
+        const qsizetype eq = line.indexOf(u'=');
+        bool known = false;
+        const int role = roles.keyToValue(line.left(eq).toLatin1().constData(), &known);
+        const QColor color = QColor::fromString(line.mid(eq + 1));
+        if (known && color.isValid() && role < QPalette::NColorRoles)
+            palette.setColor(QPalette::ColorRole(role), color);
+    }
+    QApplication::setPalette(palette);
 }
 
 bool TCLSkin::SetSkin(const QString &strName)
 {
     if (!FChoice.SetSkin(strName))
         return false;
+    // The palette first: a style sheet takes its unset colours from it.
+    ApplyPalette();
     qApp->setStyleSheet(FChoice.StyleSheet());
     CheckChoiceMenu(FMenu, FChoice.Skin());
     if (!FLoading)

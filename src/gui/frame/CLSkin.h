@@ -3,6 +3,7 @@
 #include "frame/CLSkinLanguage.h"
 
 #include <QObject>
+#include <QPalette>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -42,7 +43,10 @@ signals:
     void Changed();
 
 private:
+    void ApplyPalette();
+
     TCLSkinChoice FChoice;
+    QPalette FDefaultPalette; // the platform's, put back for "Default"
     QPointer<QMenu> FMenu;
     bool FLoading = false;
 };

@@ -29,14 +29,13 @@ void Collect(const QObject *parent, QList<QObject *> &list)
     for (QObject *child : parent->children()) {
         if (qobject_cast<TCLMultiLang *>(child) || qobject_cast<TCLMultiLangData *>(child))
             continue;
-        if (IsQtPart(child))
-            continue;
         auto *widget = qobject_cast<QWidget *>(child);
         if (widget && (widget->isWindow() && !widget->inherits("QMenu")))
             continue; // a window of its own: its applier translates it
         if (HasOwnApplier(child))
             continue; // an embedded frame with its own section
-        if (!child->objectName().isEmpty())
+        // Qt's own parts (a tab widget's page stack) are not translated, but hold what is.
+        if (!child->objectName().isEmpty() && !IsQtPart(child))
             list.append(child);
         Collect(child, list);
     }
@@ -101,9 +100,15 @@ void TCLMultiLang::ApplyProp(QObject *pCom)
         return;
     const QString comp = pCom->objectName();
     for (const TLangProperty &prop : ListLangProperties(pCom)) {
+        const QString key = comp + u'.' + prop.Name.toCaseFolded();
         QString value;
-        if (FLanguageData->GetProp(FSection, comp, prop.Name, value))
+        if (FLanguageData->GetProp(FSection, comp, prop.Name, value)) {
+            if (!FDesigned.contains(key))
+                FDesigned.insert(key, prop.Value);
             WriteLangProperty(pCom, prop.Name, value);
+        } else if (const auto it = FDesigned.constFind(key); it != FDesigned.constEnd()) {
+            WriteLangProperty(pCom, prop.Name, *it);
+        }
     }
 }
 
