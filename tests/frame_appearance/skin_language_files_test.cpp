@@ -261,6 +261,12 @@ TEST_F(ChoiceFixture, SkinSwitchesAndFallsBackToDefault)
     EXPECT_TRUE(choice.SetSkin(S("Paper")));
     EXPECT_FALSE(choice.DrawsFrame());
 
+    // A skin's pictures are found beside it, wherever the program runs from.
+    File("Pictures.skn", "QCheckBox::indicator:checked { image: url(\"%SkinPath%/Pictures/check.png\"); }");
+    EXPECT_TRUE(choice.SetSkin(S("Pictures")));
+    EXPECT_EQ(choice.StyleSheet(),
+              S("QCheckBox::indicator:checked { image: url(\"") + Folder() + S("/Pictures/check.png\"); }"));
+
     for (const char *bad : {"Broken", "Missing", "../data/Paper"}) {
         EXPECT_TRUE(choice.SetSkin(S("Midnight")));
         EXPECT_TRUE(choice.SetSkin(S(bad))) << bad;
@@ -268,7 +274,8 @@ TEST_F(ChoiceFixture, SkinSwitchesAndFallsBackToDefault)
         EXPECT_TRUE(choice.StyleSheet().isEmpty()) << bad;
         EXPECT_EQ(FSettings->GetSettingString(S("Skin")), S("Default"));
     }
-    EXPECT_EQ(choice.SkinList(), (QStringList{S("Default"), S("Broken"), S("Midnight"), S("Paper")}));
+    EXPECT_EQ(choice.SkinList(),
+              (QStringList{S("Default"), S("Broken"), S("Midnight"), S("Paper"), S("Pictures")}));
 }
 
 } // namespace

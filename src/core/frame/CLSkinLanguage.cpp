@@ -292,7 +292,10 @@ bool TCLSkinChoice::SetSkin(const QString &strName)
     FLastProblem = file.isEmpty() ? EDataFileProblem::KMissing : ReadSkinFile(file, styleSheet);
     if (FLastProblem == EDataFileProblem::KNone) {
         FSkin = name;
-        FStyleSheet = styleSheet;
+        // Pictures of a skin sit beside it; a style sheet would read a relative url() from
+        // the working folder, so the skin names its folder as %skinpath%.
+        FStyleSheet = styleSheet.replace(QLatin1StringView("%skinpath%"),
+                                         QFileInfo(file).absolutePath(), Qt::CaseInsensitive);
         FDrawsFrame = drawsFrame;
     } else {
         if (name.compare(QStringLiteral("Default"), Qt::CaseInsensitive) != 0)

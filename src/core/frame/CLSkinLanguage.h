@@ -91,7 +91,8 @@ class TCLSkinChoice {
 public:
     explicit TCLSkinChoice(TCLSettings &settings);
 
-    // Returns true when the current skin changed; the new style sheet is then StyleSheet().
+    // Returns true when the current skin changed; the new style sheet is then StyleSheet(),
+    // with every "%skinpath%" replaced by the skins folder (for the skin's pictures).
     bool SetSkin(const QString &strName);
     const QString &Skin() const { return FSkin; }
     const QString &StyleSheet() const { return FStyleSheet; }

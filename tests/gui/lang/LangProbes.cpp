@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -78,8 +80,22 @@ TfrmProbeDialog::TfrmProbeDialog(TCLMultiLangData *pLang, QWidget *parent)
     pbProgress = Named(new QProgressBar(tsGeneral), "pbProgress");
     pbProgress->setValue(42);
     grid->addWidget(pbProgress, 5, 0, 1, 2);
+    auto *row = new QHBoxLayout;
+    auto *spnTasks = Named(new QSpinBox(tsGeneral), "spnTasks");
+    spnTasks->setRange(1, 10);
+    spnTasks->setValue(5);
+    auto *rbOne = Named(new QRadioButton(QStringLiteral("One"), tsGeneral), "rbOne");
+    auto *rbAll = Named(new QRadioButton(QStringLiteral("All"), tsGeneral), "rbAll");
+    rbAll->setChecked(true);
+    auto *cbOff = Named(new QCheckBox(QStringLiteral("Off"), tsGeneral), "cbOff");
+    row->addWidget(spnTasks);
+    row->addWidget(rbOne);
+    row->addWidget(rbAll);
+    row->addWidget(cbOff);
+    row->addStretch(1);
+    grid->addLayout(row, 6, 0, 1, 2);
     frmFrame = new TfrmProbeFrame(pLang, tsGeneral);
-    grid->addWidget(frmFrame, 6, 0, 1, 2);
+    grid->addWidget(frmFrame, 7, 0, 1, 2);
 
     auto *buttons = new QHBoxLayout;
     actLinked = Named(new QAction(QStringLiteral("Linked"), this), "actLinked");

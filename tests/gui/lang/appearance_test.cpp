@@ -71,6 +71,8 @@ protected:
         // The shipped files; the German one also carries the probe dialog's texts.
         test::WriteBytes(Lang("German.lan"), Shipped("lang/German.lan") + test::kProbeGerman);
         test::WriteBytes(Skin("Midnight.skn"), Shipped("skins/Midnight.skn"));
+        for (const QString &picture : QDir(test::BinDir() + S("/skins/Midnight")).entryList(QDir::Files))
+            test::WriteBytes(Skin("Midnight/") + picture, Shipped(("skins/Midnight/" + picture.toStdString()).c_str()));
         FLayers.FSettingOverwrite.SetValue(S("Path.Languages"), FRoot + S("/lang"));
         FLayers.FSettingOverwrite.SetValue(S("Path.Skins"), FRoot + S("/skins"));
         FSettings = std::make_unique<TCLSettings>(folders);
