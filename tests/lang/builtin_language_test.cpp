@@ -63,6 +63,12 @@ const TBuiltInEntry kEntries[] = {
     {"AppRes", "Text.AdvanceSearch", "Advance Search:"},
     {"AppRes", "Text.BlankKeyWord", "Title/Artist/Album"},
     {"AppRes", "Text.ClearRecent", "- Clear -"},
+    // The skin and language menus and the language template export.
+    {"AppRes", "MsgBox.LanguageExported", "The language template was saved as {1}."},
+    {"AppRes", "MsgBox.LanguageExportFailed", "The language template could not be saved as {1}."},
+    {"AppRes", "Text.ExportLanguage", "&Export Language Template..."},
+    {"AppRes", "Text.Languages", "&Language"},
+    {"AppRes", "Text.Skins", "&Skins"},
     {"AppRes", "Tpl.CategoryFile", "res\\categories_en.html"},
     {"AppRes", "Tpl.KeywordListFile", "res\\keywordlist_en.html"},
     {"AppRes", "Tpl.ResultFile", "res\\result_en.html"},

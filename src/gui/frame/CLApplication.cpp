@@ -7,6 +7,7 @@
 #include "main/MainWindow.h"
 
 #include <QApplication>
+#include <QMenu>
 
 namespace velmaro {
 
@@ -18,7 +19,15 @@ int RunApplication(int argc, char **argv)
     {
         TCLMultiLangData langData;
         TCLEngine engine(CLSettings(), langData);
+        engine.LoadSkinAndLanguage();
         TfrmMain window(engine);
+        // Skins and languages sit beside the (hidden) change items of the View menu; the
+        // language template export is a debug-mode (-d) tool for translators.
+        const QStringList args = app.arguments().mid(1);
+        const bool debug = args.contains(QStringLiteral("-d"), Qt::CaseInsensitive)
+            || args.contains(QStringLiteral("/d"), Qt::CaseInsensitive);
+        window.mnuView->insertMenu(window.actSkin, engine.SkinMenu(&window));
+        window.mnuView->insertMenu(window.actSkin, engine.LanguageMenu(&window, debug));
         window.show();
         code = app.exec();
     }

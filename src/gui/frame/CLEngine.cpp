@@ -1,6 +1,8 @@
 #include "frame/CLEngine.h"
 
 #include "frame/CLSettings.h"
+#include "frame/CLSkin.h"
+#include "lang/CLLanguage.h"
 #include "lang/CLMultiLangData.h"
 
 #include <QCheckBox>
@@ -84,6 +86,8 @@ PromptAnswer TCLEngine::ShowMessage(const QString &strKey, const QString &strTex
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
+    if (FLanguages)
+        ApplySkinStrings(box, FLanguages->SkinStrings());
     box.exec();
     switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Ok: return PromptAnswer::Ok;

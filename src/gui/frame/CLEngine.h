@@ -6,10 +6,15 @@
 #include <QString>
 #include <QStringList>
 
+class QMenu;
+class QWidget;
+
 namespace velmaro {
 
+class TCLLanguage;
 class TCLMultiLangData;
 class TCLSettings;
+class TCLSkin;
 
 // The application engine of the windows: texts of the current language, message boxes with
 // show-again memory, and the signal every window listens to when the language changes.
@@ -42,10 +47,35 @@ public:
     TCLSettings &Settings() const { return FSettings; }
     TCLMultiLangData &LangData() const { return FLangData; }
 
+    // Skins and languages (CLSkinEngine.cpp). A name that has no usable file gives the
+    // built-in "Default" skin / "English" texts. Changes raise OnSkinChanged /
+    // OnLanguageChanged, except during LoadSkinAndLanguage.
+    void SetSkin(const QString &strName);
+    QString Skin() const;
+    QStringList SkinList();
+    void SetLanguage(const QString &strName);
+    QString Language() const;
+    QStringList LanguageList();
+    // The loading step: the skin and language of the settings "Skin" and "Language".
+    void LoadSkinAndLanguage();
+    // [SkinRes] text of the current language (the frame's own dialog texts).
+    QString GetSkinString(const QString &strKey) const;
+    // The "Skins" and "Language" menus for the main window to place (built once, owned by
+    // pParent); the language menu offers the template export when bExportItem is set.
+    QMenu *SkinMenu(QWidget *pParent);
+    QMenu *LanguageMenu(QWidget *pParent, bool bExportItem = false);
+    TCLSkin &Skins();
+    TCLLanguage &Languages();
+
 signals:
     void OnLanguageChanged();
+    void OnSkinChanged();
 
 private:
+    void RetitleMenus();
+
+    TCLSkin *FSkins = nullptr;         // child of the engine
+    TCLLanguage *FLanguages = nullptr; // child of the engine
     TCLSettings &FSettings;
     TCLMultiLangData &FLangData;
     IUserPrompt *FPromptOverride = nullptr;
