@@ -20,12 +20,15 @@ namespace {
 
 TCLEngine *g_engine = nullptr;
 
-QString LookUp(TCLMultiLangData &lang, const QString &strSection, const QString &strKey)
+QString LookUp(const TCLEngine &engine, TCLMultiLangData &lang, const QString &strSection,
+              const QString &strKey)
 {
+    // Asked first: it also refreshes the name the language data fills in.
+    const QString name = engine.AppName();
     QString value;
     if (!lang.GetProp(strSection, QString(), strKey, value))
         return QString();
-    return value.replace(QStringLiteral("{AppName}"), lang.AppName());
+    return value.replace(QStringLiteral("{AppName}"), name);
 }
 
 } // namespace
@@ -39,12 +42,14 @@ TCLEngine::TCLEngine(TCLSettings &settings, TCLMultiLangData &langData, QObject 
     : QObject(parent), FSettings(settings), FLangData(langData)
 {
     g_engine = this;
+    FSettings.SetEngineLayers(&FSettingLayers);
 }
 
 TCLEngine::~TCLEngine()
 {
     if (g_engine == this)
         g_engine = nullptr;
+    FSettings.SetEngineLayers(nullptr);
     // Fetchers end with the engine; their callbacks never come.
     for (TCacheEntry *entry : std::as_const(FDownloadCacheList)) {
         delete entry->FDownloader;
@@ -55,12 +60,12 @@ TCLEngine::~TCLEngine()
 
 QString TCLEngine::GetAppString(const QString &strKey) const
 {
-    return LookUp(FLangData, QStringLiteral("AppRes"), strKey);
+    return LookUp(*this, FLangData, QStringLiteral("AppRes"), strKey);
 }
 
 QString TCLEngine::GetLibString(const QString &strKey) const
 {
-    return LookUp(FLangData, QStringLiteral("LibRes"), strKey);
+    return LookUp(*this, FLangData, QStringLiteral("LibRes"), strKey);
 }
 
 PromptAnswer TCLEngine::ShowMessageEx(const QString &strKey, PromptButtons buttons,

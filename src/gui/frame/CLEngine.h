@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/UserPrompt.h"
+#include "frame/CLSettings.h"
 
 #include <QObject>
 #include <QPointer>
@@ -123,6 +124,9 @@ private:
     TCLSettings &FSettings;
     TCLMultiLangData &FLangData;
     IUserPrompt *FPromptOverride = nullptr;
+    // SettingOverwrite (empty) and SettingDefault ("Path.Skins=skins", "Path.Languages=lang"),
+    // consulted by the settings store while the engine lives.
+    TSettingEngineLayers FSettingLayers;
 
     QPointer<QWidget> FForm;
     bool FDebug = false;
