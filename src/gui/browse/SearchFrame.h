@@ -17,8 +17,6 @@ class TKeywordCombo : public QComboBox {
 public:
     using QComboBox::QComboBox;
     std::function<void()> OnBeforePopup;
-
-protected:
     void showPopup() override;
 };
 

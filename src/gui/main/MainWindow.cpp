@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -25,6 +26,12 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+
+// The icon is compiled into the windows' static library: the linker keeps it only when asked.
+static void InitWindowResources()
+{
+    Q_INIT_RESOURCE(velmaro);
+}
 
 namespace velmaro {
 
@@ -71,6 +78,8 @@ TfrmMain::TfrmMain(TCLEngine &engine, QWidget *parent)
     setObjectName(QStringLiteral("frmMain"));
     g_mainWindow = this;
     setWindowTitle(FEngine.GetAppString(QStringLiteral("AppName")));
+    InitWindowResources();
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("velmaro"), QIcon(QStringLiteral(":/velmaro/velmaro.svg"))));
     mdDownloader = new TMultiDownloader(this);
     mdDownloader->setObjectName(QStringLiteral("mdDownloader"));
     FTaskIntake = std::make_unique<TTaskIntake>(*mdDownloader, FEngine.Settings(), &FEngine,

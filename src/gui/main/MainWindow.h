@@ -105,6 +105,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
+public:
+
     QWidget *pnlCMain = nullptr;
     QWidget *pnlSearchContainer = nullptr;
     QWidget *pnlNormal = nullptr;

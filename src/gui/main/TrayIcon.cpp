@@ -11,10 +11,7 @@ TMainTray::TMainTray(QMenu *menu, const QString &strToolTip, QObject *parent) : 
 {
     spTrayIcon = new QSystemTrayIcon(this);
     spTrayIcon->setObjectName(QStringLiteral("spTrayIcon"));
-    QIcon icon = QIcon::fromTheme(QStringLiteral("velmaro"), qApp->windowIcon());
-    if (icon.isNull())
-        icon = QIcon(QStringLiteral(":/velmaro/velmaro.svg"));
-    spTrayIcon->setIcon(icon);
+    spTrayIcon->setIcon(QIcon::fromTheme(QStringLiteral("velmaro"), QIcon(QStringLiteral(":/velmaro/velmaro.svg"))));
     spTrayIcon->setToolTip(strToolTip);
     // Some desktops show an icon only once it has a menu.
     spTrayIcon->setContextMenu(menu);
