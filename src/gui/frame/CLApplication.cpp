@@ -133,6 +133,8 @@ int RunApplication(int argc, char **argv)
         plain.reset();
 
         QApplication app(argc, argv);
+        // The window lives on in the tray when it is closed; Exit ends the program.
+        app.setQuitOnLastWindowClosed(false);
         // Ctrl and Shift held at the start can only be read once the window system is there.
         if (!debug
             && DecideDebug(false, settings.GetSettingBool(QStringLiteral("Debug.Enabled")),
@@ -179,6 +181,9 @@ int RunApplication(int argc, char **argv)
             // language template export is a debug-mode (-d) tool for translators.
             window.mnuView->insertMenu(window.actSkin, engine.SkinMenu(&window));
             window.mnuView->insertMenu(window.actSkin, engine.LanguageMenu(&window, debug));
+            QObject::connect(&window, &TfrmMain::OnExitApplication, &app, &QCoreApplication::quit,
+                             Qt::QueuedConnection);
+            QObject::connect(&engine, &TCLEngine::OnCmdFile, &window, &TfrmMain::OnCmdFile);
             engine.Loaded(&window);
             WatchFirstPage(&window);
             if (!sw.FHidden)
