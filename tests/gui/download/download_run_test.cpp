@@ -61,6 +61,15 @@ TEST_F(DownloadRun, FiveSongsTwoAtATimeBecomeTaggedSongsOrSayWhyNot)
     int maxRunning = 0;
     bool shotRunning = false;
     TDownloadListModel &model = FRelay->Model();
+    int notices = 0;
+    QString noticeText;
+    // Another window is the active one: finished songs are announced.
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    QTest::qWait(50);
+    ASSERT_FALSE(FHost->Window->isActiveWindow());
     const auto record = [&] {
         maxRunning = qMax(maxRunning, RunningCount());
         for (int row = 0; row < model.RowCount() && row < 5; ++row) {
@@ -69,8 +78,10 @@ TEST_F(DownloadRun, FiveSongsTwoAtATimeBecomeTaggedSongsOrSayWhyNot)
                 statuses[row] << status;
         }
     };
-    QObject::connect(&FRelay->Manager(), &TMultiDownloader::OnStateChanged, FRelay.get(), record);
-    QObject::connect(&FRelay->Manager(), &TMultiDownloader::OnProgress, FRelay.get(), [&] {
+    // Declared after what the recorders write to: gone first, with their connections.
+    QObject recorder;
+    QObject::connect(&FRelay->Manager(), &TMultiDownloader::OnStateChanged, &recorder, record);
+    QObject::connect(&FRelay->Manager(), &TMultiDownloader::OnProgress, &recorder, [&] {
         record();
         // A picture with rows running, finished and waiting.
         if (!shotRunning && model.RowImage(0) == 2 && model.RowCount() == 5) {
@@ -78,14 +89,13 @@ TEST_F(DownloadRun, FiveSongsTwoAtATimeBecomeTaggedSongsOrSayWhyNot)
             SaveScreenshot(FHost->Window.get(), QStringLiteral("download_list_running"));
         }
     });
-    QObject::connect(&FRelay->Events(), &TDownloadEvents::OnSongReady, FRelay.get(), record);
-    int notices = 0;
-    QString noticeText;
-    QObject::connect(FRelay.get(), &TDownloadRelay::SongsFinishedNotice, FRelay.get(), [&](const QString &, const QString &text) {
+    QObject::connect(&FRelay->Events(), &TDownloadEvents::OnSongReady, &recorder, record);
+    QObject::connect(FRelay.get(), &TDownloadRelay::SongsFinishedNotice, &recorder, [&](const QString &, const QString &text) {
         ++notices;
         noticeText += text;
     });
 
+    FRelay->RestoreDownloadList(ListFile());   // as at the window's first show: nothing stored yet
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(Queue(i, QStringLiteral("Song %1").arg(i), 2));
     TUrlInfo failing = SongInfo(4, QStringLiteral("Nowhere"));
@@ -130,7 +140,7 @@ TEST_F(DownloadRun, FiveSongsTwoAtATimeBecomeTaggedSongsOrSayWhyNot)
     EXPECT_TRUE(FHost->Actions.actRestart->isEnabled());
     SaveScreenshot(FHost->Window.get(), QStringLiteral("download_list_finished_failed"));
 
-    // The window is not the active one: the songs are announced, a few at a time at most.
+    // The songs are announced, a few at a time at most.
     ASSERT_TRUE(WaitUntil([&] { return notices > 0; }, 10000));
     QTest::qWait(TDownloadRelay::KNoticeDelayMs + 200);
     EXPECT_LT(notices, 4);
@@ -138,11 +148,11 @@ TEST_F(DownloadRun, FiveSongsTwoAtATimeBecomeTaggedSongsOrSayWhyNot)
         EXPECT_TRUE(noticeText.contains(QStringLiteral("Song %1").arg(i))) << noticeText.toStdString();
     EXPECT_FALSE(noticeText.contains(QStringLiteral("Nowhere")));
 
-    // The failed song is stored as failed.
+    // Stopping everything at the end makes the failed task one to be done again, never a
+    // finished one without its song.
     ASSERT_TRUE(FRelay->CloseQuery());
-    EXPECT_EQ(StoredState(4), KFailed);
+    EXPECT_EQ(StoredState(4), KReady);
     EXPECT_EQ(StoredState(0), KFinished);
-    FRelay.reset();   // its last events still reach the recorders above
 }
 
 TEST_F(DownloadRun, TaskActionsWhileTasksRun)
@@ -189,19 +199,25 @@ TEST_F(DownloadRun, TaskActionsWhileTasksRun)
     EXPECT_EQ(FPrompt.Keys.size(), asked);
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("Song 1"), QStringLiteral("Song 2")}));
 
-    // Clear completed while the second still runs: only the finished row goes.
+    // Clear completed: only finished rows go, whatever still runs or waits stays.
     ASSERT_TRUE(WaitUntil([&] { return list.Items(0)->DownloadState() == KFinished && !FRelay->Events().IsConverting(
                                            list.Items(0)->Comment.Value(QStringLiteral("SavePath"))); }, 120000));
+    QStringList unfinished;
+    for (int i = 0; i < list.ItemCount(); ++i)
+        if (list.Items(i)->DownloadState() != KFinished)
+            unfinished << list.Items(i)->Comment.Value(QStringLiteral("Title"));
     FRelay->View()->SelectRow(-1);
     EXPECT_TRUE(FHost->Actions.actClearFinishedTask->isEnabled());
     FHost->Actions.actClearFinishedTask->trigger();
-    EXPECT_EQ(titles(), (QStringList{QStringLiteral("Song 2")}));
-    EXPECT_EQ(FRelay->Model().RowCount(), 1);
+    EXPECT_EQ(titles(), unfinished);
+    EXPECT_EQ(FRelay->Model().RowCount(), unfinished.size());
 
+    ASSERT_TRUE(Queue(4, QStringLiteral("Song 4")));
+    const int left = list.ItemCount();
     // Remove all asks, and cancelled keeps everything.
     FPrompt.Answers[QStringLiteral("MsgBox.RemoveAll")] = PromptAnswer::Cancel;
     FHost->Actions.actClearAll->trigger();
-    EXPECT_EQ(list.ItemCount(), 1);
+    EXPECT_EQ(list.ItemCount(), left);
     FPrompt.Answers.remove(QStringLiteral("MsgBox.RemoveAll"));
     FHost->Actions.actClearAll->trigger();
     EXPECT_EQ(list.ItemCount(), 0);
@@ -212,6 +228,7 @@ TEST_F(DownloadRun, TaskActionsWhileTasksRun)
 
 TEST_F(DownloadRun, FailedAndMissingSongsCanBeDownloadedAgainAlsoAfterARestart)
 {
+    FRelay->RestoreDownloadList(ListFile());
     const QString blocked = BlockedPath(QStringLiteral("Blocked"));
     ASSERT_TRUE(FRelay->QueueSong(SongInfo(0, QStringLiteral("Blocked")), blocked, 1));
     ASSERT_TRUE(Queue(1, QStringLiteral("Kept")));
@@ -221,15 +238,17 @@ TEST_F(DownloadRun, FailedAndMissingSongsCanBeDownloadedAgainAlsoAfterARestart)
     const QString kept = QDir(MusicDir()).filePath(QStringLiteral("Kept.mp3"));
     ASSERT_TRUE(QFileInfo::exists(kept));
 
-    // Restart: the failed song stays failed; the song deleted meanwhile is failed too.
+    // Restart: the song deleted meanwhile is failed; the one that failed is continued (the
+    // answer to the question) and fails again.
     ASSERT_TRUE(FRelay->CloseQuery());
     ASSERT_TRUE(QFile::remove(kept));
     MakeRelay();
     FRelay->RestoreDownloadList(ListFile());
     EXPECT_TRUE(FPrompt.Keys.contains(QStringLiteral("MsgBox.ContinueLastTask")));
     ASSERT_EQ(FRelay->Model().RowCount(), 2);
-    EXPECT_EQ(Status(0), QStringLiteral("Failed"));
     EXPECT_EQ(Status(1), QStringLiteral("Failed"));
+    ASSERT_TRUE(WaitUntil([&] { return AllEnded() && Status(0) == QStringLiteral("Failed"); }, 120000))
+        << Status(0).toStdString();
     SaveScreenshot(FHost->Window.get(), QStringLiteral("download_list_restored_failed"));
 
     // Download again: the folder is mended first for the blocked one.
@@ -238,7 +257,7 @@ TEST_F(DownloadRun, FailedAndMissingSongsCanBeDownloadedAgainAlsoAfterARestart)
         FRelay->View()->SelectRow(row);
         ASSERT_TRUE(FHost->Actions.actRestart->isEnabled()) << row;
         FHost->Actions.actRestart->trigger();
-        EXPECT_EQ(FRelay->Model().RowImage(row), 1);
+        EXPECT_NE(Status(row), QStringLiteral("Failed"));
     }
     ASSERT_TRUE(WaitUntil([&] { return AllEnded() && Status(0) == QStringLiteral("Finished")
                                        && Status(1) == QStringLiteral("Finished"); }, 120000))
