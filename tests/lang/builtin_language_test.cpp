@@ -56,7 +56,7 @@ const TBuiltInEntry kEntries[] = {
     {"AppRes", "MsgBox.TaskExists", "This task is already in the Download List."},
     {"AppRes", "MsgBox.TerminateDown", "There are some tasks still running. Exit anyway?"},
     {"AppRes", "MsgBox.PlayerFileError", "{1} File Error!"},
-    {"AppRes", "Player.CannotPlay", "This stream cannot be played here. Download the song to listen to it."},
+    {"AppRes", "Player.CannotPlay", "This stream cannot be played here. Download it to listen."},
     {"AppRes", "Player.Connecting", "Connecting"},
     {"AppRes", "Player.Download", "Download this song"},
     {"AppRes", "Player.DownloadList", "Download list"},

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QPalette>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -80,13 +81,18 @@ TfrmPlayerFrame::TfrmPlayerFrame(TCLEngine &engine, TCurrentInfo &currentInfo,
       flv(std::make_unique<TYoutubeFLVGet>())
 {
     setObjectName(QStringLiteral("frmPlayerFrame"));
-    setAccessibleName(QStringLiteral("Player"));
+    // The player page's own colour, also beside it where the panel is wider than the player.
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(0x1f, 0x24, 0x30));
+    setPalette(palette);
     flv->OnURIGot = [this](const QString &aURL, int aBestFMT) { flvURIGot(aURL, aBestFMT); };
     flv->OnBadResponse = [this](const QString &aMsg) { flvBadResponse(aMsg); };
     flv->OnBeforeGet = [this](TYoutubeFLVGet *) { flvBeforeGet(); };
     FCommands = new TPlayerCommandQueue(
         [this](const QString &c, const QString &a) { tmrFSCommandTimer(c, a); }, this);
     LoadPlayer();
+    ApplyTexts();
     connect(&FEngine, &TCLEngine::OnLanguageChanged, this, &TfrmPlayerFrame::ApplyTexts);
 }
 
@@ -118,7 +124,6 @@ void TfrmPlayerFrame::LoadPlayer()
 
     FFlashPlayer = new QWebEngineView(this);
     FFlashPlayer->setObjectName(QStringLiteral("FlashPlayer"));
-    FFlashPlayer->setAccessibleName(QStringLiteral("Player"));
     // The page's own menu has nothing for the listener.
     FFlashPlayer->setContextMenuPolicy(Qt::NoContextMenu);
     FFlashPlayer->setGeometry(0, 0, width, height);
@@ -160,6 +165,10 @@ void TfrmPlayerFrame::LoadPlayer()
 
 void TfrmPlayerFrame::ApplyTexts()
 {
+    const QString name = FEngine.GetAppString(QStringLiteral("Player.Region"));
+    setAccessibleName(name);
+    if (FFlashPlayer)
+        FFlashPlayer->setAccessibleName(name);
     if (!FPageReady)
         return;
     QJsonObject texts;

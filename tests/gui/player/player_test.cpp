@@ -229,6 +229,7 @@ TEST_F(PlayerTest, StreamTheEngineCannotPlayIsSaidInThePlayer)
     EXPECT_EQ(H->PlayerState().value(QStringLiteral("message")).toString(),
               H->Engine->GetAppString(QStringLiteral("Player.CannotPlay")));
     EXPECT_FALSE(H->PlayerState().value(QStringLiteral("waiting")).toBool());
+    PumpEvents(500); // the view draws the message
     EXPECT_FALSE(SaveScreenshot(H->Player, QStringLiteral("player_cannot_play")).isEmpty());
 }
 
