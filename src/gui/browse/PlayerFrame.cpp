@@ -1,0 +1,331 @@
+#include "browse/PlayerFrame.h"
+
+#include "browse/SearchResult.h"
+#include "download/CurrentInfo.h"
+#include "download/YoutubeFLVGet.h"
+#include "frame/CLEngine.h"
+#include "frame/CLSettings.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QPalette>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace velmaro {
+
+// The player page stays where it is: it never follows a link.
+class TPlayerPage : public QWebEnginePage {
+public:
+    TPlayerPage(QUrl playerUrl, QObject *parent) : QWebEnginePage(parent), FPlayerUrl(std::move(playerUrl)) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        return isMainFrame && url.adjusted(QUrl::RemoveFragment) == FPlayerUrl;
+    }
+
+private:
+    QUrl FPlayerUrl;
+};
+
+namespace {
+
+constexpr int KDefaultWidth = 800;
+constexpr int KDefaultHeight = 70;
+
+// Texts of the page, by language key.
+const char *const KPageTextKeys[] = {
+    "Player.Region",   "Player.Play",       "Player.Pause",       "Player.Previous",
+    "Player.Next",     "Player.Position",   "Player.Volume",      "Player.Mute",
+    "Player.RepeatOff", "Player.RepeatOne", "Player.RepeatAll",   "Player.Download",
+    "Player.DownloadList", "Player.NothingPlaying", "Player.Connecting", "Player.CannotPlay",
+    "Player.LoadFailed",
+};
+
+QString JsString(const QString &strValue)
+{
+    // A JSON string is a JavaScript string literal: quotes, backslashes and line ends escaped.
+    const QByteArray json = QJsonDocument(QJsonObject{{QStringLiteral("v"), strValue}})
+                                .toJson(QJsonDocument::Compact);
+    // {"v":"..."} -> "..."
+    return QString::fromUtf8(json.mid(5, json.size() - 6));
+}
+
+QString WebChannelScript()
+{
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+TfrmPlayerFrame::TfrmPlayerFrame(TCLEngine &engine, TCurrentInfo &currentInfo,
+                                 QString strProgramFolder, TPlayerHooks hooks, QWidget *parent)
+    : QWidget(parent),
+      FEngine(engine),
+      FCurrentInfo(currentInfo),
+      FProgramFolder(std::move(strProgramFolder)),
+      FHooks(std::move(hooks)),
+      flv(std::make_unique<TYoutubeFLVGet>())
+{
+    setObjectName(QStringLiteral("frmPlayerFrame"));
+    // The player page's own colour, also beside it where the panel is wider than the player.
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(0x1f, 0x24, 0x30));
+    setPalette(palette);
+    flv->OnURIGot = [this](const QString &aURL, int aBestFMT) { flvURIGot(aURL, aBestFMT); };
+    flv->OnBadResponse = [this](const QString &aMsg) { flvBadResponse(aMsg); };
+    flv->OnBeforeGet = [this](TYoutubeFLVGet *) { flvBeforeGet(); };
+    FCommands = new TPlayerCommandQueue(
+        [this](const QString &c, const QString &a) { tmrFSCommandTimer(c, a); }, this);
+    LoadPlayer();
+    ApplyTexts();
+    connect(&FEngine, &TCLEngine::OnLanguageChanged, this, &TfrmPlayerFrame::ApplyTexts);
+}
+
+TfrmPlayerFrame::~TfrmPlayerFrame()
+{
+    // Nothing may report into the frame while it goes.
+    flv->Cancel();
+}
+
+QString TfrmPlayerFrame::PlayerFile() const
+{
+    return FProgramFolder + QStringLiteral("res/player.html");
+}
+
+void TfrmPlayerFrame::LoadPlayer()
+{
+    const QString path = PlayerFile();
+    if (!QFileInfo(path).isFile()) {
+        // Said once; the window goes on without a player.
+        FEngine.ShowMessageEx(QStringLiteral("MsgBox.PlayerFileError"), PromptButtons::Ok,
+                              PromptKind::Error, 0, {QDir::toNativeSeparators(path)});
+        return;
+    }
+    FPlayerLoaded = true;
+
+    const int width = FCurrentInfo.FlashPlayerWidth > 0 ? FCurrentInfo.FlashPlayerWidth : KDefaultWidth;
+    const int height = FCurrentInfo.FlashPlayerHeight > 0 ? FCurrentInfo.FlashPlayerHeight : KDefaultHeight;
+    const QUrl url = QUrl::fromLocalFile(path);
+
+    FFlashPlayer = new QWebEngineView(this);
+    FFlashPlayer->setObjectName(QStringLiteral("FlashPlayer"));
+    // The page's own menu has nothing for the listener.
+    FFlashPlayer->setContextMenuPolicy(Qt::NoContextMenu);
+    FFlashPlayer->setGeometry(0, 0, width, height);
+    FFlashPlayer->setFocusPolicy(Qt::StrongFocus);
+    setMinimumHeight(height);
+
+    FPage = new TPlayerPage(url, FFlashPlayer);
+    FPage->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    FPage->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    FPage->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+
+    QWebEngineScript channelScript;
+    channelScript.setName(QStringLiteral("qwebchannel"));
+    channelScript.setSourceCode(WebChannelScript());
+    channelScript.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    channelScript.setWorldId(QWebEngineScript::MainWorld);
+    channelScript.setRunsOnSubFrames(false);
+    FPage->scripts().insert(channelScript);
+
+    FBridge = new TPlayerBridge(this);
+    connect(FBridge, &TPlayerBridge::OnCommand, this, &TfrmPlayerFrame::FlashCommand);
+    auto *channel = new QWebChannel(FPage);
+    channel->registerObject(QStringLiteral("player"), FBridge);
+    FPage->setWebChannel(channel, QWebEngineScript::MainWorld);
+
+    FFlashPlayer->setPage(FPage);
+    connect(FPage, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        FPageReady = ok;
+        if (ok) {
+            ApplyTexts();
+            const auto pending = std::exchange(FPendingVars, {});
+            for (const auto &var : pending)
+                Deliver(var.first, var.second);
+        }
+        emit OnPlayerReady(ok);
+    });
+    FFlashPlayer->setUrl(url);
+}
+
+void TfrmPlayerFrame::ApplyTexts()
+{
+    const QString name = FEngine.GetAppString(QStringLiteral("Player.Region"));
+    setAccessibleName(name);
+    if (FFlashPlayer)
+        FFlashPlayer->setAccessibleName(name);
+    if (!FPageReady)
+        return;
+    QJsonObject texts;
+    for (const char *key : KPageTextKeys) {
+        const QString name = QString::fromLatin1(key);
+        const QString text = FEngine.GetAppString(name);
+        if (!text.isEmpty())
+            texts.insert(name, text);
+    }
+    FPage->runJavaScript(QStringLiteral("SetTexts(%1);")
+                             .arg(QString::fromUtf8(QJsonDocument(texts).toJson(QJsonDocument::Compact))));
+}
+
+void TfrmPlayerFrame::SetFlashVar(const QString &strName, const QString &strValue)
+{
+    if (!FPlayerLoaded)
+        return;
+    if (!FPageReady) {
+        FPendingVars.append({strName, strValue});
+        return;
+    }
+    Deliver(strName, strValue);
+}
+
+void TfrmPlayerFrame::Deliver(const QString &strName, const QString &strValue)
+{
+    FPage->runJavaScript(
+        QStringLiteral("SetFlashVar(%1, %2);").arg(JsString(strName), JsString(strValue)));
+}
+
+void TfrmPlayerFrame::PlayFlv(const QString &strUrl)
+{
+    SetFlashVar(QStringLiteral("callbackvar"), PlayerText::Play(strUrl));
+}
+
+void TfrmPlayerFrame::SetRepeatMode(int iMode)
+{
+    SetFlashVar(QStringLiteral("callbackvar"), PlayerText::RepeatMode(iMode));
+}
+
+void TfrmPlayerFrame::Stop()
+{
+    SetFlashVar(QStringLiteral("callbackvar"), PlayerText::StopAtEnd());
+}
+
+void TfrmPlayerFrame::GetFlv(const QString &strId)
+{
+    FCurrentPlayingURLInfo = FCurrentInfo.URLInfo;
+    flv->YoutubeID = strId;
+    flv->Get();
+    // One temporary line however many songs are asked for before an answer: the line it
+    // replaced is the one to come back.
+    if (flv->IsBusy() && !FConnecting) {
+        FConnecting = true;
+        if (FHooks.SetStatusInfo)
+            FHooks.SetStatusInfo(FEngine.GetAppString(QStringLiteral("Status.ConnectingPlayOnline")));
+    }
+}
+
+void TfrmPlayerFrame::Play(int n)
+{
+    const TSearchResult *list = FHooks.SearchList ? FHooks.SearchList() : nullptr;
+    const TPlayList playList = PlayListOf(list);
+    if (!playList.Exists)
+        return;
+    n = WrapPlayEntry(n, playList.VCount);
+    FCurrentInfo.URLInfo = PlayEntryRecord(FCurrentInfo.URLInfo, *list, n);
+    FCurrentInfo.PID = n;
+    if (FHooks.DoUrlAction)
+        FHooks.DoUrlAction(FCurrentInfo.URLInfo);
+}
+
+void TfrmPlayerFrame::DoPlayAction(const TUrlInfo &info)
+{
+    const QString var = QStringLiteral("callbackvar");
+    SetFlashVar(var, PlayerText::Stop());
+    SetFlashVar(var, PlayerText::Title(info.Title));
+    SetFlashVar(var, PlayerText::Wait());
+    GetFlv(info.Id);
+    if (FHooks.ExecPageScript)
+        FHooks.ExecPageScript(QStringLiteral("ShowIcon(%1);").arg(info.PId));
+}
+
+void TfrmPlayerFrame::FlashCommand(const QString &strCommand, const QString &strArgs)
+{
+    FCommands->Receive(strCommand, strArgs);
+}
+
+void TfrmPlayerFrame::tmrFSCommandTimer(const QString &strCommand, const QString &strArgs)
+{
+    const TPlayerCommand cmd = ParsePlayerCommand(strCommand, strArgs);
+    switch (cmd.Kind) {
+    case EPlayerCommand::KDownloadCurrent:
+        if (!flv->YoutubeID.isEmpty() && FHooks.Download)
+            FHooks.Download(FCurrentPlayingURLInfo);
+        break;
+    case EPlayerCommand::KRepeatMode:
+        if (FHooks.RepeatAction)
+            FHooks.RepeatAction(cmd.RepeatMode);
+        else
+            SetRepeatMode(cmd.RepeatMode);
+        break;
+    case EPlayerCommand::KPlayNext:
+    case EPlayerCommand::KPlayNextToEnd:
+    case EPlayerCommand::KPlayPrev:
+    case EPlayerCommand::KPlayNow: {
+        const TSearchResult *list = FHooks.SearchList ? FHooks.SearchList() : nullptr;
+        const TPlayStep step = PlayStepFor(cmd.Kind, FCurrentInfo.PID, PlayListOf(list));
+        if (step.What == EPlayStep::KPlay)
+            Play(step.Entry);
+        else if (step.What == EPlayStep::KStop)
+            Stop();
+        break;
+    }
+    case EPlayerCommand::KDownloadList:
+        if (FHooks.DownloadListAction)
+            FHooks.DownloadListAction();
+        break;
+    case EPlayerCommand::KIgnored:
+        break;
+    }
+}
+
+void TfrmPlayerFrame::flvBeforeGet()
+{
+    TCLSettings &settings = FEngine.Settings();
+    LoadFLVGetSettings(*flv, [&settings](const QString &strName) { return settings.GetSettingString(strName); });
+}
+
+void TfrmPlayerFrame::flvURIGot(const QString &aURL, int)
+{
+    if (std::exchange(FConnecting, false) && FHooks.SetBackInfo)
+        FHooks.SetBackInfo();
+    if (aURL.isEmpty())
+        return;
+    FCurrentInfo.FlvURL = aURL;
+    PlayFlv(aURL);
+}
+
+void TfrmPlayerFrame::flvBadResponse(const QString &)
+{
+    // The page stays in its waiting state; only the status line comes back.
+    if (std::exchange(FConnecting, false) && FHooks.SetBackInfo)
+        FHooks.SetBackInfo();
+}
+
+void BindRepeatActions(TfrmPlayerFrame &player, QAction *actRepeatOff, QAction *actRepeatOne,
+                       QAction *actRepeatAll)
+{
+    int mode = 1;
+    for (QAction *action : {actRepeatOff, actRepeatOne, actRepeatAll}) {
+        QObject::connect(action, &QAction::triggered, &player, [&player, action, mode] {
+            action->setChecked(true);
+            player.SetRepeatMode(mode);
+        });
+        ++mode;
+    }
+}
+
+} // namespace velmaro

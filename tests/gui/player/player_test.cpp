@@ -1,0 +1,290 @@
+// The online player with the real web engine and the stand-in site: a Play link in a result
+// page makes the player page play the resolved stream, the page's commands move through the
+// result list, and what the engine cannot play is said in the player.
+#include "EventWait.h"
+#include "PlayerHarness.h"
+#include "QtPrinters.h"
+#include "Screenshots.h"
+#include "SiteProcess.h"
+
+#include "download/YoutubeFLVGet.h"
+
+#include <QAction>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+namespace velmaro::test {
+namespace {
+
+class PlayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        FSite = new SiteProcess();
+        QString error;
+        if (!FSite->Start(&error)) {
+            delete FSite;
+            FSite = nullptr;
+            FAIL() << error.toStdString();
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete FSite;
+        FSite = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(FSite, nullptr);
+        H = std::make_unique<TPlayerHarness>(*FSite);
+        ASSERT_TRUE(H->WaitForPlayer());
+    }
+    void TearDown() override { H.reset(); }
+
+    // The catalog song whose title is strTitle.
+    static SiteSong Song(const QString &strTitle)
+    {
+        for (const SiteSong &s : ReadSiteCatalog())
+            if (s.FTitle == strTitle)
+                return s;
+        ADD_FAILURE() << "no song " << strTitle.toStdString();
+        return {};
+    }
+    bool WaitForTime(double fSeconds, int iTimeoutMs = 30000)
+    {
+        return WaitFor([&] { return H->PlayerState().value(QStringLiteral("currentTime")).toDouble() > fSeconds; },
+                       iTimeoutMs);
+    }
+    QStringList Received() const { return H->PlayerState().value(QStringLiteral("received")).toStringList(); }
+
+    static SiteProcess *FSite;
+    std::unique_ptr<TPlayerHarness> H;
+};
+
+SiteProcess *PlayerTest::FSite = nullptr;
+
+TEST_F(PlayerTest, PlayLinkInResultPagePlaysTheResolvedStream)
+{
+    ASSERT_TRUE(H->Search(QStringLiteral("Mira Lane")));
+    ASSERT_GE(H->VCount(), 2);
+    ASSERT_TRUE(H->Click(H->ResultView, QStringLiteral("#entry1 .actions .btn")));
+    ASSERT_TRUE(WaitFor([&] { return !H->Played.isEmpty(); }, 10000));
+    EXPECT_EQ(H->Played.first().PId, 1);
+    EXPECT_EQ(H->Current->PID, 1);
+    const QString id = H->List().Value(QStringLiteral("ID1"));
+    EXPECT_EQ(H->Played.first().Id, id);
+
+    // The stream resolved by the site's watch page, and its time advancing in the page.
+    ASSERT_TRUE(WaitForTime(1.0)) << H->PlayerState().value(QStringLiteral("message")).toString().toStdString();
+    const QVariantMap state = H->PlayerState();
+    EXPECT_TRUE(state.value(QStringLiteral("src")).toString().contains(id));
+    EXPECT_EQ(state.value(QStringLiteral("src")).toString(), H->Current->FlvURL);
+    EXPECT_FALSE(state.value(QStringLiteral("paused")).toBool());
+    EXPECT_GT(state.value(QStringLiteral("duration")).toDouble(), 1.0);
+    const QStringList received = state.value(QStringLiteral("received")).toStringList();
+    ASSERT_GE(received.size(), 4);
+    EXPECT_EQ(received.mid(received.size() - 4, 3),
+              (QStringList{QStringLiteral("Stop,"), QStringLiteral("Title,") + H->Played.first().Title,
+                           QStringLiteral("Wait,")}));
+    EXPECT_EQ(received.last(), QStringLiteral("Play,") + H->Current->FlvURL);
+    // The connecting line came and went once.
+    EXPECT_EQ(H->StatusLines.size(), 1);
+    EXPECT_EQ(H->BackInfos, 1);
+    // The entry playing is marked in the result page.
+    EXPECT_EQ(H->PageScripts.last(), QStringLiteral("ShowIcon(1);"));
+    EXPECT_TRUE(WaitFor([&] {
+        return TPlayerHarness::RunJs(H->ResultView->page(),
+                                     QStringLiteral("document.getElementById('entry1').classList.contains('playing')"))
+            .toBool();
+    }, 5000));
+
+    const QString shot = SaveScreenshot(H->Window.get(), QStringLiteral("player_playing"));
+    EXPECT_FALSE(shot.isEmpty());
+    EXPECT_FALSE(SaveScreenshot(H->Player, QStringLiteral("player_frame_playing")).isEmpty());
+
+    // Pause from the page's own button, a real click.
+    ASSERT_TRUE(H->Click(H->Player->FlashPlayer(), QStringLiteral("#btnPlay")));
+    EXPECT_TRUE(WaitFor([&] { return H->PlayerState().value(QStringLiteral("paused")).toBool(); }, 5000));
+}
+
+// The page's commands over the result list, as its buttons send them.
+struct CommandCase {
+    const char *name;
+    int startPid;        // -1: nothing played; -2: the last entry
+    const char *script;  // what the page sends
+    int expectPlayed;    // entry played, -1: none; -2: the last entry
+    const char *expectReceived; // text the page must get back (nullptr: none expected)
+};
+
+class PlayerCommandTest : public PlayerTest, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(PlayerCommandTest, MovesThroughTheList)
+{
+    const CommandCase &c = GetParam();
+    ASSERT_TRUE(H->Search(QStringLiteral("Mira Lane")));
+    const int last = H->VCount() - 1;
+    ASSERT_GE(last, 2);
+    H->Current->PID = c.startPid == -2 ? last : c.startPid;
+    H->PageSends(QString::fromUtf8(c.script));
+    PumpEvents(400);
+    const int expected = c.expectPlayed == -2 ? last : c.expectPlayed;
+    if (expected < 0) {
+        EXPECT_TRUE(H->Played.isEmpty()) << c.name;
+    } else {
+        ASSERT_EQ(H->Played.size(), 1) << c.name;
+        EXPECT_EQ(H->Played.first().PId, expected) << c.name;
+        EXPECT_EQ(H->Played.first().Id, H->List().Value(QStringLiteral("ID%1").arg(expected))) << c.name;
+        EXPECT_EQ(H->Current->PID, expected) << c.name;
+    }
+    if (c.expectReceived) {
+        EXPECT_TRUE(WaitFor([&] { return Received().contains(QString::fromUtf8(c.expectReceived)); }, 5000))
+            << c.name << ": " << Received().join(u'|').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgeCases, PlayerCommandTest,
+    ::testing::Values(
+        CommandCase{"next-to-end on the last stops", -2, "Send('PLAY','NEXTTOEND')", -1, "Stop"},
+        CommandCase{"next on the last plays the first", -2, "Send('PLAY','NEXT')", 0, nullptr},
+        CommandCase{"prev on the first does nothing", 0, "Send('PLAY','PREV')", -1, nullptr},
+        CommandCase{"two at once: only the second", 2, "Send('PLAY','NEXT'); Send('PLAY','PREV')", 1, nullptr},
+        CommandCase{"play-now with nothing played plays the first", -1, "Send('PLAY','PLAYNOW')", 0, nullptr},
+        CommandCase{"next button", 0, "document.getElementById('btnNext').click()", 1, nullptr},
+        CommandCase{"unknown command ignored", 0, "Send('PLAY','next')", -1, nullptr}),
+    [](const auto &info) {
+        std::string name = info.param.name;
+        for (char &ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST_F(PlayerTest, RepeatModeFromThePageChecksTheMenuAndComesBack)
+{
+    H->PageSends(QStringLiteral("document.getElementById('btnRepeat').click()"));
+    ASSERT_TRUE(WaitFor([&] { return !H->RepeatActions.isEmpty(); }, 5000));
+    EXPECT_EQ(H->RepeatActions, (QList<int>{2}));
+    EXPECT_TRUE(H->Window->actRepeatOne->isChecked());
+    EXPECT_FALSE(H->Window->actRepeatOff->isChecked());
+    EXPECT_FALSE(H->Window->actRepeatAll->isChecked());
+    ASSERT_TRUE(WaitFor([&] { return Received().contains(QStringLiteral("RepeatMode,2")); }, 5000));
+    EXPECT_EQ(H->PlayerState().value(QStringLiteral("repeatMode")).toInt(), 2);
+
+    // The menu sets it the other way.
+    H->Window->actRepeatAll->trigger();
+    EXPECT_TRUE(WaitFor([&] { return H->PlayerState().value(QStringLiteral("repeatMode")).toInt() == 3; }, 5000));
+    EXPECT_FALSE(H->Window->actRepeatOne->isChecked());
+}
+
+// Titles with characters that a form decoding would change reach the page as the list has them.
+class PlayerTitleTest : public PlayerTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(PlayerTitleTest, ReachesThePageUnchanged)
+{
+    const SiteSong song = Song(QString::fromUtf8(GetParam()));
+    ASSERT_TRUE(H->Search(song.FTitle));
+    ASSERT_GE(H->VCount(), 1);
+    H->Player->Play(0);
+    ASSERT_EQ(H->Played.size(), 1);
+    EXPECT_EQ(H->Played.first().Title, song.VideoTitle());
+    EXPECT_TRUE(WaitFor([&] { return H->PlayerState().value(QStringLiteral("title")).toString() == song.VideoTitle(); },
+                        5000))
+        << H->PlayerState().value(QStringLiteral("title")).toString().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, PlayerTitleTest,
+                         ::testing::Values("1+1=2", "50% Off My Heart", "Rock & Roll 100%", "Say \"Hello\" Again",
+                                           "It's 5 O'Clock"));
+
+TEST_F(PlayerTest, EndOfSongAsksForTheNextByRepeatMode)
+{
+    ASSERT_TRUE(H->Search(QStringLiteral("Mira Lane")));
+    H->Player->Play(0);
+    ASSERT_TRUE(WaitForTime(0.3));
+    // Repeat off: the song after it.
+    H->PageSends(QStringLiteral("audio.currentTime = audio.duration - 0.2"));
+    ASSERT_TRUE(WaitFor([&] { return H->Played.size() == 2; }, 15000));
+    EXPECT_EQ(H->Played.last().PId, 1);
+    EXPECT_TRUE(H->PlayerState().value(QStringLiteral("sent")).toStringList().contains(QStringLiteral("PLAY,NEXTTOEND")));
+
+    // Repeat one: the same song again, without asking the program.
+    H->Window->actRepeatOne->trigger();
+    ASSERT_TRUE(WaitForTime(0.3));
+    ASSERT_TRUE(WaitFor([&] { return H->PlayerState().value(QStringLiteral("repeatMode")).toInt() == 2; }, 5000));
+    H->PageSends(QStringLiteral("audio.currentTime = audio.duration - 0.2"));
+    PumpEvents(1500);
+    EXPECT_EQ(H->Played.size(), 2);
+    EXPECT_FALSE(H->PlayerState().value(QStringLiteral("paused")).toBool());
+}
+
+TEST_F(PlayerTest, StreamTheEngineCannotPlayIsSaidInThePlayer)
+{
+    const SiteSong song = Song(QStringLiteral("Crème Brûlée")); // an FLV stream
+    ASSERT_TRUE(H->Search(song.FTitle));
+    H->Player->Play(0);
+    ASSERT_TRUE(WaitFor([&] { return !H->PlayerState().value(QStringLiteral("message")).toString().isEmpty(); },
+                        20000));
+    EXPECT_EQ(H->PlayerState().value(QStringLiteral("message")).toString(),
+              H->Engine->GetAppString(QStringLiteral("Player.CannotPlay")));
+    EXPECT_FALSE(H->PlayerState().value(QStringLiteral("waiting")).toBool());
+    PumpEvents(500); // the view draws the message
+    EXPECT_FALSE(SaveScreenshot(H->Player, QStringLiteral("player_cannot_play")).isEmpty());
+}
+
+TEST_F(PlayerTest, DownloadCurrentHandsThePlayingSongToTheWindow)
+{
+    // Before anything was played the command does nothing.
+    H->PageSends(QStringLiteral("Send('DOWNLOAD','CURRENT')"));
+    PumpEvents(300);
+    EXPECT_TRUE(H->Downloads.isEmpty());
+
+    ASSERT_TRUE(H->Search(QStringLiteral("Mira Lane")));
+    H->Player->Play(2);
+    ASSERT_TRUE(WaitForTime(0.2));
+    const TUrlInfo playing = H->Played.last();
+    // Another entry chosen in the list does not change which song the player downloads.
+    H->Current->URLInfo.Id = QStringLiteral("other");
+    ASSERT_TRUE(H->Click(H->Player->FlashPlayer(), QStringLiteral("#btnDownload")));
+    ASSERT_TRUE(WaitFor([&] { return !H->Downloads.isEmpty(); }, 5000));
+    EXPECT_EQ(H->Downloads.first().Id, playing.Id);
+    EXPECT_EQ(H->Downloads.first().Title, playing.Title);
+    EXPECT_EQ(H->Downloads.first().Long, playing.Long);
+
+    H->PageSends(QStringLiteral("document.getElementById('btnList').click()"));
+    EXPECT_TRUE(WaitFor([&] { return H->DownloadListRuns == 1; }, 5000));
+}
+
+TEST_F(PlayerTest, SecondSongAskedWhileConnectingLeavesOneStatusLine)
+{
+    ASSERT_TRUE(H->Search(QStringLiteral("Mira Lane")));
+    H->Player->Play(0);
+    H->Player->Play(1);
+    ASSERT_TRUE(WaitForTime(0.2));
+    PumpEvents(300);
+    EXPECT_EQ(H->StatusLines.size(), 1);
+    EXPECT_EQ(H->BackInfos, 1);
+    EXPECT_EQ(H->PlayerState().value(QStringLiteral("title")).toString(), H->Played.last().Title);
+}
+
+TEST(PlayerMissing, SaysSoOnceAndTheWindowWorksWithoutIt)
+{
+    SiteProcess site;
+    QString error;
+    ASSERT_TRUE(site.Start(&error)) << error.toStdString();
+    TPlayerHarness h(site, false);
+    ASSERT_EQ(h.Prompt.Keys, QStringList{QStringLiteral("MsgBox.PlayerFileError")});
+    EXPECT_EQ(h.Prompt.Texts.first(), h.ProgramFolder + QStringLiteral("res/player.html File Error!"));
+    EXPECT_EQ(h.Player->FlashPlayer(), nullptr);
+    ASSERT_TRUE(h.Search(QStringLiteral("Mira Lane")));
+    h.Player->Play(0);
+    h.Player->SetRepeatMode(2);
+    h.Player->Stop();
+    PumpEvents(300);
+    EXPECT_EQ(h.Played.size(), 1);
+    EXPECT_EQ(h.Prompt.Keys.size(), 1);
+}
+
+} // namespace
+} // namespace velmaro::test
