@@ -289,9 +289,9 @@ int RunDownloads(const QList<TSongRequest> &songs, const TDownloadOptions &optio
         TDownloadItem *item = list.Items(i);
         if (item->DownloadState() != KFinished) {
             tasks.insert(item);
-        } else if (QFileInfo::exists(item->FileName)) {
-            // Fetched, but the run ended before its song was made and tagged (the fetched file
-            // goes only then): made now.
+        } else if (TaskNeedsItsFile(*item) && QFileInfo::exists(item->FileName)) {
+            // Fetched, but the run ended before its song was made (the fetched file goes only
+            // once the song is there): made now.
             item->ReDownload();
             tasks.insert(item);
         }
