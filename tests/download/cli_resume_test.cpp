@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
 
 using namespace velmaro;
 using namespace velmaro::test;
@@ -213,6 +214,7 @@ TEST_P(CliResumeStop, ContinuesWithOneRangeRequestAndFetchesTheFileAboutOnce)
     EXPECT_EQ(traffic.rangeStatus, QList<int>{206});
     const qint64 size = QFileInfo(ClipFiles().value(clip)).size();
     EXPECT_LE(double(traffic.sent), 1.1 * double(size)) << traffic.sent << " of " << size;
+    std::cout << "the site sent " << double(traffic.sent) / double(size) << " times the file\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, CliResumeStop,
