@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <csignal>
 #include <iostream>
 
@@ -190,6 +192,7 @@ struct TStopCase {
     int signal;
     bool rerunWithIds; // else "download" alone continues the list
 };
+void PrintTo(const TStopCase &c, std::ostream *os) { *os << c.name; }
 
 class CliResumeStop : public CliResume, public ::testing::WithParamInterface<TStopCase> {};
 
@@ -227,6 +230,7 @@ struct TChangeCase {
     const char *option;   // of the site the second run meets
     int revision;         // which clip the song then streams (0: the same)
 };
+void PrintTo(const TChangeCase &c, std::ostream *os) { *os << c.name; }
 
 class CliResumeChanged : public CliResume, public ::testing::WithParamInterface<TChangeCase> {};
 

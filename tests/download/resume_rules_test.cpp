@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace velmaro;
 
 namespace {
@@ -25,6 +27,7 @@ struct TContinueCase {
     TResumeInfo now;
     bool continues;
 };
+void PrintTo(const TContinueCase &c, std::ostream *os) { *os << c.name; }
 
 class ResumeContinues : public ::testing::TestWithParam<TContinueCase> {};
 
