@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <csignal>
+#include <iostream>
 
 using namespace velmaro;
 using namespace velmaro::test;
@@ -189,6 +192,7 @@ struct TStopCase {
     int signal;
     bool rerunWithIds; // else "download" alone continues the list
 };
+void PrintTo(const TStopCase &c, std::ostream *os) { *os << c.name; }
 
 class CliResumeStop : public CliResume, public ::testing::WithParamInterface<TStopCase> {};
 
@@ -213,6 +217,7 @@ TEST_P(CliResumeStop, ContinuesWithOneRangeRequestAndFetchesTheFileAboutOnce)
     EXPECT_EQ(traffic.rangeStatus, QList<int>{206});
     const qint64 size = QFileInfo(ClipFiles().value(clip)).size();
     EXPECT_LE(double(traffic.sent), 1.1 * double(size)) << traffic.sent << " of " << size;
+    std::cout << "the site sent " << double(traffic.sent) / double(size) << " times the file\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, CliResumeStop,
@@ -225,6 +230,7 @@ struct TChangeCase {
     const char *option;   // of the site the second run meets
     int revision;         // which clip the song then streams (0: the same)
 };
+void PrintTo(const TChangeCase &c, std::ostream *os) { *os << c.name; }
 
 class CliResumeChanged : public CliResume, public ::testing::WithParamInterface<TChangeCase> {};
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace velmaro;
 
 namespace {
@@ -25,6 +27,7 @@ struct TContinueCase {
     TResumeInfo now;
     bool continues;
 };
+void PrintTo(const TContinueCase &c, std::ostream *os) { *os << c.name; }
 
 class ResumeContinues : public ::testing::TestWithParam<TContinueCase> {};
 
@@ -109,6 +112,12 @@ TEST(RateMeter, Texts)
     EXPECT_EQ(FormatTimeLeft(7), QStringLiteral("0:07"));
     EXPECT_EQ(FormatTimeLeft(754), QStringLiteral("12:34"));
     EXPECT_EQ(FormatTimeLeft(3723), QStringLiteral("1:02:03"));
+    TRateMeter meter;
+    EXPECT_EQ(TransferText(0, 500, meter), QStringLiteral("?%"));
+    meter.Update(0, 0);
+    EXPECT_EQ(TransferText(4000, 0, meter), QStringLiteral("0%")) << "no rate yet, no made-up speed";
+    meter.Update(1000, 1000);
+    EXPECT_EQ(TransferText(4000, 1000, meter), QStringLiteral("25% 1000 B/s 0:03 left"));
 }
 
 // Only the working files a killed conversion or tag rewrite of this very song leaves match.

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace velmaro;
 using namespace velmaro::test;
 
@@ -210,6 +212,7 @@ struct TRefusalCase {
     ETagWriteResult expected;
     const char *reason; // what the command line says
 };
+void PrintTo(const TRefusalCase &c, std::ostream *os) { *os << c.name; }
 
 class SongTagsRefusal : public SongTags, public ::testing::WithParamInterface<TRefusalCase> {
 protected:

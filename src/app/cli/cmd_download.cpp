@@ -97,16 +97,7 @@ private:
         if (!last && (!speed.meter.HasRate() || (speed.lastPrintMs >= 0 && ms - speed.lastPrintMs < 500)))
             return;
         speed.lastPrintMs = ms;
-        const QString percent = total > 0 ? QString::number(quint64(readed) * 100 / total) + u'%' : QStringLiteral("?%");
-        if (!speed.meter.HasRate()) {
-            // All of it in one piece (or only the last byte to confirm): no speed to tell.
-            Err(QStringLiteral("[%1] %2 %3").arg(index).arg(percent, Title(item)));
-            return;
-        }
-        Err(QStringLiteral("[%1] %2 %3 %4 left %5")
-                .arg(index)
-                .arg(percent, FormatRate(speed.meter.BytesPerSecond()),
-                     FormatTimeLeft(speed.meter.SecondsLeft(total)), Title(item)));
+        Err(QStringLiteral("[%1] %2 %3").arg(index).arg(TransferText(total, readed, speed.meter), Title(item)));
     }
 
     void StateChanged(int index, EDownloadState state)
@@ -289,9 +280,9 @@ int RunDownloads(const QList<TSongRequest> &songs, const TDownloadOptions &optio
         TDownloadItem *item = list.Items(i);
         if (item->DownloadState() != KFinished) {
             tasks.insert(item);
-        } else if (QFileInfo::exists(item->FileName)) {
-            // Fetched, but the run ended before its song was made and tagged (the fetched file
-            // goes only then): made now.
+        } else if (TaskNeedsItsFile(*item) && QFileInfo::exists(item->FileName)) {
+            // Fetched, but the run ended before its song was made (the fetched file goes only
+            // once the song is there): made now.
             item->ReDownload();
             tasks.insert(item);
         }

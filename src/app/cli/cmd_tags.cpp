@@ -66,7 +66,8 @@ int RunTags(const QStringList &argsIn)
             continue;
         }
         if (!info.isFile()) {
-            Err(QStringLiteral("velmaro-cli tags: %1: not tagged: a folder, not a file").arg(file));
+            Err(QStringLiteral("velmaro-cli tags: %1: not tagged: %2")
+                    .arg(file, info.isDir() ? QStringLiteral("a folder, not a file") : QStringLiteral("not a plain file")));
             result = 1;
             continue;
         }

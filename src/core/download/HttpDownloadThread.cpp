@@ -202,9 +202,9 @@ bool THttpDownloadThread::RunFetch()
             // Chunks are gathered into larger writes: one system call per chunk would cost
             // more than the chunk takes to arrive on a fast link.
             pending.append(data, BytesToRead);
-            // On a slow link the file still grows every second: a run killed then loses
-            // little of what it received.
-            if ((pending.size() >= KFileWriteSize || sinceWrite.hasExpired(1000)) && !writePending())
+            // On a slow link the file still grows a few times a second: a run killed then
+            // loses little of what it received.
+            if ((pending.size() >= KFileWriteSize || sinceWrite.hasExpired(KFileWriteMs)) && !writePending())
                 return false;
         } else {
             if (stream.size() + BytesToRead > KMaxTextSize)

@@ -38,8 +38,9 @@ class THttpDownloadThread : public TWorkerThread {
 public:
     // A text answer larger than this fails instead of exhausting memory.
     static constexpr qint64 KMaxTextSize = qint64(64) << 20;
-    // File bytes are written in pieces of about this size.
+    // File bytes are written in pieces of about this size, or after this long at the latest.
     static constexpr qint64 KFileWriteSize = qint64(256) << 10;
+    static constexpr qint64 KFileWriteMs = 250;
 
     // Starts the fetch at once. The completion handler set right after construction (on the
     // owner's thread, before it returns to its event loop) is always in place in time.

@@ -74,4 +74,14 @@ QString FormatTimeLeft(qint64 iSeconds)
     return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
 }
 
+QString TransferText(qint64 iTotal, qint64 iReaded, const TRateMeter &meter)
+{
+    // The product is formed in 64 bits; a total of 0 is never divided by.
+    const QString share = iTotal > 0 ? QString::number(iReaded * 100 / iTotal) + u'%' : QStringLiteral("?%");
+    if (!meter.HasRate())
+        return share;
+    return QStringLiteral("%1 %2 %3 left")
+        .arg(share, FormatRate(meter.BytesPerSecond()), FormatTimeLeft(meter.SecondsLeft(iTotal)));
+}
+
 } // namespace velmaro

@@ -39,5 +39,8 @@ private:
 QString FormatRate(double dBytesPerSecond);
 // "0:07", "12:34", "1:02:03"; "--:--" for a negative value (unknown).
 QString FormatTimeLeft(qint64 iSeconds);
+// The progress of a transfer as a list row or a progress line shows it: "45% 1.2 MB/s 0:07
+// left"; without a rate yet only the share ("45%", "?%" without a total).
+QString TransferText(qint64 iTotal, qint64 iReaded, const TRateMeter &meter);
 
 } // namespace velmaro
