@@ -278,5 +278,27 @@ TEST_F(ChoiceFixture, SkinSwitchesAndFallsBackToDefault)
               (QStringList{S("Default"), S("Broken"), S("Midnight"), S("Paper"), S("Pictures")}));
 }
 
+// Without the engine's setting layers the folders are still "skins" and "lang" beside the
+// program.
+TEST_F(ChoiceFixture, FoldersDefaultBesideTheProgram)
+{
+    FSettings->SetEngineLayers(nullptr);
+    const QByteArray before = qgetenv("VELMARO_PROGRAM_DIR");
+    qputenv("VELMARO_PROGRAM_DIR", QFile::encodeName(FRoot + S("/program")));
+    WriteBytes(FRoot + S("/program/skins/Midnight.skn"), "QWidget {}");
+    WriteBytes(FRoot + S("/program/lang/German.lan"), "[AppRes]\nStatus.Ready=Bereit\n");
+    TCLSkinChoice skin(*FSettings);
+    TCLLanguageChoice language(FLang, *FSettings);
+    EXPECT_TRUE(skin.SetSkin(S("Midnight")));
+    EXPECT_EQ(skin.Skin(), S("Midnight"));
+    EXPECT_TRUE(language.SetLanguage(S("German")));
+    EXPECT_EQ(language.Language(), S("German"));
+    if (before.isNull())
+        qunsetenv("VELMARO_PROGRAM_DIR");
+    else
+        qputenv("VELMARO_PROGRAM_DIR", before);
+    FSettings->SetEngineLayers(&FLayers);
+}
+
 } // namespace
 } // namespace velmaro

@@ -3,6 +3,7 @@
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
 #include "frame/WebEnvironment.h"
+#include "lang/CLMultiLang.h"
 #include "lang/CLMultiLangData.h"
 #include "main/MainWindow.h"
 
@@ -21,6 +22,9 @@ int RunApplication(int argc, char **argv)
         TCLEngine engine(CLSettings(), langData);
         engine.LoadSkinAndLanguage();
         TfrmMain window(engine);
+        // The main window's texts follow the language (unless the window brings its own applier).
+        if (!window.findChild<TCLMultiLang *>(QString(), Qt::FindDirectChildrenOnly))
+            new TCLMultiLang(&window, &langData);
         // Skins and languages sit beside the (hidden) change items of the View menu; the
         // language template export is a debug-mode (-d) tool for translators.
         const QStringList args = app.arguments().mid(1);
