@@ -2,6 +2,7 @@
 // fall back to "Default" / "English" for every kind of file that cannot be used, and what a
 // switch does to the language data and the windows registered with it.
 #include "FileFixtures.h"
+#include "TestEnv.h"
 #include "common/NameValueList.h"
 #include "frame/CLSettings.h"
 #include "frame/CLSkinLanguage.h"
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,14 +143,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DataFileCheck, UnreadableFileIsRefused)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the superuser reads every file";
-    const QString path = MakeTempFolder(S("unreadable")) + S("/Locked.lan");
+    const QString folder = MakeTempFolder(S("unreadable"));
+    const QString path = folder + S("/Locked.lan");
     WriteBytes(path, "[Info]\n");
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+    // The superuser reads every file. This thread then looks at files as an ordinary user
+    // does (its file identity only), who may pass through the test's folders.
+    constexpr uid_t KUser = 65534; // nobody
+    bool asUser = false;
+    if (::geteuid() == 0) {
+        for (const QString &dir : {test::IsolatedRoot(), folder})
+            ASSERT_TRUE(QFile::setPermissions(dir, QFile::permissions(dir) | QFileDevice::ExeOther));
+        ::setfsgid(KUser);
+        ::setfsuid(KUser);
+        asUser = ::setfsuid(KUser) == int(KUser);
+        if (!asUser)
+            GTEST_SKIP() << "no ordinary file identity could be taken";
+    }
     QString text;
     EXPECT_EQ(ReadLanguageFile(path, text), EDataFileProblem::KUnreadable);
     EXPECT_EQ(ReadSkinFile(path, text), EDataFileProblem::KUnreadable);
+    if (asUser) {
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }
 }
 
 // A window as the language data sees it: counts how often it was asked to apply.

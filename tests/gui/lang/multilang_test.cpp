@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,8 @@ TEST(LanguageExport, WritesEveryOpenWindowOverTheWholeLanguage)
 {
     TCLMultiLangData lang;
     TfrmProbeDialog dlg(&lang);
+    auto *browser = new QWebEngineView(&dlg);
+    browser->setObjectName(S("wbMain"));
     QString text;
     TCLMultiLangLan out = Exported(lang, &text);
 
@@ -168,6 +171,8 @@ TEST(LanguageExport, WritesEveryOpenWindowOverTheWholeLanguage)
     EXPECT_FALSE(Has(out, "TfrmProbeDialog", "edtArtist.Text"));
     EXPECT_FALSE(text.contains(S(".Name=")));
     EXPECT_FALSE(text.contains(S("No name")));
+    EXPECT_FALSE(text.contains(S("wbMain."))); // the browser shows pages, not texts
+    EXPECT_FALSE(lang.ExcludeProps().contains(S("QWebEngineView:"))); // the settings stay
     // The rest of the language and a file description to fill in, in the canonical order.
     EXPECT_TRUE(Has(out, "SkinRes", "MSG_CAP_SHOWFLAG"));
     EXPECT_TRUE(Has(out, "LibRes", "Update.NetError"));
