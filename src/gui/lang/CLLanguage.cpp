@@ -38,7 +38,7 @@ QMenu *TCLLanguage::CreateMenu(QWidget *pParent, const QString &strObjectName, b
     FMenu = new QMenu(pParent);
     FMenu->setObjectName(strObjectName);
     const QStringList names = FChoice.LanguageList();
-    FillChoiceMenu(FMenu, names, [this](const QString &name) { SetLanguage(name); });
+    FillChoiceMenu(FMenu, names, this, [this](const QString &name) { SetLanguage(name); });
     CheckChoiceMenu(FMenu, FChoice.Language());
     if (bExportItem) {
         FMenu->addSeparator();
