@@ -73,17 +73,15 @@ protected:
         test::WriteBytes(Skin("Midnight.skn"), Shipped("skins/Midnight.skn"));
         for (const QString &picture : QDir(test::BinDir() + S("/skins/Midnight")).entryList(QDir::Files))
             test::WriteBytes(Skin("Midnight/") + picture, Shipped(("skins/Midnight/" + picture.toStdString()).c_str()));
-        FLayers.FSettingOverwrite.SetValue(S("Path.Languages"), FRoot + S("/lang"));
-        FLayers.FSettingOverwrite.SetValue(S("Path.Skins"), FRoot + S("/skins"));
         FSettings = std::make_unique<TCLSettings>(folders);
-        FSettings->SetEngineLayers(&FLayers);
+        FSettings->SetSettingstring(S("Path.Languages"), FRoot + S("/lang"));
+        FSettings->SetSettingstring(S("Path.Skins"), FRoot + S("/skins"));
         FEngine = std::make_unique<TCLEngine>(*FSettings, FLang);
     }
     void TearDown() override
     {
         FEngine->SetSkin(S("Default")); // the application's look is shared by every test
         FEngine.reset();
-        FSettings->SetEngineLayers(nullptr);
     }
     QString Lang(const char *name) const { return FRoot + S("/lang/") + S(name); }
     QString Skin(const char *name) const { return FRoot + S("/skins/") + S(name); }
@@ -100,7 +98,6 @@ protected:
     }
 
     QString FRoot;
-    TSettingEngineLayers FLayers;
     std::unique_ptr<TCLSettings> FSettings;
     TCLMultiLangData FLang;
     std::unique_ptr<TCLEngine> FEngine;
@@ -111,6 +108,7 @@ TEST_F(AppearanceFixture, LanguageSwitchReappliesEveryOpenWindow)
     FEngine->LoadSkinAndLanguage();
     EXPECT_EQ(FEngine->Language(), S("English"));
     auto window = MainWindow();
+    FEngine->Loaded(window.get());
     window->show();
     TfrmProbeDialog dialog(&FLang, window.get());
     dialog.open(); // modal, and open while the language changes
@@ -129,6 +127,9 @@ TEST_F(AppearanceFixture, LanguageSwitchReappliesEveryOpenWindow)
     EXPECT_EQ(window->actExit->text(), S("&Beenden"));
     EXPECT_EQ(window->mnuFile->title(), S("&Datei"));
     EXPECT_EQ(languages->title(), S("&Sprache"));
+    // The caption the language gave the window makes way for the program's title again.
+    EXPECT_TRUE(FEngine->AppTitle().startsWith(S("Velmaro")));
+    EXPECT_EQ(window->windowTitle(), FEngine->AppTitle());
     EXPECT_EQ(FEngine->SkinMenu(window.get())->title(), S("&Oberfläche"));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.lblTitle->text(), S("Titel:"));

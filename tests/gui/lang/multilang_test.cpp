@@ -172,6 +172,10 @@ TEST(LanguageExport, WritesEveryOpenWindowOverTheWholeLanguage)
     EXPECT_FALSE(text.contains(S(".Name=")));
     EXPECT_FALSE(text.contains(S("No name")));
     EXPECT_FALSE(text.contains(S("wbMain."))); // the browser shows pages, not texts
+    // A label's text goes out once, under the name of its kind.
+    EXPECT_TRUE(Has(out, "TfrmProbeDialog", "lblInfo.Lines"));
+    EXPECT_FALSE(Has(out, "TfrmProbeDialog", "lblInfo.Caption"));
+    EXPECT_FALSE(Has(out, "TfrmProbeDialog", "lblTitle.Lines"));
     EXPECT_FALSE(lang.ExcludeProps().contains(S("QWebEngineView:"))); // the settings stay
     // The rest of the language and a file description to fill in, in the canonical order.
     EXPECT_TRUE(Has(out, "SkinRes", "MSG_CAP_SHOWFLAG"));
