@@ -226,7 +226,10 @@ void TfrmCenterView::SetActivePage(QWidget *aTab)
 
 void TfrmCenterView::SetPageVisible(bool bVisible, QWidget *aTab)
 {
-    pcMain->setTabVisible(pcMain->indexOf(aTab), bVisible);
+    const int index = pcMain->indexOf(aTab);
+    pcMain->setTabVisible(index, bVisible);
+    // A hidden tab that is the current one still leaves a sliver of its caption on the bar.
+    pcMain->setTabText(index, bVisible ? aTab->accessibleName() : QString());
 }
 
 void TfrmCenterView::TabChanged(int index)

@@ -106,6 +106,8 @@ TEST_F(MainWindowSearch, PageLinkAndCategoryKeywordListSearchRoundTrip)
     EXPECT_FALSE(SaveScreenshot(Window.get(), QStringLiteral("main-categories")).isEmpty());
     ASSERT_TRUE(ClickElement(center->wbCategory, QStringLiteral("a.cat")));
     ASSERT_TRUE(WaitFor([&] { return RunJs(center->wbCategory, QStringLiteral("document.querySelectorAll('ol.keywords a').length")).toInt() > 0; }, 20000));
+    // The engine paints the new page a moment after its script sees it.
+    PumpEvents(500);
     EXPECT_FALSE(SaveScreenshot(Window.get(), QStringLiteral("main-keyword-list")).isEmpty());
     const QString keyword = RunJs(center->wbCategory, QStringLiteral("document.querySelector('ol.keywords a').textContent")).toString();
     ASSERT_FALSE(keyword.isEmpty());
