@@ -143,7 +143,7 @@ int RunSearchWindow(const QStringList &args)
     qputenv("VELMARO_USER_DATA_DIR", dir.filePath(QStringLiteral("user")).toLocal8Bit());
     qputenv("VELMARO_COMMON_DATA_DIR", dir.filePath(QStringLiteral("common")).toLocal8Bit());
 
-    std::vector<double> searchOverhead, flipOverhead, searchMs, fetchMs;
+    std::vector<double> searchOverhead, flipOverhead, searchMs, fetchMs, engineMs;
     {
         TQuietPrompt prompt;
         TCLMultiLangData lang;
@@ -159,8 +159,12 @@ int RunSearchWindow(const QStringList &args)
         }
         const QString keyword = QStringLiteral("the");
         const QString searchUrl = base + QStringLiteral("/results?search_query=the&page=");
+        // When the core handed the page over: the rest is the engine's.
+        QElapsedTimer timer;
+        double shownAt = 0;
+        QObject::connect(&center->Browser(), &TSearchBrowser::OnShowPage, &window,
+                         [&] { shownAt = double(timer.nsecsElapsed()) / 1e6; });
         auto timed = [&](int page) {
-            QElapsedTimer timer;
             timer.start();
             if (page == 1)
                 window.StartSearch(keyword, 1);
@@ -171,7 +175,9 @@ int RunSearchWindow(const QStringList &args)
                 window.DoUrlAction(flip);
             }
             const bool ok = WaitFor([&] { return center->ShownKind(view) == TfrmCenterView::KContentPage; }, 30000);
-            return ok ? double(timer.nsecsElapsed()) / 1e6 : -1.0;
+            const double total = double(timer.nsecsElapsed()) / 1e6;
+            engineMs.push_back(total - shownAt);
+            return ok ? total : -1.0;
         };
         // One of each first, so caches and the engine's first-use costs are out of the runs.
         timed(1);
@@ -199,6 +205,7 @@ int RunSearchWindow(const QStringList &args)
     Report("fetch_ms", Median(fetchMs));
     Report("overhead_ms", Median(searchOverhead));
     Report("flip_overhead_ms", Median(flipOverhead));
+    Report("engine_load_ms", Median(engineMs));
     return 0;
 }
 

@@ -81,6 +81,8 @@ void TfrmMain::ConnectActions()
     connect(actCategory, &QAction::triggered, this, [this] { frmCenterView->ShowCategory(); });
     connect(btnSearchNow, &QPushButton::clicked, this,
             [this] { StartSearch(frmSearchFrame->Keyword(), 1); });
+    // The status line follows every task's state.
+    connect(mdDownloader, &TMultiDownloader::OnStateChanged, this, [this] { UpdateStatusInfo(); });
 }
 
 void TfrmMain::showEvent(QShowEvent *event)

@@ -162,6 +162,29 @@ TEST_F(MainWindowSearch, ClickedLinksRouteOrNavigate)
     EXPECT_EQ(links.size(), 2);
 }
 
+TEST_F(MainWindowSearch, BrowserIsNoGeneralWebBrowser)
+{
+    ShowWindow();
+    QWebEngineView *view = Window->frmCenterView->wbMain;
+    TypeKeywordAndEnter(QStringLiteral("Mira Lane"));
+    ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KContentPage));
+    QWidget *target = view->focusProxy();
+    ASSERT_NE(target, nullptr);
+    QSignalSpy started(view, &QWebEngineView::loadStarted);
+    const QUrl shown = view->url();
+
+    // F5 (reload) and Backspace (back) do nothing; the right button opens no menu.
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_F5);
+    QTest::keyClick(target, Qt::Key_Backspace);
+    QTest::mouseClick(target, Qt::RightButton, {}, QPoint(300, 100));
+    PumpEvents(500);
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(view->url(), shown);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(Window->frmCenterView->ShownKind(view), TfrmCenterView::KContentPage);
+}
+
 TEST_F(MainWindowSearch, KeyboardAloneTypeEnterTabToPlayEnter)
 {
     ShowWindow();
