@@ -64,6 +64,11 @@ const TBuiltInEntry kEntries[] = {
     {"AppRes", "Text.AdvanceSearch", "Advance Search:"},
     {"AppRes", "Text.BlankKeyWord", "Title/Artist/Album"},
     {"AppRes", "Text.ClearRecent", "- Clear -"},
+    {"AppRes", "Text.FetchFailed", "The page {1} could not be loaded: {2}."},
+    {"AppRes", "Text.FetchNoAddress", "there is no address for this page"},
+    {"AppRes", "Text.FetchNoAnswer", "the site did not answer"},
+    {"AppRes", "Text.FetchStatus", "the site answered with the error {1}"},
+    {"AppRes", "Text.PageFailedTitle", "This page could not be shown"},
     // The skin and language menus and the language template export.
     {"AppRes", "MsgBox.LanguageExported", "The language template was saved as {1}."},
     {"AppRes", "MsgBox.LanguageExportFailed", "The language template could not be saved as {1}."},

@@ -134,6 +134,8 @@ int RunApplication(int argc, char **argv)
         plain.reset();
 
         QApplication app(argc, argv);
+        // The window lives on in the tray when it is closed; its Exit ends the program.
+        app.setQuitOnLastWindowClosed(false);
         // Ctrl and Shift held at the start can only be read once the window system is there.
         if (!debug
             && DecideDebug(false, settings.GetSettingBool(QStringLiteral("Debug.Enabled")),
@@ -176,6 +178,8 @@ int RunApplication(int argc, char **argv)
             });
         {
             TfrmMain window(engine);
+            QObject::connect(&window, &TfrmMain::OnExitApplication, &app, &QCoreApplication::quit,
+                             Qt::QueuedConnection);
             // The main window's texts follow the language (unless it brings its own applier).
             if (!window.findChild<TCLMultiLang *>(QString(), Qt::FindDirectChildrenOnly))
                 new TCLMultiLang(&window, &langData);

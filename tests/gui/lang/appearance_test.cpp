@@ -61,6 +61,8 @@ protected:
     void SetUp() override
     {
         FRoot = test::MakeTempFolder(S("appearance"));
+        // The installation's pages, so the windows show what they show a person.
+        qputenv("VELMARO_PROGRAM_DIR", QFile::encodeName(test::BinDir()));
         TCLSettingsFolders folders;
         folders.FProgramFolder = FRoot + S("/program");
         folders.FUserAppData = FRoot + S("/appdata");
@@ -82,6 +84,7 @@ protected:
     {
         FEngine->SetSkin(S("Default")); // the application's look is shared by every test
         FEngine.reset();
+        qunsetenv("VELMARO_PROGRAM_DIR");
     }
     QString Lang(const char *name) const { return FRoot + S("/lang/") + S(name); }
     QString Skin(const char *name) const { return FRoot + S("/skins/") + S(name); }
@@ -160,11 +163,15 @@ TEST_F(AppearanceFixture, DarkSkinAndGermanOnTheMainWindow)
 {
     FEngine->LoadSkinAndLanguage();
     auto window = MainWindow();
-    auto *probe = new TfrmProbeDialog(&FLang);
-    TfrmMain::Dock(window->pnlCenterView, probe);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // One of every widget kind the windows use, as a dialog of its own.
+    TfrmProbeDialog probe(&FLang, window.get());
+    probe.resize(560, 560);
+    probe.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&probe));
     EXPECT_FALSE(test::SaveScreenshot(window.get(), S("lang_main_default_english")).isEmpty());
+    EXPECT_FALSE(test::SaveScreenshot(&probe, S("lang_widgets_default_english")).isEmpty());
 
     QSignalSpy skinChanged(FEngine.get(), &TCLEngine::OnSkinChanged);
     QMenu *skins = FEngine->SkinMenu(window.get());
@@ -182,6 +189,8 @@ TEST_F(AppearanceFixture, DarkSkinAndGermanOnTheMainWindow)
     FEngine->SetLanguage(S("German"));
     QTest::qWait(50);
     EXPECT_FALSE(test::SaveScreenshot(window.get(), S("lang_main_midnight_german")).isEmpty());
+    EXPECT_FALSE(test::SaveScreenshot(&probe, S("lang_widgets_midnight_german")).isEmpty());
+    probe.hide();
 
     window->mnuView->popup(window->mapToGlobal(QPoint(60, 20)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window->mnuView));
