@@ -2,6 +2,7 @@
 // fall back to "Default" / "English" for every kind of file that cannot be used, and what a
 // switch does to the language data and the windows registered with it.
 #include "FileFixtures.h"
+#include "TestEnv.h"
 #include "common/NameValueList.h"
 #include "frame/CLSettings.h"
 #include "frame/CLSkinLanguage.h"
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,14 +143,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DataFileCheck, UnreadableFileIsRefused)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the superuser reads every file";
-    const QString path = MakeTempFolder(S("unreadable")) + S("/Locked.lan");
+    const QString folder = MakeTempFolder(S("unreadable"));
+    const QString path = folder + S("/Locked.lan");
     WriteBytes(path, "[Info]\n");
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+    // The superuser reads every file. This thread then looks at files as an ordinary user
+    // does (its file identity only), who may pass through the test's folders.
+    constexpr uid_t KUser = 65534; // nobody
+    bool asUser = false;
+    if (::geteuid() == 0) {
+        for (const QString &dir : {test::IsolatedRoot(), folder})
+            ASSERT_TRUE(QFile::setPermissions(dir, QFile::permissions(dir) | QFileDevice::ExeOther));
+        ::setfsgid(KUser);
+        ::setfsuid(KUser);
+        asUser = ::setfsuid(KUser) == int(KUser);
+        if (!asUser)
+            GTEST_SKIP() << "no ordinary file identity could be taken";
+    }
     QString text;
     EXPECT_EQ(ReadLanguageFile(path, text), EDataFileProblem::KUnreadable);
     EXPECT_EQ(ReadSkinFile(path, text), EDataFileProblem::KUnreadable);
+    if (asUser) {
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }
 }
 
 // A window as the language data sees it: counts how often it was asked to apply.
@@ -276,6 +294,28 @@ TEST_F(ChoiceFixture, SkinSwitchesAndFallsBackToDefault)
     }
     EXPECT_EQ(choice.SkinList(),
               (QStringList{S("Default"), S("Broken"), S("Midnight"), S("Paper"), S("Pictures")}));
+}
+
+// Without the engine's setting layers the folders are still "skins" and "lang" beside the
+// program.
+TEST_F(ChoiceFixture, FoldersDefaultBesideTheProgram)
+{
+    FSettings->SetEngineLayers(nullptr);
+    const QByteArray before = qgetenv("VELMARO_PROGRAM_DIR");
+    qputenv("VELMARO_PROGRAM_DIR", QFile::encodeName(FRoot + S("/program")));
+    WriteBytes(FRoot + S("/program/skins/Midnight.skn"), "QWidget {}");
+    WriteBytes(FRoot + S("/program/lang/German.lan"), "[AppRes]\nStatus.Ready=Bereit\n");
+    TCLSkinChoice skin(*FSettings);
+    TCLLanguageChoice language(FLang, *FSettings);
+    EXPECT_TRUE(skin.SetSkin(S("Midnight")));
+    EXPECT_EQ(skin.Skin(), S("Midnight"));
+    EXPECT_TRUE(language.SetLanguage(S("German")));
+    EXPECT_EQ(language.Language(), S("German"));
+    if (before.isNull())
+        qunsetenv("VELMARO_PROGRAM_DIR");
+    else
+        qputenv("VELMARO_PROGRAM_DIR", before);
+    FSettings->SetEngineLayers(&FLayers);
 }
 
 } // namespace

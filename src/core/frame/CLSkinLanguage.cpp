@@ -217,14 +217,25 @@ QString FindSkinFile(const QString &strFolder, const QString &strName, bool *pbD
     return QString();
 }
 
+namespace {
+
+// The engine's defaults ("skins", "lang") also where no engine lends the settings its layers.
+QString DataFolder(const TCLSettings &settings, const QString &strKey, const QString &strDefault)
+{
+    const QString name = settings.GetSettingString(strKey);
+    return JoinPath(GetProgramFolder(), name.trimmed().isEmpty() ? strDefault : name);
+}
+
+} // namespace
+
 QString SkinFolder(const TCLSettings &settings)
 {
-    return JoinPath(GetProgramFolder(), settings.GetSettingString(QStringLiteral("Path.Skins")));
+    return DataFolder(settings, QStringLiteral("Path.Skins"), QStringLiteral("skins"));
 }
 
 QString LanguageFolder(const TCLSettings &settings)
 {
-    return JoinPath(GetProgramFolder(), settings.GetSettingString(QStringLiteral("Path.Languages")));
+    return DataFolder(settings, QStringLiteral("Path.Languages"), QStringLiteral("lang"));
 }
 
 TCLLanguageChoice::TCLLanguageChoice(TCLMultiLangData &langData, TCLSettings &settings)

@@ -258,6 +258,7 @@ btnAdvSearch.Caption=Search MP3 Now!
 lblDownloadList.Caption=Download List
 
 [TfrmCenterView]
+pcMain.AccessibleName=Pages
 tsResult.Caption=Result
 tsHome.Caption=Hot Songs
 tsCategory.Caption=Categories

@@ -7,12 +7,14 @@
 #include "download/CurrentInfo.h"
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
+#include "lang/CLMultiLang.h"
 #include "main/FormText.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QRandomGenerator>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -49,6 +51,8 @@ TfrmCenterView::TfrmCenterView(TCLEngine &engine, TCurrentInfo &currentInfo,
     pcMain = new QTabWidget(this);
     pcMain->setObjectName(QStringLiteral("pcMain"));
     pcMain->setDocumentMode(true);
+    pcMain->setAccessibleName(FormText(engine, KForm, QStringLiteral("pcMain"), QStringLiteral("AccessibleName")));
+    pcMain->tabBar()->setAccessibleName(pcMain->accessibleName());
     layout->addWidget(pcMain);
 
     tsResult = new QWidget(pcMain);
@@ -95,6 +99,8 @@ TfrmCenterView::TfrmCenterView(TCLEngine &engine, TCurrentInfo &currentInfo,
     // application sees them all.
     qApp->installEventFilter(this);
     g_centerView = this;
+    // Last, when every control exists: the texts follow each language change.
+    new TCLMultiLang(this, &engine.LangData());
 }
 
 TfrmCenterView::~TfrmCenterView()
@@ -223,7 +229,10 @@ void TfrmCenterView::SetActivePage(QWidget *aTab)
 
 void TfrmCenterView::SetPageVisible(bool bVisible, QWidget *aTab)
 {
-    pcMain->setTabVisible(pcMain->indexOf(aTab), bVisible);
+    const int index = pcMain->indexOf(aTab);
+    pcMain->setTabVisible(index, bVisible);
+    // A hidden tab that is the current one still leaves a sliver of its caption on the bar.
+    pcMain->setTabText(index, bVisible ? aTab->accessibleName() : QString());
 }
 
 void TfrmCenterView::TabChanged(int index)

@@ -1,11 +1,13 @@
 #include "browse/SearchFrame.h"
 
 #include "frame/CLEngine.h"
+#include "lang/CLMultiLang.h"
 #include "main/FormText.h"
 
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace velmaro {
@@ -39,7 +41,10 @@ TfrmSearchFrame::TfrmSearchFrame(TCLEngine &engine, std::function<void(const QSt
     cbKeyword->setAccessibleName(FormText(engine, QStringLiteral("TfrmSearchFrame"),
                                           QStringLiteral("cbKeyword"), QStringLiteral("AccessibleName")));
     cbKeyword->setAccessibleDescription(AppText(engine, KHintKey));
+    cbKeyword->lineEdit()->setAccessibleName(cbKeyword->accessibleName());
     cbKeyword->OnBeforePopup = [this] { AddClearEntry(); };
+    // The box takes the focus and hands it to its editor directly: both are watched.
+    cbKeyword->installEventFilter(this);
     cbKeyword->lineEdit()->installEventFilter(this);
     layout->addWidget(cbKeyword);
     setFocusProxy(cbKeyword);
@@ -57,9 +62,22 @@ TfrmSearchFrame::TfrmSearchFrame(TCLEngine &engine, std::function<void(const QSt
         }
     });
 
+    // A new language brings its own hint (the old one must not pass for a keyword); a new
+    // skin its own colours.
+    connect(&engine, &TCLEngine::OnLanguageChanged, this, [this] {
+        cbKeyword->setAccessibleDescription(AppText(FEngine, KHintKey));
+        if (FShowingHint) {
+            cbKeyword->setEditText(QString());
+            ShowHint();
+        }
+    });
+    connect(&engine, &TCLEngine::OnSkinChanged, this, [this] { SetTextColour(FShowingHint); });
+
     LoadKeywords();
     cbKeyword->setEditText(QString());
     ShowHint();
+    // Last, when every control exists: the texts follow each language change.
+    new TCLMultiLang(this, &engine.LangData());
 }
 
 QString TfrmSearchFrame::Keyword() const
@@ -121,9 +139,17 @@ void TfrmSearchFrame::EntryChosen(int index)
 
 void TfrmSearchFrame::SetTextColour(bool bHint)
 {
-    QPalette palette = cbKeyword->lineEdit()->palette();
+    QLineEdit *edit = cbKeyword->lineEdit();
+    QPalette palette = edit->palette();
     palette.setColor(QPalette::Text, bHint ? QColor(128, 128, 128) : QColor(0, 0, 0));
-    cbKeyword->lineEdit()->setPalette(palette);
+    edit->setPalette(palette);
+    // A skin's style sheet sets its own colours over the palette; it names the hint as
+    // QComboBox[hint="true"].
+    for (QWidget *w : {static_cast<QWidget *>(cbKeyword), static_cast<QWidget *>(edit)}) {
+        w->setProperty("hint", bHint);
+        w->style()->unpolish(w);
+        w->style()->polish(w);
+    }
 }
 
 void TfrmSearchFrame::ShowHint()
@@ -146,7 +172,7 @@ void TfrmSearchFrame::HideHint()
 
 bool TfrmSearchFrame::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == cbKeyword->lineEdit()) {
+    if (watched == cbKeyword || watched == cbKeyword->lineEdit()) {
         if (event->type() == QEvent::FocusIn)
             HideHint();
         else if (event->type() == QEvent::FocusOut)

@@ -6,13 +6,14 @@
 #include "frame/CLInstance.h"
 #include "frame/CLSettings.h"
 #include "frame/WebEnvironment.h"
+#include "lang/CLMultiLang.h"
 #include "lang/CLMultiLangData.h"
 #include "main/MainWindow.h"
 #include "services/CLSplashForm.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QMenu>
+#include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
 #include <QWebEngineView>
@@ -133,7 +134,7 @@ int RunApplication(int argc, char **argv)
         plain.reset();
 
         QApplication app(argc, argv);
-        // The window lives on in the tray when it is closed; Exit ends the program.
+        // The window lives on in the tray when it is closed; its Exit ends the program.
         app.setQuitOnLastWindowClosed(false);
         // Ctrl and Shift held at the start can only be read once the window system is there.
         if (!debug
@@ -177,12 +178,15 @@ int RunApplication(int argc, char **argv)
             });
         {
             TfrmMain window(engine);
+            QObject::connect(&window, &TfrmMain::OnExitApplication, &app, &QCoreApplication::quit,
+                             Qt::QueuedConnection);
+            // The main window's texts follow the language (unless it brings its own applier).
+            if (!window.findChild<TCLMultiLang *>(QString(), Qt::FindDirectChildrenOnly))
+                new TCLMultiLang(&window, &langData);
             // Skins and languages sit beside the (hidden) change items of the View menu; the
             // language template export is a debug-mode (-d) tool for translators.
             window.mnuView->insertMenu(window.actSkin, engine.SkinMenu(&window));
             window.mnuView->insertMenu(window.actSkin, engine.LanguageMenu(&window, debug));
-            QObject::connect(&window, &TfrmMain::OnExitApplication, &app, &QCoreApplication::quit,
-                             Qt::QueuedConnection);
             QObject::connect(&engine, &TCLEngine::OnCmdFile, &window, &TfrmMain::OnCmdFile);
             engine.Loaded(&window);
             WatchFirstPage(&window);

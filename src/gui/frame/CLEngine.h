@@ -82,6 +82,7 @@ public:
     QMenu *LanguageMenu(QWidget *pParent, bool bExportItem = false);
     TCLSkin &Skins();
     TCLLanguage &Languages();
+
     // --- Start-up and the running instance ---------------------------------------------
     // The main window's loading step: the engine takes the window (title, bring to front),
     // and "CL InitPost" is queued for when the message loop runs.
@@ -137,18 +138,15 @@ public:
 signals:
     void OnLanguageChanged();
     void OnSkinChanged();
-
     void OnTitleChange();
     // The start's command parameter, or one handed over by a later start.
     void OnCmdFile(const QString &strFileName);
 
 private:
-    void RetitleMenus();
-
-    TCLSkin *FSkins = nullptr;         // child of the engine
-    TCLLanguage *FLanguages = nullptr; // child of the engine
     PromptAnswer ShowBox(const QString &strText, PromptButtons buttons, PromptKind kind,
                          int iShowAgainId);
+
+    void RetitleMenus();
 
     TCLSettings &FSettings;
     TCLMultiLangData &FLangData;
@@ -173,6 +171,9 @@ private:
         TDoneFile FOnDone;
     };
     QList<TCacheEntry *> FDownloadCacheList;
+
+    TCLSkin *FSkins = nullptr;         // child of the engine
+    TCLLanguage *FLanguages = nullptr; // child of the engine
 };
 
 // The engine of the running program; nullptr when none exists.

@@ -53,12 +53,12 @@ QMenu *TCLSkin::CreateMenu(QWidget *pParent, const QString &strObjectName)
         return FMenu;
     FMenu = new QMenu(pParent);
     FMenu->setObjectName(strObjectName);
-    FillChoiceMenu(FMenu, FChoice.SkinList(), [this](const QString &name) { SetSkin(name); });
+    FillChoiceMenu(FMenu, FChoice.SkinList(), this, [this](const QString &name) { SetSkin(name); });
     CheckChoiceMenu(FMenu, FChoice.Skin());
     return FMenu;
 }
 
-void FillChoiceMenu(QMenu *pMenu, const QStringList &names,
+void FillChoiceMenu(QMenu *pMenu, const QStringList &names, QObject *pReceiver,
                     const std::function<void(const QString &)> &onPick)
 {
     auto *group = new QActionGroup(pMenu);
@@ -68,7 +68,7 @@ void FillChoiceMenu(QMenu *pMenu, const QStringList &names,
         item->setCheckable(true);
         item->setData(name);
         group->addAction(item);
-        QObject::connect(item, &QAction::triggered, pMenu, [onPick, name] { onPick(name); });
+        QObject::connect(item, &QAction::triggered, pReceiver, [onPick, name] { onPick(name); });
     }
     pMenu->menuAction()->setVisible(names.size() > 1);
 }

@@ -51,9 +51,9 @@ private:
     bool FLoading = false;
 };
 
-// Fills a menu with one exclusive, checkable item per name; picking one calls onPick. With
-// one name or none the menu's own item is hidden.
-void FillChoiceMenu(QMenu *pMenu, const QStringList &names,
+// Fills a menu with one exclusive, checkable item per name; picking one calls onPick while
+// pReceiver lives. With one name or none the menu's own item is hidden.
+void FillChoiceMenu(QMenu *pMenu, const QStringList &names, QObject *pReceiver,
                     const std::function<void(const QString &)> &onPick);
 // Puts the check mark on the item named strCurrent (without regard to case) only.
 void CheckChoiceMenu(QMenu *pMenu, const QString &strCurrent);

@@ -25,6 +25,7 @@ TCLLanguage &TCLEngine::Languages()
         connect(FLanguages, &TCLLanguage::Changed, this, [this] {
             RetitleMenus();
             emit OnLanguageChanged();
+            UpdateTitle(); // the window's caption came from the language: the title goes back on
         });
     }
     return *FLanguages;

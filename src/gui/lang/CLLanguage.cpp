@@ -38,7 +38,7 @@ QMenu *TCLLanguage::CreateMenu(QWidget *pParent, const QString &strObjectName, b
     FMenu = new QMenu(pParent);
     FMenu->setObjectName(strObjectName);
     const QStringList names = FChoice.LanguageList();
-    FillChoiceMenu(FMenu, names, [this](const QString &name) { SetLanguage(name); });
+    FillChoiceMenu(FMenu, names, this, [this](const QString &name) { SetLanguage(name); });
     CheckChoiceMenu(FMenu, FChoice.Language());
     if (bExportItem) {
         FMenu->addSeparator();
@@ -68,7 +68,12 @@ void TCLLanguage::ExportFromMenu()
 
 bool ExportLanguageTemplate(TCLMultiLangData &langData, const QString &strFileName)
 {
+    // The browser of the windows here is left out as the list leaves out the browser classes
+    // it names.
+    const QStringList excluded = langData.ExcludeProps();
+    langData.SetExcludeProps(excluded + QStringList{QStringLiteral("QWebEngineView:")});
     langData.UpdateClients();
+    langData.SetExcludeProps(excluded);
     TCLMultiLangLan out;
     out.SetData(langData.DefaultData());
     QString section;

@@ -128,6 +128,8 @@ void TCLMultiLang::ExportComponent(QObject *pCom)
     const QString comp = pCom->objectName();
     const QString className = LangClassName(pCom);
     for (const TLangProperty &prop : ListLangProperties(pCom)) {
+        if (prop.Alias)
+            continue;
         if (FLanguageData->IsPropExcluded(className, comp, prop.TypeName, prop.Name))
             continue;
         if (FLanguageData->ExcludeEmptyProp() && prop.Value.isEmpty())

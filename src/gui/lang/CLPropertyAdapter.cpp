@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -68,7 +69,40 @@ QToolBox *ToolBoxOfPage(QObject *o, int &index)
 
 bool IsTextBlock(const QLabel *label)
 {
-    return label->wordWrap();
+    return label->wordWrap() || label->text().contains(u'\n');
+}
+
+// A label whose whole text is one link: <a href="...">caption</a>.
+const QRegularExpression &LinkPattern()
+{
+    static const QRegularExpression link(
+        QStringLiteral("^\\s*<a\\s+href\\s*=\\s*\"([^\"]*)\"\\s*>([^<]*)</a>\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return link;
+}
+
+QString UnescapeHtml(QString text)
+{
+    return text.replace(QLatin1StringView("&lt;"), QLatin1StringView("<"))
+        .replace(QLatin1StringView("&gt;"), QLatin1StringView(">"))
+        .replace(QLatin1StringView("&quot;"), QLatin1StringView("\""))
+        .replace(QLatin1StringView("&#39;"), QLatin1StringView("'"))
+        .replace(QLatin1StringView("&amp;"), QLatin1StringView("&"));
+}
+
+QString LabelCaption(const QLabel *label)
+{
+    const QRegularExpressionMatch m = LinkPattern().match(label->text());
+    return m.hasMatch() ? UnescapeHtml(m.captured(2)) : label->text();
+}
+
+void SetLabelCaption(QLabel *label, const QString &strValue)
+{
+    const QRegularExpressionMatch m = LinkPattern().match(label->text());
+    if (m.hasMatch())
+        label->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(m.captured(1), strValue.toHtmlEscaped()));
+    else
+        label->setText(strValue);
 }
 
 QAbstractItemModel *HeaderModel(QObject *o)
@@ -126,6 +160,7 @@ QStringList ItemTexts(const QListWidget *list)
 struct TRow {
     const char *Name;
     const QString *Type;
+    bool Alias;
     std::function<bool(QObject *)> Has;
     std::function<QString(QObject *)> Get;
     std::function<void(QObject *, const QString &)> Set;
@@ -136,69 +171,76 @@ template <class T> T *As(QObject *o) { return qobject_cast<T *>(o); }
 const std::vector<TRow> &Rows()
 {
     static const std::vector<TRow> rows = {
-        {"Caption", &KString,
+        {"Caption", &KString, false,
          [](QObject *o) {
              return As<QDockWidget>(o)
                  || (As<QWidget>(o) && As<QWidget>(o)->isWindow() && !As<QMenu>(o));
          },
          [](QObject *o) { return As<QWidget>(o)->windowTitle(); },
          [](QObject *o, const QString &v) { As<QWidget>(o)->setWindowTitle(v); }},
-        {"Caption", &KString, [](QObject *o) { return As<QAbstractButton>(o) != nullptr; },
+        {"Caption", &KString, false, [](QObject *o) { return As<QAbstractButton>(o) != nullptr; },
          [](QObject *o) { return As<QAbstractButton>(o)->text(); },
          [](QObject *o, const QString &v) { As<QAbstractButton>(o)->setText(v); }},
-        {"Caption", &KString,
+        {"Caption", &KString, false,
          [](QObject *o) { return As<QLabel>(o) && !IsTextBlock(As<QLabel>(o)); },
-         [](QObject *o) { return As<QLabel>(o)->text(); },
-         [](QObject *o, const QString &v) { As<QLabel>(o)->setText(v); }},
-        {"Lines", &KStrings, [](QObject *o) { return As<QLabel>(o) && IsTextBlock(As<QLabel>(o)); },
+         [](QObject *o) { return LabelCaption(As<QLabel>(o)); },
+         [](QObject *o, const QString &v) { SetLabelCaption(As<QLabel>(o), v); }},
+        {"Lines", &KStrings, false, [](QObject *o) { return As<QLabel>(o) && IsTextBlock(As<QLabel>(o)); },
          [](QObject *o) { return As<QLabel>(o)->text(); },
          [](QObject *o, const QString &v) { As<QLabel>(o)->setText(JoinItems(SplitItems(v))); }},
-        {"Caption", &KString, [](QObject *o) { return As<QGroupBox>(o) != nullptr; },
+        // A language file may name a label's text either way.
+        {"Caption", &KString, true, [](QObject *o) { return As<QLabel>(o) && IsTextBlock(As<QLabel>(o)); },
+         [](QObject *o) { return As<QLabel>(o)->text(); },
+         [](QObject *o, const QString &v) { As<QLabel>(o)->setText(v); }},
+        {"Lines", &KStrings, true, [](QObject *o) { return As<QLabel>(o) && !IsTextBlock(As<QLabel>(o)); },
+         [](QObject *o) { return LabelCaption(As<QLabel>(o)); },
+         [](QObject *o, const QString &v) { SetLabelCaption(As<QLabel>(o), JoinItems(SplitItems(v))); }},
+        {"Caption", &KString, false, [](QObject *o) { return As<QGroupBox>(o) != nullptr; },
          [](QObject *o) { return As<QGroupBox>(o)->title(); },
          [](QObject *o, const QString &v) { As<QGroupBox>(o)->setTitle(v); }},
-        {"Caption", &KString, [](QObject *o) { int i; return TabOfPage(o, i) != nullptr; },
+        {"Caption", &KString, false, [](QObject *o) { int i; return TabOfPage(o, i) != nullptr; },
          [](QObject *o) { int i; return TabOfPage(o, i)->tabText(i); },
          [](QObject *o, const QString &v) { int i; TabOfPage(o, i)->setTabText(i, v); }},
-        {"Caption", &KString, [](QObject *o) { int i; return ToolBoxOfPage(o, i) != nullptr; },
+        {"Caption", &KString, false, [](QObject *o) { int i; return ToolBoxOfPage(o, i) != nullptr; },
          [](QObject *o) { int i; return ToolBoxOfPage(o, i)->itemText(i); },
          [](QObject *o, const QString &v) { int i; ToolBoxOfPage(o, i)->setItemText(i, v); }},
-        {"Caption", &KString, [](QObject *o) { return As<QAction>(o) != nullptr; },
+        {"Caption", &KString, false, [](QObject *o) { return As<QAction>(o) != nullptr; },
          [](QObject *o) { return As<QAction>(o)->text(); },
          [](QObject *o, const QString &v) { As<QAction>(o)->setText(v); }},
-        {"Hint", &KString, [](QObject *o) { return As<QAction>(o) != nullptr; },
+        {"Hint", &KString, false, [](QObject *o) { return As<QAction>(o) != nullptr; },
          [](QObject *o) { return As<QAction>(o)->toolTip(); },
          [](QObject *o, const QString &v) { As<QAction>(o)->setToolTip(v); }},
-        {"Caption", &KString, [](QObject *o) { return As<QMenu>(o) != nullptr; },
+        {"Caption", &KString, false, [](QObject *o) { return As<QMenu>(o) != nullptr; },
          [](QObject *o) { return As<QMenu>(o)->title(); },
          [](QObject *o, const QString &v) { As<QMenu>(o)->setTitle(v); }},
-        {"Items", &KStrings, [](QObject *o) { return As<QComboBox>(o) != nullptr; },
+        {"Items", &KStrings, false, [](QObject *o) { return As<QComboBox>(o) != nullptr; },
          [](QObject *o) { return JoinItems(ItemTexts(As<QComboBox>(o))); },
          [](QObject *o, const QString &v) { SetItems(As<QComboBox>(o), SplitItems(v)); }},
-        {"Items", &KStrings, [](QObject *o) { return As<QListWidget>(o) != nullptr; },
+        {"Items", &KStrings, false, [](QObject *o) { return As<QListWidget>(o) != nullptr; },
          [](QObject *o) { return JoinItems(ItemTexts(As<QListWidget>(o))); },
          [](QObject *o, const QString &v) { SetItems(As<QListWidget>(o), SplitItems(v)); }},
-        {"Text", &KString, [](QObject *o) { return As<QComboBox>(o) && As<QComboBox>(o)->isEditable(); },
+        {"Text", &KString, false, [](QObject *o) { return As<QComboBox>(o) && As<QComboBox>(o)->isEditable(); },
          [](QObject *o) { return As<QComboBox>(o)->currentText(); },
          [](QObject *o, const QString &v) { As<QComboBox>(o)->setEditText(v); }},
-        {"Text", &KString, [](QObject *o) { return As<QLineEdit>(o) != nullptr; },
+        {"Text", &KString, false, [](QObject *o) { return As<QLineEdit>(o) != nullptr; },
          [](QObject *o) { return As<QLineEdit>(o)->text(); },
          [](QObject *o, const QString &v) { As<QLineEdit>(o)->setText(v); }},
-        {"TextHint", &KString, [](QObject *o) { return As<QLineEdit>(o) != nullptr; },
+        {"TextHint", &KString, false, [](QObject *o) { return As<QLineEdit>(o) != nullptr; },
          [](QObject *o) { return As<QLineEdit>(o)->placeholderText(); },
          [](QObject *o, const QString &v) { As<QLineEdit>(o)->setPlaceholderText(v); }},
-        {"Lines", &KStrings, [](QObject *o) { return As<QPlainTextEdit>(o) != nullptr; },
+        {"Lines", &KStrings, false, [](QObject *o) { return As<QPlainTextEdit>(o) != nullptr; },
          [](QObject *o) { return As<QPlainTextEdit>(o)->toPlainText(); },
          [](QObject *o, const QString &v) { As<QPlainTextEdit>(o)->setPlainText(JoinItems(SplitItems(v))); }},
-        {"Lines", &KStrings, [](QObject *o) { return As<QTextEdit>(o) != nullptr; },
+        {"Lines", &KStrings, false, [](QObject *o) { return As<QTextEdit>(o) != nullptr; },
          [](QObject *o) { return As<QTextEdit>(o)->toPlainText(); },
          [](QObject *o, const QString &v) { As<QTextEdit>(o)->setPlainText(JoinItems(SplitItems(v))); }},
-        {"Hint", &KString, [](QObject *o) { return As<QSystemTrayIcon>(o) != nullptr; },
+        {"Hint", &KString, false, [](QObject *o) { return As<QSystemTrayIcon>(o) != nullptr; },
          [](QObject *o) { return As<QSystemTrayIcon>(o)->toolTip(); },
          [](QObject *o, const QString &v) { As<QSystemTrayIcon>(o)->setToolTip(v); }},
-        {"Hint", &KString, [](QObject *o) { return As<QWidget>(o) != nullptr; },
+        {"Hint", &KString, false, [](QObject *o) { return As<QWidget>(o) != nullptr; },
          [](QObject *o) { return As<QWidget>(o)->toolTip(); },
          [](QObject *o, const QString &v) { As<QWidget>(o)->setToolTip(v); }},
-        {"AccessibleName", &KString,
+        {"AccessibleName", &KString, false,
          [](QObject *o) { return As<QWidget>(o) && !As<QWidget>(o)->accessibleName().isEmpty(); },
          [](QObject *o) { return As<QWidget>(o)->accessibleName(); },
          [](QObject *o, const QString &v) { As<QWidget>(o)->setAccessibleName(v); }},
@@ -248,7 +290,7 @@ QList<TLangProperty> ListLangProperties(QObject *pObject)
         const bool taken = std::any_of(props.begin(), props.end(),
                                        [&](const TLangProperty &p) { return p.Name == name; });
         if (!taken && row.Has(pObject))
-            props.append({name, *row.Type, row.Get(pObject)});
+            props.append({name, *row.Type, row.Get(pObject), row.Alias});
     }
     if (QAbstractItemModel *model = HeaderModel(pObject)) {
         for (int i = 0; i < model->columnCount(); ++i)

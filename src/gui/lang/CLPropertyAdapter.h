@@ -12,14 +12,18 @@ struct TLangProperty {
     QString Name;     // "Caption", "Hint", "Items", "Columns[0].Caption", ...
     QString TypeName; // "string", or "TStrings" for a list written one item per line
     QString Value;    // the present text; a list's items joined by line breaks
+    bool Alias = false; // another name for a text listed under its own name: read, not exported
 };
 
 // The one place that knows how the property names of the language files land on Qt's
 // widgets. Per kind (the first matching row wins for a name):
 //   any window (QWidget::isWindow), QDockWidget   Caption = window title
 //   QAbstractButton (push, check, radio, tool)    Caption = text
-//   QLabel                                         Caption = text; a word-wrapped label is a
-//                                                  text block instead: Lines = its lines
+//   QLabel                                         Caption = text; a word-wrapped or multi-line
+//                                                  label is a text block: Lines = its lines
+//                                                  (each name also works for the other kind);
+//                                                  a label that is one link keeps the link and
+//                                                  takes the caption as the link's text
 //   QGroupBox                                      Caption = title
 //   page of a QTabWidget / QToolBox                Caption = its tab / item text
 //   QAction                                        Caption = text, Hint = tool tip

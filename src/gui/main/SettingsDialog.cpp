@@ -5,6 +5,7 @@
 #include "download/TaskIntake.h"
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
+#include "lang/CLMultiLang.h"
 #include "main/Autostart.h"
 #include "main/FormText.h"
 
@@ -97,6 +98,8 @@ TfrmSettings::TfrmSettings(TCLEngine &engine, TMultiDownloader &manager, QWidget
 
     FormCreate();
     g_settings = this;
+    // Last, when every control exists: the texts follow each language change.
+    new TCLMultiLang(this, &engine.LangData());
 }
 
 TfrmSettings::~TfrmSettings()

@@ -1,6 +1,7 @@
 #include "services/CLSplashForm.h"
 
 #include "common/FileUtils.h"
+#include "frame/CLSettings.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -17,7 +18,7 @@ TfrmCLSplashForm::TfrmCLSplashForm(QWidget *parent)
     setObjectName(QStringLiteral("frmCLSplashForm"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
-    setAccessibleName(QStringLiteral("Splash"));
+    setAccessibleName(CLSettings().GetSettingString(QStringLiteral("App.Name")));
     resize(450, 250);
     for (const char *name : {"oem.splash.png", "res/images/splash.png"}) {
         const QString file = JoinPath(GetProgramFolder(), QString::fromLatin1(name));

@@ -61,6 +61,8 @@ protected:
     void SetUp() override
     {
         FRoot = test::MakeTempFolder(S("appearance"));
+        // The installation's pages, so the windows show what they show a person.
+        qputenv("VELMARO_PROGRAM_DIR", QFile::encodeName(test::BinDir()));
         TCLSettingsFolders folders;
         folders.FProgramFolder = FRoot + S("/program");
         folders.FUserAppData = FRoot + S("/appdata");
@@ -73,17 +75,16 @@ protected:
         test::WriteBytes(Skin("Midnight.skn"), Shipped("skins/Midnight.skn"));
         for (const QString &picture : QDir(test::BinDir() + S("/skins/Midnight")).entryList(QDir::Files))
             test::WriteBytes(Skin("Midnight/") + picture, Shipped(("skins/Midnight/" + picture.toStdString()).c_str()));
-        FLayers.FSettingOverwrite.SetValue(S("Path.Languages"), FRoot + S("/lang"));
-        FLayers.FSettingOverwrite.SetValue(S("Path.Skins"), FRoot + S("/skins"));
         FSettings = std::make_unique<TCLSettings>(folders);
-        FSettings->SetEngineLayers(&FLayers);
+        FSettings->SetSettingstring(S("Path.Languages"), FRoot + S("/lang"));
+        FSettings->SetSettingstring(S("Path.Skins"), FRoot + S("/skins"));
         FEngine = std::make_unique<TCLEngine>(*FSettings, FLang);
     }
     void TearDown() override
     {
         FEngine->SetSkin(S("Default")); // the application's look is shared by every test
         FEngine.reset();
-        FSettings->SetEngineLayers(nullptr);
+        qunsetenv("VELMARO_PROGRAM_DIR");
     }
     QString Lang(const char *name) const { return FRoot + S("/lang/") + S(name); }
     QString Skin(const char *name) const { return FRoot + S("/skins/") + S(name); }
@@ -100,7 +101,6 @@ protected:
     }
 
     QString FRoot;
-    TSettingEngineLayers FLayers;
     std::unique_ptr<TCLSettings> FSettings;
     TCLMultiLangData FLang;
     std::unique_ptr<TCLEngine> FEngine;
@@ -111,6 +111,7 @@ TEST_F(AppearanceFixture, LanguageSwitchReappliesEveryOpenWindow)
     FEngine->LoadSkinAndLanguage();
     EXPECT_EQ(FEngine->Language(), S("English"));
     auto window = MainWindow();
+    FEngine->Loaded(window.get());
     window->show();
     TfrmProbeDialog dialog(&FLang, window.get());
     dialog.open(); // modal, and open while the language changes
@@ -129,6 +130,9 @@ TEST_F(AppearanceFixture, LanguageSwitchReappliesEveryOpenWindow)
     EXPECT_EQ(window->actExit->text(), S("&Beenden"));
     EXPECT_EQ(window->mnuFile->title(), S("&Datei"));
     EXPECT_EQ(languages->title(), S("&Sprache"));
+    // The caption the language gave the window makes way for the program's title again.
+    EXPECT_TRUE(FEngine->AppTitle().startsWith(S("Velmaro")));
+    EXPECT_EQ(window->windowTitle(), FEngine->AppTitle());
     EXPECT_EQ(FEngine->SkinMenu(window.get())->title(), S("&Oberfläche"));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.lblTitle->text(), S("Titel:"));
@@ -159,11 +163,15 @@ TEST_F(AppearanceFixture, DarkSkinAndGermanOnTheMainWindow)
 {
     FEngine->LoadSkinAndLanguage();
     auto window = MainWindow();
-    auto *probe = new TfrmProbeDialog(&FLang);
-    TfrmMain::Dock(window->pnlCenterView, probe);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // One of every widget kind the windows use, as a dialog of its own.
+    TfrmProbeDialog probe(&FLang, window.get());
+    probe.resize(560, 560);
+    probe.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&probe));
     EXPECT_FALSE(test::SaveScreenshot(window.get(), S("lang_main_default_english")).isEmpty());
+    EXPECT_FALSE(test::SaveScreenshot(&probe, S("lang_widgets_default_english")).isEmpty());
 
     QSignalSpy skinChanged(FEngine.get(), &TCLEngine::OnSkinChanged);
     QMenu *skins = FEngine->SkinMenu(window.get());
@@ -181,6 +189,8 @@ TEST_F(AppearanceFixture, DarkSkinAndGermanOnTheMainWindow)
     FEngine->SetLanguage(S("German"));
     QTest::qWait(50);
     EXPECT_FALSE(test::SaveScreenshot(window.get(), S("lang_main_midnight_german")).isEmpty());
+    EXPECT_FALSE(test::SaveScreenshot(&probe, S("lang_widgets_midnight_german")).isEmpty());
+    probe.hide();
 
     window->mnuView->popup(window->mapToGlobal(QPoint(60, 20)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window->mnuView));

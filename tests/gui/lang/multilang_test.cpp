@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,8 @@ TEST(LanguageExport, WritesEveryOpenWindowOverTheWholeLanguage)
 {
     TCLMultiLangData lang;
     TfrmProbeDialog dlg(&lang);
+    auto *browser = new QWebEngineView(&dlg);
+    browser->setObjectName(S("wbMain"));
     QString text;
     TCLMultiLangLan out = Exported(lang, &text);
 
@@ -168,6 +171,12 @@ TEST(LanguageExport, WritesEveryOpenWindowOverTheWholeLanguage)
     EXPECT_FALSE(Has(out, "TfrmProbeDialog", "edtArtist.Text"));
     EXPECT_FALSE(text.contains(S(".Name=")));
     EXPECT_FALSE(text.contains(S("No name")));
+    EXPECT_FALSE(text.contains(S("wbMain."))); // the browser shows pages, not texts
+    // A label's text goes out once, under the name of its kind.
+    EXPECT_TRUE(Has(out, "TfrmProbeDialog", "lblInfo.Lines"));
+    EXPECT_FALSE(Has(out, "TfrmProbeDialog", "lblInfo.Caption"));
+    EXPECT_FALSE(Has(out, "TfrmProbeDialog", "lblTitle.Lines"));
+    EXPECT_FALSE(lang.ExcludeProps().contains(S("QWebEngineView:"))); // the settings stay
     // The rest of the language and a file description to fill in, in the canonical order.
     EXPECT_TRUE(Has(out, "SkinRes", "MSG_CAP_SHOWFLAG"));
     EXPECT_TRUE(Has(out, "LibRes", "Update.NetError"));

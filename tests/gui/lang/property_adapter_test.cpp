@@ -131,8 +131,14 @@ INSTANTIATE_TEST_SUITE_P(
                          return l;
                      },
                      "Lines", "a\r\n\r\nb\r\n", [](QObject *o) { return As<QLabel>(o)->text(); }, "a\n\nb"},
-        TAdapterCase{"plain_label_has_no_lines", [](QWidget *p) -> QObject * { return new QLabel(p); },
-                     "Lines", "a", nullptr, nullptr},
+        TAdapterCase{"plain_label_takes_lines_too", [](QWidget *p) -> QObject * { return new QLabel(p); },
+                     "Lines", "a\r\nb", [](QObject *o) { return As<QLabel>(o)->text(); }, "a\nb"},
+        TAdapterCase{"link_label_keeps_its_link",
+                     [](QWidget *p) -> QObject * {
+                         return new QLabel(S("<a href=\"#list\">Download List</a>"), p);
+                     },
+                     "Caption", "Downloads & Liste", [](QObject *o) { return As<QLabel>(o)->text(); },
+                     "<a href=\"#list\">Downloads &amp; Liste</a>"},
         TAdapterCase{"group_box", [](QWidget *p) -> QObject * { return new QGroupBox(p); }, "Caption",
                      "Allgemein", [](QObject *o) { return As<QGroupBox>(o)->title(); }, "Allgemein"},
         TAdapterCase{"tab_page", [](QWidget *p) -> QObject * { return TabPage(p); }, "Caption", "Zweite",

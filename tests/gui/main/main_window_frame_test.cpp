@@ -1,12 +1,15 @@
 // The window around the search: the close question while tasks run, the list file of a
 // window never shown, the close button, the options dialog and its log-on entry, the
 // parameter handed to the program, and the status line.
+#include "QtPrinters.h"
+
 #include "MainWindowFixture.h"
 
 #include "EventWait.h"
 #include "Screenshots.h"
 #include "SiteProcess.h"
 #include "TestEnv.h"
+#include "VelmaroProcess.h"
 
 #include "browse/SearchFrame.h"
 #include "download/MultiDownloader.h"
@@ -19,6 +22,7 @@
 #include "main/SettingsDialog.h"
 #include "main/StatusFrame.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -184,10 +188,46 @@ TEST_F(MainWindowFrame, ParameterIsSearchedOrRoutedAsALink)
               QStringLiteral("2"));
 }
 
+TEST_F(MainWindowFrame, SecondProgramWithAKeywordBringsItsResultsIntoTheFirst)
+{
+    // Two real programs on this suite's program folder and data folders.
+    VelmaroProcess first;
+    first.Start();
+    ASSERT_TRUE(first.WaitForLine(QStringLiteral("velmaro: first page loaded"))) << first.Output().toStdString();
+
+    VelmaroProcess second({QStringLiteral("Mira Lane")});
+    second.Start();
+    ASSERT_TRUE(second.WaitForExit());
+    EXPECT_EQ(second.ExitCode(), 0);
+    EXPECT_TRUE(second.HasLine(QStringLiteral("velmaro: handed over")));
+    EXPECT_FALSE(second.HasLine(QStringLiteral("results shown")));
+    EXPECT_TRUE(first.WaitForLine(QStringLiteral("velmaro: results shown for Mira Lane"))) << first.Output().toStdString();
+
+    // The start's own parameter is searched for the same way.
+    VelmaroProcess stop({QStringLiteral("-s")});
+    stop.Start();
+    ASSERT_TRUE(stop.WaitForExit());
+    ASSERT_TRUE(first.WaitForExit());
+    VelmaroProcess own({QStringLiteral("Glass Harbor")});
+    own.Start();
+    EXPECT_TRUE(own.WaitForLine(QStringLiteral("velmaro: results shown for Glass Harbor"))) << own.Output().toStdString();
+}
+
 TEST_F(MainWindowFrame, KeywordBoxHintAndClearEntry)
 {
     ShowWindow();
     TfrmSearchFrame *box = Window->frmSearchFrame;
+    // Leaving the empty box shows the grey hint; coming back takes it away.
+    QApplication::setActiveWindow(Window.get());
+    Window->btnSearchNow->setFocus();
+    PumpEvents(20);
+    EXPECT_EQ(box->Keyword(), QStringLiteral("Title/Artist/Album"));
+    EXPECT_EQ(box->cbKeyword->lineEdit()->palette().color(QPalette::Text), QColor(128, 128, 128));
+    box->cbKeyword->setFocus();
+    PumpEvents(20);
+    EXPECT_EQ(box->Keyword(), QString());
+
+    box->ClearKeyword();
     box->SaveKeyword(QStringLiteral("one"));
     box->SaveKeyword(QStringLiteral("two"));
     box->LoadKeywords();
@@ -200,16 +240,8 @@ TEST_F(MainWindowFrame, KeywordBoxHintAndClearEntry)
     EXPECT_EQ(box->cbKeyword->itemText(2), QStringLiteral("- Clear -"));
     emit box->cbKeyword->activated(2);
     EXPECT_EQ(box->cbKeyword->count(), 0);
-    EXPECT_TRUE(Engine->Settings().GetSettingInteger(QStringLiteral("keywordCount")) == 0);
-
-    // Leaving the empty box shows the grey hint; coming back takes it away.
-    Window->btnSearchNow->setFocus();
-    PumpEvents(20);
-    EXPECT_EQ(box->Keyword(), QStringLiteral("Title/Artist/Album"));
-    EXPECT_EQ(box->cbKeyword->lineEdit()->palette().color(QPalette::Text), QColor(128, 128, 128));
-    box->cbKeyword->lineEdit()->setFocus();
-    PumpEvents(20);
-    EXPECT_EQ(box->Keyword(), QString());
+    EXPECT_EQ(Engine->Settings().GetSettingInteger(QStringLiteral("keywordCount")), 0);
+    EXPECT_TRUE(box->Keyword().isEmpty() || box->IsShowingHint());
 }
 
 TEST_F(MainWindowFrame, StatusLineTakesBackATemporaryLine)
@@ -241,7 +273,7 @@ TEST_F(MainWindowFrame, EveryControlHasANameForScreenReaders)
         if (name.isEmpty())
             unnamed.append(w->objectName() + u':' + QString::fromLatin1(w->metaObject()->className()));
     }
-    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u' ').toStdString();
+    EXPECT_EQ(unnamed, QStringList());
 }
 
 } // namespace
