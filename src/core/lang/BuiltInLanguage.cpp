@@ -137,7 +137,6 @@ btnCancel.Caption=&Cancel
 btnOk.Caption=&Ok
 cbAutoCheckUpdate.Caption=&Automatically Check Update
 lblSupport.Caption=Support
-lblTimer.Caption=This window will close in {1} sec(s)...
 TfrmCLAboutForm.Caption=About {AppName}
 TfrmCLAboutForm.CopyRightLine1={AppName}
 TfrmCLAboutForm.CopyRightLine2=Version : {1}

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 #include <QWebEngineView>
@@ -43,8 +44,10 @@ void Report(const char *what)
     std::fflush(stdout);
 }
 
-// Reports once, when the first web view inside the window has loaded its first page (or
-// at once when the window holds none yet).
+// Reports once, when the centre view (or, without one, any web view of the window) has loaded
+// its first page. Frames may be docked while the window is built or a little later, so the
+// window is looked at until a view appears; with none after half a second, the shown window
+// is reported as it is.
 void WatchFirstPage(QWidget *window)
 {
     if (!ReportStart())
@@ -56,20 +59,29 @@ void WatchFirstPage(QWidget *window)
         *reported = true;
         Report("first page loaded");
     };
-    // Frames are docked while the window is built and may load before or after it shows.
-    QTimer::singleShot(0, window, [window, report] {
-        // The centre view's page is the one that counts; any other view when it has none.
+    auto *poll = new QTimer(window);
+    poll->setInterval(10);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, window, [window, poll, waited, report] {
         const QWidget *centre = window->findChild<QWidget *>(QStringLiteral("pnlCenterView"));
         auto views = centre ? centre->findChildren<QWebEngineView *>() : QList<QWebEngineView *>();
         if (views.isEmpty())
             views = window->findChildren<QWebEngineView *>();
         if (views.isEmpty()) {
-            report();
+            if (waited->elapsed() > 500) {
+                poll->stop();
+                poll->deleteLater();
+                report();
+            }
             return;
         }
+        poll->stop();
+        poll->deleteLater();
         for (QWebEngineView *view : views)
             QObject::connect(view, &QWebEngineView::loadFinished, window, [report] { report(); });
     });
+    poll->start();
 }
 
 QStringList Arguments(int argc, char **argv)

@@ -1,6 +1,7 @@
 // The update dialog against the stand-in site's update reply: what it shows for each reply,
 // what it stores (hostile __MODIFY__. lines refused), the network error, the countdown with
 // its 5-second floor, Escape while connecting and the compact layout.
+#include "FileFixtures.h"
 #include "FrameTestEnv.h"
 #include "Screenshots.h"
 #include "SiteProcess.h"
@@ -189,6 +190,10 @@ TEST_F(UpdateFormTest, OkOpensThePageAndKeepsTheCheckBox)
 TEST_F(UpdateFormTest, CountdownHasAFiveSecondFloor)
 {
     CLSettings().SetSettingInteger(QStringLiteral("Update.DelaySeconds"), 2);
+    // The built-in texts have no countdown line; a language file brings it.
+    const QString lan = test::MakeTempFolder(QStringLiteral("lan")) + QStringLiteral("/Test.lan");
+    test::WriteBytes(lan, "[Info]\nLanguage=Test\n[LibRes]\nlblTimer.Caption=Closes in {1} sec(s)\n");
+    ASSERT_TRUE(FLang.LoadCurrentFromFile(lan));
     ReplyWith(QStringLiteral("result=0"));
     TfrmCLUpdateForm dialog(*FEngine, nullptr);
     EXPECT_EQ(dialog.DelaySeconds(), 5);
@@ -200,7 +205,7 @@ TEST_F(UpdateFormTest, CountdownHasAFiveSecondFloor)
     ASSERT_TRUE(shown.wait(30000));
     const qint64 shownAt = clock.elapsed();
     QTRY_VERIFY_WITH_TIMEOUT(dialog.lblTimer->isVisible(), 2000);
-    EXPECT_EQ(dialog.lblTimer->text(), QStringLiteral("This window will close in 5 sec(s)..."));
+    EXPECT_EQ(dialog.lblTimer->text(), QStringLiteral("Closes in 5 sec(s)"));
     test::SaveScreenshot(&dialog, QStringLiteral("frame_update_countdown"));
     ASSERT_TRUE(closed.wait(10000));
     EXPECT_GE(clock.elapsed() - shownAt, 5000);
