@@ -146,7 +146,14 @@ bool TDownloadRelay::Download(const TUrlInfo &info)
     song.Title = dialog.edtTitle->text();
     song.Artist = dialog.cbArtist->currentText();
     song.Album = dialog.cbAlbum->currentText();
-    return QueueSong(song, dialog.GetSaveToFullPath(QStringLiteral(".mp3")), dialog.cbbRate->currentIndex());
+    QueueSong(song, dialog.GetSaveToFullPath(QStringLiteral(".mp3")), dialog.cbbRate->currentIndex());
+    return true;
+}
+
+void TDownloadRelay::StopConversions()
+{
+    FConverter->CancelAll();
+    FConverter->WaitForDone();
 }
 
 bool TDownloadRelay::QueueSong(TUrlInfo info, const QString &strSavePath, int iRateIndex)
@@ -181,9 +188,7 @@ bool TDownloadRelay::CloseQuery()
     TraceTag(QStringLiteral("Main"), QStringLiteral("Close Query"));
     FManager->StopAll();
     TraceTag(QStringLiteral("Main"), QStringLiteral("Stop All"));
-    // Songs being made are given up: their tasks are found again at the next start, failed.
-    FConverter->CancelAll();
-    FConverter->WaitForDone();
+    StopConversions();
     if (!FListFileName.isEmpty()) {
         SaveList();
         TraceTag(QStringLiteral("Main"), QStringLiteral("Save download list"));
