@@ -12,6 +12,7 @@
 #include "download/YoutubeFLVGet.h"
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
+#include "main/FormText.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -68,8 +69,10 @@ void TDownloadRelay::Init(const QString &strModuleFolder)
     };
     FConverter = std::make_unique<TMp3Converter>(strModuleFolder, &engine, appText);
     FModel = std::make_unique<TDownloadListModel>(appText);
-    FModel->SetHeaders({QStringLiteral("Title"), QStringLiteral("Save Location"), QStringLiteral("Length"),
-                        QStringLiteral("Status")});
+    QStringList headers;
+    for (int column = 0; column < TDownloadListModel::ColCount; ++column)
+        headers << FormText(engine, QStringLiteral("TfrmDownloadList"), QStringLiteral("lvDL.Columns[%1]").arg(column));
+    FModel->SetHeaders(headers);
     FEvents = std::make_unique<TDownloadEvents>(*FManager, *FConverter, FModel.get(), appText);
     DownloadURL = [&settings] { return settings.GetSettingString(QStringLiteral("DownloadURL")); };
     OpenPath = [](const QString &strPath) { return ShellOpenFile(strPath, QString()); };

@@ -58,7 +58,6 @@ TfrmSettings::TfrmSettings(TCLEngine &engine, TMultiDownloader &manager, QWidget
     cbShowAddTask = check("cbShowAddTask");
     // The download dialog's proposal of artist and title from "Artist - Title".
     cbArtistFromTitle = check("cbArtistFromTitle");
-    cbArtistFromTitle->setText(engine.GetAppString(QStringLiteral("Options.SplitArtistTitle")));
 
     auto *maxRow = new QHBoxLayout();
     auto *lblMaxTasks = new QLabel(FormText(engine, KForm, QStringLiteral("lblMaxTasks")), page);

@@ -83,7 +83,7 @@ TEST_F(DownloadFromWindow, TypedKeywordBecomesATaggedSong)
     EXPECT_TRUE(proposedName.startsWith(QStringLiteral("Mira Lane - "))) << proposedName.toStdString();
 
     const TDownloadList &list = std::as_const(Window->Downloader()).DownloadList();
-    ASSERT_TRUE(WaitFor([&] { return list.Items(0)->DownloadState() == KFinished && downloads->Events().PendingCount() == 0
+    ASSERT_TRUE(WaitFor([&] { return (list.Items(0)->DownloadState() == KFinished && downloads->Events().PendingCount() == 0)
                                      || list.Items(0)->DownloadState() == KFailed; }, 120000));
     ASSERT_TRUE(WaitFor([&] { return model.RowStatus(0) == QStringLiteral("Finished"); }, 5000)) << seen.join(u'|').toStdString();
     record();
