@@ -137,6 +137,7 @@ btnCancel.Caption=&Cancel
 btnOk.Caption=&Ok
 cbAutoCheckUpdate.Caption=&Automatically Check Update
 lblSupport.Caption=Support
+lblTimer.Caption=This window will close in {1} sec(s)...
 TfrmCLAboutForm.Caption=About {AppName}
 TfrmCLAboutForm.CopyRightLine1={AppName}
 TfrmCLAboutForm.CopyRightLine2=Version : {1}
@@ -233,6 +234,7 @@ btnAdvSearch.Caption=Search MP3 Now!
 lblDownloadList.Caption=Download List
 
 [TfrmCenterView]
+pcMain.AccessibleName=Pages
 tsResult.Caption=Result
 tsHome.Caption=Hot Songs
 tsCategory.Caption=Categories

@@ -95,6 +95,8 @@ TfrmMain::TfrmMain(TCLEngine &engine, QWidget *parent)
     resize(890, 760);
 
     PlaceWindow();
+    // The start's parameter, or one a later start hands over, arrives from the engine.
+    connect(&FEngine, &TCLEngine::OnCmdFile, this, &TfrmMain::OnCmdFile);
     ApplyMainSkin(this);
     mdDownloader->SetMaxTasks(FEngine.Settings().GetSettingInteger(QStringLiteral("Settings.MaxTasks")));
     const int height = FEngine.Settings().GetSettingInteger(QStringLiteral("MainForm.Height"));
