@@ -1,11 +1,17 @@
 #include "Bench.h"
 
 #include <QCoreApplication>
+#ifdef VELMARO_BENCH_GUI
+#include "frame/WebEnvironment.h"
+
+#include <QApplication>
+#endif
 
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace velmaro::bench {
@@ -50,7 +56,18 @@ double BestOfMs(int iRepeats, const std::function<void()> &fn)
 int main(int argc, char **argv)
 {
     using namespace velmaro::bench;
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+#ifdef VELMARO_BENCH_GUI
+    // The window benchmarks run the real windows, offscreen unless a platform is asked for.
+    if (argc > 1 && std::string(argv[1]).rfind("window-", 0) == 0) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        velmaro::PrepareWebEnvironment();
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+#endif
+    if (!app)
+        app = std::make_unique<QCoreApplication>(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
         std::fprintf(stderr, "usage: velmaro-bench NAME [ARGS...]\n");
