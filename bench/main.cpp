@@ -62,7 +62,8 @@ int main(int argc, char **argv)
     [[maybe_unused]] const auto chosen = argc > 1 ? Registry().find(argv[1]) : Registry().end();
     std::unique_ptr<QCoreApplication> application;
 #ifdef VELMARO_BENCH_GUI
-    if (chosen != Registry().end() && chosen->second.windows) {
+    if (chosen != Registry().end()
+        && (chosen->second.windows || chosen->first.rfind("window-", 0) == 0)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         velmaro::PrepareWebEnvironment();

@@ -258,6 +258,11 @@ QVariant TDownloadListModel::data(const QModelIndex &index, int role) const
         if (!row.Reason.isEmpty())
             return row.Reason;
         return index.column() == ColSavePath ? row.SavePath : row.Title;
+    case Qt::ForegroundRole:
+        // A row that says why it failed shows its status in red.
+        if (index.column() == ColStatus && !row.Reason.isEmpty())
+            return QColor(0xb0, 0x20, 0x20);
+        break;
     case ImageRole:
         return row.Image;
     case ProgressRole:

@@ -3,6 +3,7 @@
 #include "browse/CenterView.h"
 #include "browse/SearchFrame.h"
 #include "common/FileUtils.h"
+#include "download/DownloadRelay.h"
 #include "download/MultiDownloader.h"
 #include "download/TaskIntake.h"
 #include "frame/CLEngine.h"
@@ -106,6 +107,8 @@ TfrmMain::TfrmMain(TCLEngine &engine, QWidget *parent)
 TfrmMain::~TfrmMain()
 {
     // The frames report into this window and its current info: they go first.
+    delete FDownloads;
+    FDownloads = nullptr;
     delete frmCenterView;
     frmCenterView = nullptr;
     delete frmSearchFrame;
