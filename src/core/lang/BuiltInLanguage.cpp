@@ -187,9 +187,80 @@ Status.Ready=Ready
 Text.AdvanceSearch=Advance Search:
 Text.BlankKeyWord=Title/Artist/Album
 Text.ClearRecent=- Clear -
+Text.FetchFailed=The page {1} could not be loaded: {2}.
+Text.FetchNoAddress=there is no address for this page
+Text.FetchNoAnswer=the site did not answer
+Text.FetchStatus=the site answered with the error {1}
+Text.PageFailedTitle=This page could not be shown
 Tpl.CategoryFile=res\categories_en.html
 Tpl.KeywordListFile=res\keywordlist_en.html
 Tpl.ResultFile=res\result_en.html
+
+[TfrmMain]
+frmMain.Caption={AppName}
+miFile.Caption=&File
+miView.Caption=&View
+miTools.Caption=&Tools
+miHelp.Caption=&Help
+miRepeatMode.Caption=&Repeat Mode
+actOpen.Caption=Open...
+actOption.Caption=&Options...
+actExit.Caption=&Exit
+actAlwaysOnTop.Caption=&Always On Top
+actDownloadList.Caption=Download List
+actHotSongs.Caption=&Hot Songs
+actCategory.Caption=&Categories
+actClearFinishedTask.Caption=Clear &Completed
+actClearAll.Caption=&Remove All
+actOpenFile.Caption=&Open Destination File
+actOpenContainingFolder.Caption=Open Destination &Folder
+actRemoveTask.Caption=&Remove Task
+actMoveUp.Caption=Move &Up
+actMoveDown.Caption=Move &Down
+actRestart.Caption=&Download again
+actHelp.Caption=&Help Center...
+actHome.Caption=Home &Page...
+actUpdate.Caption=&Update...
+actAbout.Caption=&About...
+actRepeatOff.Caption=Repeat Off
+actRepeatOne.Caption=Repeat One
+actRepeatAll.Caption=Repeat All
+actSkin.Caption=Change &Skin
+actLanguage.Caption=Change &Language
+actGetMoreLanguage.Caption=&More Languages...
+lblSearchTitle.Caption=Search Keywords
+cbAdvanceOptions.Caption=Advanced
+btnSearchNow.Caption=Search MP3 Now!
+lblHint.Lines=Don't know what to look for?<BR><BR>Hot Songs recommends a weekly chart of the 100 hottest songs.<BR><BR>Categories lists the hottest songs of 14 categories.
+lblAdvTitle.Caption=Advanced Search
+lblArtist.Caption=&Artist:
+lblTitle.Caption=T&itle:
+lblAlbum.Caption=Al&bum:
+lblEdition.Caption=&Edition:
+cbbEdition.Items=search all editions<BR>live edtion<BR>unplugged edtion<BR>remix edition<BR>cover edition<BR>piano edition<BR>guitar edition
+cbAdv.Caption=Advanced
+btnAdvSearch.Caption=Search MP3 Now!
+lblDownloadList.Caption=Download List
+
+[TfrmCenterView]
+tsResult.Caption=Result
+tsHome.Caption=Hot Songs
+tsCategory.Caption=Categories
+
+[TfrmSearchFrame]
+cbKeyword.AccessibleName=Search keywords
+
+[TfrmSettings]
+frmSettings.Caption=Options
+tsGeneral.Caption=General
+cbAutoRun.Caption=Automatically run when I log on
+cbAutoUpdate.Caption=Automatically check for updates when starts
+cbRestart.Caption=Restart incomplete task when starts
+cbShowAddTask.Caption=Show Download List when a new task is added.
+lblMaxTasks.Caption=Max simultaneous &jobs
+btnClearShowAgainFlag.Caption=Clear Show Again Flag
+btnOk.Caption=&OK
+btnCancel.Caption=Cancel
 
 )LAN";
 

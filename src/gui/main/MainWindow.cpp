@@ -1,18 +1,44 @@
 #include "main/MainWindow.h"
 
+#include "browse/CenterView.h"
+#include "browse/SearchFrame.h"
+#include "common/FileUtils.h"
+#include "download/MultiDownloader.h"
+#include "download/TaskIntake.h"
 #include "frame/CLEngine.h"
+#include "frame/CLSettings.h"
+#include "main/FormText.h"
+#include "main/StatusFrame.h"
+#include "main/TrayIcon.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
+
+// The icon is compiled into the windows' static library: the linker keeps it only when asked.
+static void InitWindowResources()
+{
+    Q_INIT_RESOURCE(velmaro);
+}
 
 namespace velmaro {
 
 namespace {
+
+TfrmMain *g_mainWindow = nullptr;
+const QString KForm = QStringLiteral("TfrmMain");
 
 QWidget *MakePanel(const char *name, QWidget *parent)
 {
@@ -31,20 +57,63 @@ QWidget *MakeContainer(const char *name, QWidget *parent)
     return panel;
 }
 
+QString StripMnemonic(QString strText)
+{
+    return strText.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+}
+
 } // namespace
 
+TfrmMain *frmMain()
+{
+    return g_mainWindow;
+}
+
 TfrmMain::TfrmMain(TCLEngine &engine, QWidget *parent)
-    : QMainWindow(parent), FEngine(engine)
+    : QMainWindow(parent),
+      FEngine(engine),
+      FCurrentInfo([&engine](const QString &name) { return engine.Settings().GetSettingString(name); },
+                   &engine, [&engine](const QString &key) { return engine.GetAppString(key); })
 {
     setObjectName(QStringLiteral("frmMain"));
+    g_mainWindow = this;
+    setWindowTitle(FEngine.GetAppString(QStringLiteral("AppName")));
+    InitWindowResources();
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("velmaro"), QIcon(QStringLiteral(":/velmaro/velmaro.svg"))));
+    mdDownloader = new TMultiDownloader(this);
+    mdDownloader->setObjectName(QStringLiteral("mdDownloader"));
+    FTaskIntake = std::make_unique<TTaskIntake>(*mdDownloader, FEngine.Settings(), &FEngine,
+                                                [this](const QString &key) { return AppText(FEngine, key); });
     CreateActions();
     CreateMenus();
     CreateLayout();
+    CreateSearchPanels();
+    CreateTray();
+    ConnectActions();
     setMinimumSize(890, 600);
     resize(890, 760);
+
+    PlaceWindow();
+    ApplyMainSkin(this);
+    mdDownloader->SetMaxTasks(FEngine.Settings().GetSettingInteger(QStringLiteral("Settings.MaxTasks")));
+    const int height = FEngine.Settings().GetSettingInteger(QStringLiteral("MainForm.Height"));
+    if (height > 0)
+        resize(width(), qMax(height, minimumHeight()));
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    // The frames report into this window and its current info: they go first.
+    delete frmCenterView;
+    frmCenterView = nullptr;
+    delete frmSearchFrame;
+    frmSearchFrame = nullptr;
+    delete frmStatus;
+    frmStatus = nullptr;
+    FEngine.Settings().SetSettingInteger(QStringLiteral("Settings.MaxTasks"), mdDownloader->MaxTasks());
+    if (g_mainWindow == this)
+        g_mainWindow = nullptr;
+}
 
 void TfrmMain::Dock(QWidget *aContainer, QWidget *aFrame)
 {
@@ -53,61 +122,70 @@ void TfrmMain::Dock(QWidget *aContainer, QWidget *aFrame)
     aFrame->show();
 }
 
-QAction *TfrmMain::MakeAction(const char *name, const QString &caption)
+QString TfrmMain::Caption(const QString &strComp, const QString &strProp)
 {
-    auto *action = new QAction(caption, this);
+    return FormText(FEngine, KForm, strComp, strProp);
+}
+
+QAction *TfrmMain::MakeAction(const char *name)
+{
+    auto *action = new QAction(this);
     action->setObjectName(QString::fromLatin1(name));
+    action->setText(Caption(action->objectName()));
     return action;
 }
 
 void TfrmMain::CreateActions()
 {
-    actOpen = MakeAction("actOpen", QStringLiteral("Open..."));
-    actOption = MakeAction("actOption", QStringLiteral("&Options..."));
-    actExit = MakeAction("actExit", QStringLiteral("&Exit"));
-    actAlwaysOnTop = MakeAction("actAlwaysOnTop", QStringLiteral("&Always On Top"));
+    actOpen = MakeAction("actOpen");
+    actOption = MakeAction("actOption");
+    actExit = MakeAction("actExit");
+    actExit->setShortcut(QKeySequence::Quit);
+    actAlwaysOnTop = MakeAction("actAlwaysOnTop");
     actAlwaysOnTop->setCheckable(true);
-    actDownloadList = MakeAction("actDownloadList", QStringLiteral("Download List"));
+    actDownloadList = MakeAction("actDownloadList");
     actDownloadList->setCheckable(true);
-    actHotSongs = MakeAction("actHotSongs", QStringLiteral("&Hot Songs"));
-    actCategory = MakeAction("actCategory", QStringLiteral("&Categories"));
-    actClearFinishedTask = MakeAction("actClearFinishedTask", QStringLiteral("Clear &Completed"));
-    actClearAll = MakeAction("actClearAll", QStringLiteral("&Remove All"));
-    actOpenFile = MakeAction("actOpenFile", QStringLiteral("&Open Destination File"));
-    actOpenContainingFolder =
-        MakeAction("actOpenContainingFolder", QStringLiteral("Open Destination &Folder"));
-    actRemoveTask = MakeAction("actRemoveTask", QStringLiteral("&Remove Task"));
-    actMoveUp = MakeAction("actMoveUp", QStringLiteral("Move &Up"));
-    actMoveDown = MakeAction("actMoveDown", QStringLiteral("Move &Down"));
-    actRestart = MakeAction("actRestart", QStringLiteral("&Download again"));
-    actHelp = MakeAction("actHelp", QStringLiteral("&Help Center..."));
-    actHome = MakeAction("actHome", QStringLiteral("Home &Page..."));
-    actUpdate = MakeAction("actUpdate", QStringLiteral("&Update..."));
-    actAbout = MakeAction("actAbout", QStringLiteral("&About..."));
-    actRepeatOff = MakeAction("actRepeatOff", QStringLiteral("Repeat Off"));
-    actRepeatOne = MakeAction("actRepeatOne", QStringLiteral("Repeat One"));
-    actRepeatAll = MakeAction("actRepeatAll", QStringLiteral("Repeat All"));
+    actHotSongs = MakeAction("actHotSongs");
+    actCategory = MakeAction("actCategory");
+    actClearFinishedTask = MakeAction("actClearFinishedTask");
+    actClearAll = MakeAction("actClearAll");
+    actOpenFile = MakeAction("actOpenFile");
+    actOpenContainingFolder = MakeAction("actOpenContainingFolder");
+    actRemoveTask = MakeAction("actRemoveTask");
+    actMoveUp = MakeAction("actMoveUp");
+    actMoveDown = MakeAction("actMoveDown");
+    actRestart = MakeAction("actRestart");
+    actHelp = MakeAction("actHelp");
+    actHome = MakeAction("actHome");
+    actUpdate = MakeAction("actUpdate");
+    actAbout = MakeAction("actAbout");
+    actRepeatOff = MakeAction("actRepeatOff");
+    actRepeatOne = MakeAction("actRepeatOne");
+    actRepeatAll = MakeAction("actRepeatAll");
     auto *repeat = new QActionGroup(this);
     for (QAction *a : {actRepeatOff, actRepeatOne, actRepeatAll}) {
         a->setCheckable(true);
         repeat->addAction(a);
     }
-    actSkin = MakeAction("actSkin", QStringLiteral("Change &Skin"));
-    actLanguage = MakeAction("actLanguage", QStringLiteral("Change &Language"));
-    actGetMoreLanguage = MakeAction("actGetMoreLanguage", QStringLiteral("&More Languages..."));
+    actSkin = MakeAction("actSkin");
+    actLanguage = MakeAction("actLanguage");
+    actGetMoreLanguage = MakeAction("actGetMoreLanguage");
     for (QAction *a : {actSkin, actLanguage, actGetMoreLanguage})
         a->setVisible(false);
 }
 
 void TfrmMain::CreateMenus()
 {
-    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
-    mnuFile->setObjectName(QStringLiteral("miFile"));
+    auto menu = [this](QMenu *m, const char *name) {
+        m->setObjectName(QString::fromLatin1(name));
+        m->setTitle(Caption(m->objectName()));
+        return m;
+    };
+    mnuFile = menu(menuBar()->addMenu(QString()), "miFile");
     mnuFile->addSeparator();
     mnuFile->addAction(actExit);
 
-    mnuView = menuBar()->addMenu(QStringLiteral("&View"));
-    mnuView->setObjectName(QStringLiteral("miView"));
+    mnuView = menu(menuBar()->addMenu(QString()), "miView");
     mnuView->addAction(actAlwaysOnTop);
     mnuView->addAction(actDownloadList);
     mnuView->addSeparator();
@@ -118,15 +196,13 @@ void TfrmMain::CreateMenus()
     mnuView->addAction(actLanguage);
     mnuView->addAction(actGetMoreLanguage);
 
-    mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    mnuTools->setObjectName(QStringLiteral("miTools"));
+    mnuTools = menu(menuBar()->addMenu(QString()), "miTools");
     mnuTools->addAction(actClearFinishedTask);
     mnuTools->addAction(actClearAll);
     mnuTools->addSeparator();
     mnuTools->addAction(actOption);
 
-    mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
-    mnuHelp->setObjectName(QStringLiteral("miHelp"));
+    mnuHelp = menu(menuBar()->addMenu(QString()), "miHelp");
     mnuHelp->addAction(actHelp);
     mnuHelp->addAction(actHome);
     mnuHelp->addSeparator();
@@ -134,9 +210,8 @@ void TfrmMain::CreateMenus()
     mnuHelp->addSeparator();
     mnuHelp->addAction(actAbout);
 
-    // Lives in the tray menu; hidden until the tray exists.
-    mnuRepeatMode = new QMenu(QStringLiteral("&Repeat Mode"), this);
-    mnuRepeatMode->setObjectName(QStringLiteral("miRepeatMode"));
+    // Lives in the tray menu, hidden until the player offers repeat modes.
+    mnuRepeatMode = menu(new QMenu(this), "miRepeatMode");
     mnuRepeatMode->addAction(actRepeatOff);
     mnuRepeatMode->addAction(actRepeatOne);
     mnuRepeatMode->addAction(actRepeatAll);
@@ -168,11 +243,6 @@ void TfrmMain::CreateLayout()
     auto *searchLayout = new QVBoxLayout(pnlSearchContainer);
     searchLayout->setContentsMargins(0, 0, 0, 0);
     pnlNormal = MakePanel("pnlNormal", pnlSearchContainer);
-    auto *normalLayout = new QVBoxLayout(pnlNormal);
-    normalLayout->setContentsMargins(4, 4, 4, 4);
-    pnlSearch = MakeContainer("pnlSearch", pnlNormal);
-    normalLayout->addWidget(pnlSearch);
-    normalLayout->addStretch(1);
     searchLayout->addWidget(pnlNormal);
     work->addWidget(pnlSearchContainer);
     pnlCenterView = MakeContainer("pnlCenterView", pnlCMain);
@@ -198,10 +268,11 @@ void TfrmMain::CreateLayout()
     lblDownloadList = new QLabel(pnlStatus);
     lblDownloadList->setObjectName(QStringLiteral("lblDownloadList"));
     lblDownloadList->setTextFormat(Qt::RichText);
-    lblDownloadList->setText(QStringLiteral("<a href=\"#list\">Download List</a>"));
-    lblDownloadList->setTextInteractionFlags(Qt::LinksAccessibleByMouse
-                                             | Qt::LinksAccessibleByKeyboard);
-    lblDownloadList->setAccessibleName(QStringLiteral("Download List"));
+    const QString listCaption = Caption(QStringLiteral("lblDownloadList"));
+    lblDownloadList->setText(QStringLiteral("<a href=\"#list\">%1</a>").arg(listCaption.toHtmlEscaped()));
+    lblDownloadList->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    lblDownloadList->setFocusPolicy(Qt::TabFocus);
+    lblDownloadList->setAccessibleName(StripMnemonic(listCaption));
     connect(lblDownloadList, &QLabel::linkActivated, actDownloadList, &QAction::trigger);
     statusLayout->addWidget(lblDownloadList);
     cmain->addWidget(pnlStatus);
@@ -214,6 +285,155 @@ void TfrmMain::CreateLayout()
     splBottom->setSizes({635, 125});
 
     setCentralWidget(central);
+}
+
+void TfrmMain::CreateSearchPanels()
+{
+    // The normal panel: keyword box, "Advanced", the search button and a few words of help.
+    auto *normal = new QVBoxLayout(pnlNormal);
+    normal->setContentsMargins(8, 8, 8, 8);
+    lblSearchTitle = new QLabel(Caption(QStringLiteral("lblSearchTitle")), pnlNormal);
+    lblSearchTitle->setObjectName(QStringLiteral("lblSearchTitle"));
+    QFont bold = lblSearchTitle->font();
+    bold.setBold(true);
+    lblSearchTitle->setFont(bold);
+    normal->addWidget(lblSearchTitle);
+    pnlSearch = MakeContainer("pnlSearch", pnlNormal);
+    normal->addWidget(pnlSearch);
+    auto *row = new QHBoxLayout();
+    cbAdvanceOptions = new QCheckBox(Caption(QStringLiteral("cbAdvanceOptions")), pnlNormal);
+    cbAdvanceOptions->setObjectName(QStringLiteral("cbAdvanceOptions"));
+    row->addWidget(cbAdvanceOptions);
+    normal->addLayout(row);
+    btnSearchNow = new QPushButton(Caption(QStringLiteral("btnSearchNow")), pnlNormal);
+    btnSearchNow->setObjectName(QStringLiteral("btnSearchNow"));
+    normal->addWidget(btnSearchNow);
+    lblHint = new QLabel(pnlNormal);
+    lblHint->setObjectName(QStringLiteral("lblHint"));
+    lblHint->setWordWrap(true);
+    lblHint->setText(FormTextList(FEngine, KForm, QStringLiteral("lblHint"), QStringLiteral("Lines")).join(u'\n'));
+    normal->addSpacing(12);
+    normal->addWidget(lblHint);
+    normal->addStretch(1);
+
+    // The advanced panel slides over the normal one; it is placed by hand, not by a layout.
+    pnlAdv = MakePanel("pnlAdv", pnlSearchContainer);
+    pnlAdv->setAutoFillBackground(true);
+    pnlAdv->setGeometry(0, -299, 200, 299);
+    pnlAdv->hide();
+    auto *adv = new QVBoxLayout(pnlAdv);
+    adv->setContentsMargins(8, 8, 8, 8);
+    auto *advTitle = new QLabel(Caption(QStringLiteral("lblAdvTitle")), pnlAdv);
+    advTitle->setObjectName(QStringLiteral("lblAdvTitle"));
+    advTitle->setFont(bold);
+    adv->addWidget(advTitle);
+    auto *form = new QFormLayout();
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    auto edit = [&](const char *name, const char *label) {
+        auto *box = new QLineEdit(pnlAdv);
+        box->setObjectName(QString::fromLatin1(name));
+        auto *lbl = new QLabel(Caption(QString::fromLatin1(label)), pnlAdv);
+        lbl->setObjectName(QString::fromLatin1(label));
+        lbl->setBuddy(box);
+        box->setAccessibleName(StripMnemonic(lbl->text()).remove(u':'));
+        form->addRow(lbl, box);
+        return box;
+    };
+    edtArtist = edit("edtArtist", "lblArtist");
+    edtTitle = edit("edtTitle", "lblTitle");
+    edtAlbum = edit("edtAlbum", "lblAlbum");
+    cbbEdition = new QComboBox(pnlAdv);
+    cbbEdition->setObjectName(QStringLiteral("cbbEdition"));
+    cbbEdition->addItems(FormTextList(FEngine, KForm, QStringLiteral("cbbEdition")));
+    auto *lblEdition = new QLabel(Caption(QStringLiteral("lblEdition")), pnlAdv);
+    lblEdition->setObjectName(QStringLiteral("lblEdition"));
+    lblEdition->setBuddy(cbbEdition);
+    cbbEdition->setAccessibleName(StripMnemonic(lblEdition->text()).remove(u':'));
+    form->addRow(lblEdition, cbbEdition);
+    adv->addLayout(form);
+    cbAdv = new QCheckBox(Caption(QStringLiteral("cbAdv")), pnlAdv);
+    cbAdv->setObjectName(QStringLiteral("cbAdv"));
+    cbAdv->setChecked(true);
+    adv->addWidget(cbAdv);
+    btnAdvSearch = new QPushButton(Caption(QStringLiteral("btnAdvSearch")), pnlAdv);
+    btnAdvSearch->setObjectName(QStringLiteral("btnAdvSearch"));
+    adv->addWidget(btnAdvSearch);
+    adv->addStretch(1);
+    // Enter in any box of the panel searches.
+    for (QLineEdit *box : {edtArtist, edtTitle, edtAlbum})
+        connect(box, &QLineEdit::returnPressed, this, &TfrmMain::btnAdvSearchClick);
+
+    tmrAdv = new QTimer(this);
+    tmrAdv->setObjectName(QStringLiteral("tmrAdv"));
+    tmrAdv->setInterval(10);
+    tmrNormal = new QTimer(this);
+    tmrNormal->setObjectName(QStringLiteral("tmrNormal"));
+    tmrNormal->setInterval(10);
+    connect(tmrAdv, &QTimer::timeout, this, &TfrmMain::tmrAdvTimer);
+    connect(tmrNormal, &QTimer::timeout, this, &TfrmMain::tmrNormalTimer);
+    connect(cbAdvanceOptions, &QCheckBox::clicked, this, &TfrmMain::cbAdvanceOptionsClick);
+    connect(cbAdv, &QCheckBox::clicked, this, &TfrmMain::cbAdvClick);
+    connect(btnAdvSearch, &QPushButton::clicked, this, &TfrmMain::btnAdvSearchClick);
+}
+
+void TfrmMain::CreateTray()
+{
+    mnuTray = new QMenu(this);
+    mnuTray->setObjectName(QStringLiteral("pmTray"));
+    mnuTray->addAction(actOpen);
+    mnuTray->addAction(actOption);
+    mnuTray->addSeparator();
+    mnuTray->addMenu(mnuRepeatMode)->setVisible(false);
+    mnuTray->addSeparator();
+    mnuTray->addAction(actHome);
+    mnuTray->addAction(actUpdate);
+    mnuTray->addAction(actHelp);
+    mnuTray->addAction(actAbout);
+    mnuTray->addSeparator();
+    mnuTray->addAction(actExit);
+    FTray = new TMainTray(mnuTray, windowTitle(), this);
+    connect(FTray, &TMainTray::OnOpen, this, &TfrmMain::actOpenExecute);
+}
+
+void TfrmMain::cbAdvanceOptionsClick(bool bChecked)
+{
+    if (!bChecked || tmrAdv->isActive())
+        return;
+    tmrNormal->stop();
+    pnlAdv->setGeometry(0, -pnlAdv->height(), pnlSearchContainer->width(), pnlAdv->height());
+    pnlAdv->show();
+    pnlAdv->raise();
+    tmrAdv->start();
+}
+
+void TfrmMain::tmrAdvTimer()
+{
+    pnlAdv->move(0, pnlAdv->y() + 30);
+    if (pnlAdv->y() >= 0) {
+        pnlAdv->move(0, 0);
+        cbAdvanceOptions->setChecked(false);
+        tmrAdv->stop();
+        edtArtist->setFocus();
+    }
+}
+
+void TfrmMain::cbAdvClick(bool bChecked)
+{
+    if (bChecked || tmrNormal->isActive())
+        return;
+    tmrAdv->stop();
+    tmrNormal->start();
+}
+
+void TfrmMain::tmrNormalTimer()
+{
+    pnlAdv->move(0, pnlAdv->y() - 30);
+    if (pnlAdv->y() <= -pnlAdv->height()) {
+        pnlAdv->hide();
+        tmrNormal->stop();
+        cbAdv->setChecked(true);
+        cbAdvanceOptions->setFocus();
+    }
 }
 
 } // namespace velmaro

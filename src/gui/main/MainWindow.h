@@ -1,16 +1,32 @@
 #pragma once
 
+#include "download/CurrentInfo.h"
+#include "download/UrlInfo.h"
+
 #include <QMainWindow>
 
+#include <memory>
+
 class QAction;
+class QCheckBox;
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
+class QPushButton;
 class QSplitter;
+class QTimer;
 class QWidget;
 
 namespace velmaro {
 
 class TCLEngine;
+class TMainTray;
+class TMultiDownloader;
+class TTaskIntake;
+class TfrmCenterView;
+class TfrmSearchFrame;
+class TfrmStatus;
 
 // The program's only top-level window: menus, the working area and the containers the
 // frames are docked into (centre view, keyword box, player, download list, status line).
@@ -22,6 +38,74 @@ public:
 
     // Puts a frame into one of the containers (its only child), filling it.
     static void Dock(QWidget *aContainer, QWidget *aFrame);
+
+    // Carries out what a page link asks for; false for an action this program does not know.
+    bool DoUrlAction(const TUrlInfo &info);
+    // Checks the keyword and starts the search for one result page.
+    void StartSearch(const QString &strKeyword, int iPage);
+    // The download dialog for one song and, when confirmed, its task (the download windows).
+    void Download(const TUrlInfo &info);
+    // Plays one song of the result page (the player frame).
+    void Play(const TUrlInfo &info);
+    // The status line: how many tasks are running.
+    void UpdateStatusInfo();
+    // Runs a script in the result page (ShowIcon, ShowDIcon); failures are ignored.
+    void ExecPageScript(const QString &strScript);
+    // Gives a frame or dialog the main window's skin.
+    void ApplyMainSkin(QWidget *aForm);
+    void ShowDownloadList(bool aVisible);
+    void SetAlwaysOnTop(bool bValue);
+    // Ends the program: the close question when tasks run, then the close sequence. True
+    // when the window closed.
+    bool Exit();
+
+    TCurrentInfo &CurrentInfo() { return FCurrentInfo; }
+    TMultiDownloader &Downloader() { return *mdDownloader; }
+    TTaskIntake &TaskIntake() { return *FTaskIntake; }
+    bool Inited() const { return FInited; }
+    bool AlwaysOnTop() const { return FAlwaysOnTop; }
+    bool ListVisible() const { return FListVisibled; }
+
+    TfrmCenterView *frmCenterView = nullptr;
+    TfrmSearchFrame *frmSearchFrame = nullptr;
+    TfrmStatus *frmStatus = nullptr;
+    TMainTray *FTray = nullptr;
+
+    QLabel *lblSearchTitle = nullptr;
+    QCheckBox *cbAdvanceOptions = nullptr;
+    QPushButton *btnSearchNow = nullptr;
+    QLabel *lblHint = nullptr;
+    QWidget *pnlAdv = nullptr;
+    QLineEdit *edtArtist = nullptr;
+    QLineEdit *edtTitle = nullptr;
+    QLineEdit *edtAlbum = nullptr;
+    QComboBox *cbbEdition = nullptr;
+    QCheckBox *cbAdv = nullptr;
+    QPushButton *btnAdvSearch = nullptr;
+    QTimer *tmrAdv = nullptr;
+    QTimer *tmrNormal = nullptr;
+    QMenu *mnuTray = nullptr;
+
+public slots:
+    // The first parameter that is not a switch, the program's own or one handed over by a
+    // second instance: a zoz: link is acted on as a click on it, anything else searched for.
+    void OnCmdFile(const QString &strParam);
+    void actOpenExecute();
+
+signals:
+    // Every record DoUrlAction acted on (for the player, the list and tests).
+    void OnUrlAction(const velmaro::TUrlInfo &info);
+    // The close sequence has run and the window closed: the program may end.
+    void OnExitApplication();
+    // The task counts changed (the download list view updates its actions).
+    void OnStatusInfoUpdated();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+public:
 
     QWidget *pnlCMain = nullptr;
     QWidget *pnlSearchContainer = nullptr;
@@ -72,10 +156,37 @@ protected:
     TCLEngine &FEngine;
 
 private:
-    QAction *MakeAction(const char *name, const QString &caption);
+    QAction *MakeAction(const char *name);
     void CreateActions();
     void CreateMenus();
     void CreateLayout();
+    void CreateSearchPanels();
+    void CreateTray();
+    void ConnectActions();
+    void PlaceWindow();
+    void FormShow();
+    // The close question and sequence; false when the user keeps the window.
+    bool FormCloseQuery();
+    void HideToTray();
+    void cbAdvanceOptionsClick(bool bChecked);
+    void cbAdvClick(bool bChecked);
+    void tmrAdvTimer();
+    void tmrNormalTimer();
+    void btnAdvSearchClick();
+    void actOptionExecute();
+    QString Caption(const QString &strComp, const QString &strProp = QStringLiteral("Caption"));
+
+    TCurrentInfo FCurrentInfo;
+    TMultiDownloader *mdDownloader = nullptr;
+    std::unique_ptr<TTaskIntake> FTaskIntake;
+    bool FAlwaysOnTop = false;
+    bool FListVisibled = false;
+    bool FInited = false;
+    bool FExiting = false;
+    bool FClosed = false;
 };
+
+// The process-wide main window; nullptr when none exists.
+TfrmMain *frmMain();
 
 } // namespace velmaro

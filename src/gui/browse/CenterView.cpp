@@ -1,0 +1,298 @@
+#include "browse/CenterView.h"
+
+#include "browse/ActionPage.h"
+#include "browse/MessagePage.h"
+#include "common/FileUtils.h"
+#include "common/Trace.h"
+#include "download/CurrentInfo.h"
+#include "frame/CLEngine.h"
+#include "frame/CLSettings.h"
+#include "main/FormText.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QRandomGenerator>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace velmaro {
+
+namespace {
+
+TfrmCenterView *g_centerView = nullptr;
+const QString KForm = QStringLiteral("TfrmCenterView");
+
+} // namespace
+
+TfrmCenterView *frmCenterView()
+{
+    return g_centerView;
+}
+
+TfrmCenterView::TfrmCenterView(TCLEngine &engine, TCurrentInfo &currentInfo,
+                               QString strProgramFolder, QWidget *parent)
+    : QWidget(parent), FEngine(engine), FCurrentInfo(currentInfo),
+      FProgramFolder(std::move(strProgramFolder))
+{
+    setObjectName(QStringLiteral("frmCenterView"));
+    TActionSchemeHandler::InstallOn(QWebEngineProfile::defaultProfile());
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    pcMain = new QTabWidget(this);
+    pcMain->setObjectName(QStringLiteral("pcMain"));
+    pcMain->setDocumentMode(true);
+    layout->addWidget(pcMain);
+
+    tsResult = new QWidget(pcMain);
+    tsResult->setObjectName(QStringLiteral("tsResult"));
+    tsHome = new QWidget(pcMain);
+    tsHome->setObjectName(QStringLiteral("tsHome"));
+    tsCategory = new QWidget(pcMain);
+    tsCategory->setObjectName(QStringLiteral("tsCategory"));
+    for (QWidget *tab : {tsResult, tsHome, tsCategory}) {
+        const QString caption = FormText(engine, KForm, tab->objectName());
+        pcMain->addTab(tab, caption);
+        tab->setAccessibleName(caption);
+    }
+    wbMain = MakeBrowser("wbMain", tsResult);
+    wbHome = MakeBrowser("wbHome", tsHome);
+    wbCategory = MakeBrowser("wbCategory", tsCategory);
+    connect(pcMain, &QTabWidget::currentChanged, this, &TfrmCenterView::TabChanged);
+
+    const TTextLookup appText = [&engine](const QString &key) { return engine.GetAppString(key); };
+    const TSettingLookup settings = [&engine](const QString &name) {
+        return engine.Settings().GetSettingString(name);
+    };
+    FBrowser = new TSearchBrowser(FCurrentInfo, settings, appText, FProgramFolder, this);
+    connect(FBrowser, &TSearchBrowser::OnShowLoading, this, [this](TSearchBrowser::EView view) {
+        LoadUrl(ViewOf(view), QUrl::fromLocalFile(FProgramFolder + QStringLiteral("res/loading.html")),
+                KLoadingPage);
+    });
+    connect(FBrowser, &TSearchBrowser::OnShowPage, this,
+            [this](TSearchBrowser::EView view, const QString &html) { LoadHtml(ViewOf(view), html, KContentPage); });
+    connect(FBrowser, &TSearchBrowser::OnFetchFailed, this,
+            [this, appText](TSearchBrowser::EView view, const QString &url, int status) {
+                ShowMessage(ViewOf(view), FetchFailedText(appText, url, status));
+            });
+    connect(FBrowser, &TSearchBrowser::OnPageError, this,
+            [this](TSearchBrowser::EView view, const QString &message) {
+                Trace(QStringLiteral("Page error: ") + message);
+                // A page that was built is shown; only a page that could not be built at all
+                // (its template is missing) is replaced by the message.
+                if (PageKind(ViewOf(view)) == KLoadingPage)
+                    ShowMessage(ViewOf(view), message);
+            });
+
+    // Keys and clicks reach the engine's own child widgets, not the views: one filter on the
+    // application sees them all.
+    qApp->installEventFilter(this);
+    g_centerView = this;
+}
+
+TfrmCenterView::~TfrmCenterView()
+{
+    if (g_centerView == this)
+        g_centerView = nullptr;
+    qApp->removeEventFilter(this);
+    // The fetches report into this view: stop them before the browsers go.
+    FBrowser->Abort();
+}
+
+QWebEngineView *TfrmCenterView::MakeBrowser(const char *name, QWidget *tab)
+{
+    auto *view = new QWebEngineView(tab);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setAccessibleName(pcMain->tabText(pcMain->indexOf(tab)));
+    auto *page = new TActionPage(QWebEngineProfile::defaultProfile(),
+                                 [this](const QUrl &url) { return CatchActionLink(url); }, view);
+    view->setPage(page);
+    view->setContextMenuPolicy(Qt::NoContextMenu);
+    // Our pages are local files and texts; they may show the stand-in site's pages in frames.
+    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    auto *layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    connect(view, &QWebEngineView::loadFinished, this, [this, view](bool ok) {
+        emit OnPageLoaded(view, PageKind(view), ok);
+    });
+    return view;
+}
+
+QWebEngineView *TfrmCenterView::ViewOf(TSearchBrowser::EView view) const
+{
+    return view == TSearchBrowser::KCategoryView ? wbCategory : wbMain;
+}
+
+bool TfrmCenterView::IsInBrowser(QObject *object) const
+{
+    for (QObject *o = object; o; o = o->parent()) {
+        if (o == wbMain || o == wbHome || o == wbCategory)
+            return true;
+    }
+    return false;
+}
+
+bool TfrmCenterView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease
+        || event->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        // Backspace (back) and F5 (reload) would leave the program's page for nothing.
+        if ((key == Qt::Key_Backspace || key == Qt::Key_F5) && IsInBrowser(watched))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmCenterView::LoadUrl(QWebEngineView *view, const QUrl &url, EPageKind kind)
+{
+    FKind[view] = kind;
+    view->load(url);
+}
+
+void TfrmCenterView::LoadHtml(QWebEngineView *view, const QString &strHtml, EPageKind kind)
+{
+    FKind[view] = kind;
+    const QUrl base = QUrl::fromLocalFile(FProgramFolder);
+    const QByteArray bytes = strHtml.toUtf8();
+    if (bytes.size() <= KMaxInlineHtml) {
+        view->setHtml(strHtml, base);
+        return;
+    }
+    // The engine takes no HTML text above 2 MB: such a page is shown from a file.
+    const QString file = FPageDir.filePath(view->objectName() + QStringLiteral(".html"));
+    QFile out(file);
+    if (FPageDir.isValid() && out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && out.write(bytes) == bytes.size()) {
+        out.close();
+        view->load(QUrl::fromLocalFile(file));
+        return;
+    }
+    ShowMessage(view, QStringLiteral("%1: %2").arg(file, out.errorString()));
+}
+
+void TfrmCenterView::ShowMessage(QWebEngineView *view, const QString &strMessage)
+{
+    const QString html = BuildMessagePage(JoinPath(FProgramFolder, QStringLiteral("res/message.html")),
+                                          AppText(FEngine, QStringLiteral("Text.PageFailedTitle")),
+                                          strMessage);
+    LoadHtml(view, html, KMessagePage);
+}
+
+QString TfrmCenterView::RandomSuffix() const
+{
+    return QStringLiteral("?") + QString::number(QRandomGenerator::global()->bounded(10000, 99999));
+}
+
+void TfrmCenterView::SetActivePage(QWidget *aTab)
+{
+    if (pcMain->currentWidget() == aTab)
+        return;
+    FSwitchingTab = true;
+    pcMain->setCurrentWidget(aTab);
+    FSwitchingTab = false;
+}
+
+void TfrmCenterView::SetPageVisible(bool bVisible, QWidget *aTab)
+{
+    pcMain->setTabVisible(pcMain->indexOf(aTab), bVisible);
+}
+
+void TfrmCenterView::TabChanged(int index)
+{
+    if (FSwitchingTab)
+        return;
+    // A tab the user brings to the front shows its page afresh.
+    QWidget *tab = pcMain->widget(index);
+    if (tab == tsCategory)
+        ShowCategory();
+    else if (tab == tsHome)
+        ShowHotSongs();
+}
+
+void TfrmCenterView::ShowWelcome()
+{
+    SetActivePage(tsResult);
+    QUrl url = QUrl::fromLocalFile(FProgramFolder + QStringLiteral("res/welcome.html"));
+    // The page takes the information address from its query, ahead of the random suffix.
+    url.setQuery(FEngine.Settings().GetSettingString(QStringLiteral("URL.InfoURL")) + RandomSuffix(),
+                 QUrl::DecodedMode);
+    LoadUrl(wbMain, url, KWelcomePage);
+}
+
+void TfrmCenterView::ShowHotSongs()
+{
+    SetActivePage(tsHome);
+    const QString home = FEngine.Settings().GetSettingString(QStringLiteral("URL.HomeURL"));
+    const QString info = FEngine.Settings().GetSettingString(QStringLiteral("URL.InfoURL"));
+    LoadUrl(wbHome, QUrl(home + u'#' + info + RandomSuffix()), KWebPage);
+}
+
+void TfrmCenterView::ShowCategory()
+{
+    FBrowser->ShowCategory();
+    SetActivePage(tsCategory);
+}
+
+void TfrmCenterView::ShowSearch(const QString &aKeyword, int aPage)
+{
+    FBrowser->ShowSearch(aKeyword, aPage);
+}
+
+void TfrmCenterView::ShowLoading()
+{
+    LoadUrl(wbMain, QUrl::fromLocalFile(FProgramFolder + QStringLiteral("res/loading.html")), KLoadingPage);
+}
+
+void TfrmCenterView::ExecPageScript(const QString &strScript)
+{
+    if (PageKind(wbMain) != KContentPage)
+        return;
+    wbMain->page()->runJavaScript(strScript);
+}
+
+void TfrmCenterView::ShowCategoryPage(const QString &strCategoryId, const QString &strCategoryPage)
+{
+    SetActivePage(tsCategory);
+    FBrowser->ShowCategoryPage(strCategoryId, strCategoryPage);
+}
+
+void TfrmCenterView::ShowCategoryList()
+{
+    ShowCategory();
+}
+
+bool TfrmCenterView::DoUrlAction(const TUrlInfo &info)
+{
+    return OnUrlAction ? OnUrlAction(info) : false;
+}
+
+bool TfrmCenterView::CatchActionLink(const QUrl &url)
+{
+    const QString address = url.toString(QUrl::FullyEncoded);
+    const TActionLink link = SplitActionLink(address, FCurrentInfo.Keyword);
+    // Every action this program knows is taken; the rest falls through to the engine.
+    const bool cancel = link.Route != EActionRoute::KNotAction
+        && !(link.Route == EActionRoute::KRecord && link.Info.Action == UA_NONE);
+    emit OnActionLink(address, cancel);
+    if (cancel) {
+        // Acted on after the engine's navigation callback has returned: an action may open a
+        // modal dialog or replace this very page.
+        QTimer::singleShot(0, this, [this, address] { RouteLink(address); });
+    }
+    return cancel;
+}
+
+void TfrmCenterView::RouteLink(const QString &strUrl)
+{
+    RouteActionLink(strUrl, FCurrentInfo, *this);
+}
+
+} // namespace velmaro

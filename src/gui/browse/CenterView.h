@@ -1,0 +1,99 @@
+#pragma once
+
+#include "browse/ActionLink.h"
+#include "browse/SearchBrowser.h"
+
+#include <QHash>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <functional>
+
+class QTabWidget;
+class QWebEngineView;
+
+namespace velmaro {
+
+class TCLEngine;
+class TCurrentInfo;
+
+// The centre of the main window: three browsers on tabs (results, hot songs, categories)
+// showing the pages the core renders. Their zoz: links go through the core's routing; the
+// browsers do not act as a general web browser (no context menu, Backspace and F5 do nothing).
+class TfrmCenterView : public QWidget, public IActionHandler {
+    Q_OBJECT
+public:
+    enum EPageKind { KNoPage, KWelcomePage, KLoadingPage, KContentPage, KMessagePage, KWebPage };
+    Q_ENUM(EPageKind)
+
+    // Pages larger than this go through a file: the engine refuses longer HTML texts.
+    static constexpr qsizetype KMaxInlineHtml = 2 * 1024 * 1024 - 64 * 1024;
+
+    // currentInfo must outlive the view; strProgramFolder ends in "/".
+    TfrmCenterView(TCLEngine &engine, TCurrentInfo &currentInfo, QString strProgramFolder,
+                   QWidget *parent = nullptr);
+    ~TfrmCenterView() override;
+
+    void ShowWelcome();
+    void ShowHotSongs();
+    void ShowCategory();
+    void ShowSearch(const QString &aKeyword, int aPage);
+    void ShowLoading();
+    void SetActivePage(QWidget *aTab);
+    void SetPageVisible(bool bVisible, QWidget *aTab);
+    // Runs a script in the result page; failures (no page yet, a script error) are ignored.
+    void ExecPageScript(const QString &strScript);
+
+    TSearchBrowser &Browser() { return *FBrowser; }
+    EPageKind PageKind(QWebEngineView *view) const { return FKind.value(view, KNoPage); }
+
+    // The main window's DoUrlAction.
+    std::function<bool(const TUrlInfo &)> OnUrlAction;
+
+    // IActionHandler: what a routed link asks for.
+    void ShowCategoryPage(const QString &strCategoryId, const QString &strCategoryPage) override;
+    void ShowCategoryList() override;
+    bool DoUrlAction(const TUrlInfo &info) override;
+
+    QTabWidget *pcMain = nullptr;
+    QWidget *tsResult = nullptr;
+    QWidget *tsHome = nullptr;
+    QWidget *tsCategory = nullptr;
+    QWebEngineView *wbMain = nullptr;
+    QWebEngineView *wbHome = nullptr;
+    QWebEngineView *wbCategory = nullptr;
+
+signals:
+    // A browser finished loading a page of the given kind.
+    void OnPageLoaded(QWebEngineView *view, velmaro::TfrmCenterView::EPageKind kind, bool bOk);
+    // A zoz: link was caught in a page (bCancelled: the program took it).
+    void OnActionLink(const QString &strUrl, bool bCancelled);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWebEngineView *MakeBrowser(const char *name, QWidget *tab);
+    QWebEngineView *ViewOf(TSearchBrowser::EView view) const;
+    bool IsInBrowser(QObject *object) const;
+    void LoadHtml(QWebEngineView *view, const QString &strHtml, EPageKind kind);
+    void LoadUrl(QWebEngineView *view, const QUrl &url, EPageKind kind);
+    void ShowMessage(QWebEngineView *view, const QString &strMessage);
+    bool CatchActionLink(const QUrl &url);
+    void RouteLink(const QString &strUrl);
+    void TabChanged(int index);
+    QString RandomSuffix() const;
+
+    TCLEngine &FEngine;
+    TCurrentInfo &FCurrentInfo;
+    QString FProgramFolder;
+    TSearchBrowser *FBrowser = nullptr;
+    QHash<QWebEngineView *, EPageKind> FKind;
+    QTemporaryDir FPageDir;
+    bool FSwitchingTab = false;
+};
+
+// The process-wide centre view; nullptr when none exists.
+TfrmCenterView *frmCenterView();
+
+} // namespace velmaro

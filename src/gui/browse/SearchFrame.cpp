@@ -1,0 +1,158 @@
+#include "browse/SearchFrame.h"
+
+#include "frame/CLEngine.h"
+#include "main/FormText.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace velmaro {
+
+namespace {
+
+const QString KHintKey = QStringLiteral("Text.BlankKeyWord");
+const QString KClearKey = QStringLiteral("Text.ClearRecent");
+
+} // namespace
+
+void TKeywordCombo::showPopup()
+{
+    if (OnBeforePopup)
+        OnBeforePopup();
+    QComboBox::showPopup();
+}
+
+TfrmSearchFrame::TfrmSearchFrame(TCLEngine &engine, std::function<void(const QString &)> onSearch,
+                                 QWidget *parent)
+    : QWidget(parent), FEngine(engine), FHistory(engine.Settings()), FOnSearch(std::move(onSearch))
+{
+    setObjectName(QStringLiteral("frmSearchFrame"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    cbKeyword = new TKeywordCombo(this);
+    cbKeyword->setObjectName(QStringLiteral("cbKeyword"));
+    cbKeyword->setEditable(true);
+    cbKeyword->setInsertPolicy(QComboBox::NoInsert);
+    cbKeyword->setMaxVisibleItems(8);
+    cbKeyword->setAccessibleName(FormText(engine, QStringLiteral("TfrmSearchFrame"),
+                                          QStringLiteral("cbKeyword"), QStringLiteral("AccessibleName")));
+    cbKeyword->setAccessibleDescription(AppText(engine, KHintKey));
+    cbKeyword->OnBeforePopup = [this] { AddClearEntry(); };
+    cbKeyword->lineEdit()->installEventFilter(this);
+    layout->addWidget(cbKeyword);
+    setFocusProxy(cbKeyword);
+
+    connect(cbKeyword->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (FOnSearch)
+            FOnSearch(Keyword());
+    });
+    connect(cbKeyword, &QComboBox::activated, this, &TfrmSearchFrame::EntryChosen);
+    // Typing over the hint (e.g. a pasted text while the box had no focus) is real text.
+    connect(cbKeyword->lineEdit(), &QLineEdit::textEdited, this, [this] {
+        if (FShowingHint) {
+            FShowingHint = false;
+            SetTextColour(false);
+        }
+    });
+
+    LoadKeywords();
+    cbKeyword->setEditText(QString());
+    ShowHint();
+}
+
+QString TfrmSearchFrame::Keyword() const
+{
+    return cbKeyword->currentText();
+}
+
+void TfrmSearchFrame::SetKeyword(const QString &strKeyword)
+{
+    // The colour stays; a keyword set from a page is real text, not the hint.
+    FShowingHint = false;
+    cbKeyword->setEditText(strKeyword);
+    SetTextColour(strKeyword == AppText(FEngine, KHintKey));
+}
+
+void TfrmSearchFrame::SaveKeyword(const QString &strKeyword)
+{
+    FHistory.SaveKeyword(strKeyword);
+}
+
+void TfrmSearchFrame::LoadKeywords()
+{
+    const QString text = cbKeyword->currentText();
+    cbKeyword->clear();
+    cbKeyword->addItems(FHistory.LoadKeywords());
+    // Refilling the list selects its first entry; the box keeps what it showed.
+    cbKeyword->setEditText(text);
+}
+
+void TfrmSearchFrame::ClearKeyword()
+{
+    FHistory.ClearKeyword();
+}
+
+void TfrmSearchFrame::AddClearEntry()
+{
+    const QString clear = AppText(FEngine, KClearKey);
+    const int count = cbKeyword->count();
+    if (count == 0 || cbKeyword->itemText(count - 1) != clear) {
+        const QString text = cbKeyword->currentText();
+        cbKeyword->addItem(clear);
+        cbKeyword->setEditText(text);
+    }
+}
+
+void TfrmSearchFrame::EntryChosen(int index)
+{
+    if (cbKeyword->itemText(index) != AppText(FEngine, KClearKey)) {
+        FShowingHint = false;
+        SetTextColour(false);
+        return;
+    }
+    ClearKeyword();
+    LoadKeywords();
+    cbKeyword->setEditText(QString());
+    if (!cbKeyword->lineEdit()->hasFocus())
+        ShowHint();
+}
+
+void TfrmSearchFrame::SetTextColour(bool bHint)
+{
+    QPalette palette = cbKeyword->lineEdit()->palette();
+    palette.setColor(QPalette::Text, bHint ? QColor(128, 128, 128) : QColor(0, 0, 0));
+    cbKeyword->lineEdit()->setPalette(palette);
+}
+
+void TfrmSearchFrame::ShowHint()
+{
+    if (!cbKeyword->currentText().isEmpty())
+        return;
+    FShowingHint = true;
+    cbKeyword->setEditText(AppText(FEngine, KHintKey));
+    SetTextColour(true);
+}
+
+void TfrmSearchFrame::HideHint()
+{
+    if (cbKeyword->currentText() == AppText(FEngine, KHintKey)) {
+        FShowingHint = false;
+        cbKeyword->setEditText(QString());
+        SetTextColour(false);
+    }
+}
+
+bool TfrmSearchFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == cbKeyword->lineEdit()) {
+        if (event->type() == QEvent::FocusIn)
+            HideHint();
+        else if (event->type() == QEvent::FocusOut)
+            ShowHint();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace velmaro

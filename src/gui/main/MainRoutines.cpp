@@ -1,0 +1,290 @@
+// The main window's routines: placing the frames, the first show and the close sequence,
+// and the shared routines the pages and frames call (DoUrlAction, StartSearch, the status
+// line, page scripts). The rules they apply live in the core.
+#include "main/MainWindow.h"
+
+#include "browse/ActionLink.h"
+#include "browse/CenterView.h"
+#include "browse/SearchFrame.h"
+#include "browse/SearchKeyword.h"
+#include "common/FileUtils.h"
+#include "common/Trace.h"
+#include "download/MultiDownloader.h"
+#include "download/TaskIntake.h"
+#include "frame/CLEngine.h"
+#include "frame/CLSettings.h"
+#include "main/FormText.h"
+#include "main/SettingsDialog.h"
+#include "main/StatusFrame.h"
+#include "main/TrayIcon.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTimer>
+#include <QWebEngineView>
+
+namespace velmaro {
+
+void TfrmMain::PlaceWindow()
+{
+    frmCenterView = new TfrmCenterView(FEngine, FCurrentInfo, GetProgramFolder(), pnlCenterView);
+    frmCenterView->SetPageVisible(false, frmCenterView->tsResult);
+    frmCenterView->SetPageVisible(true, frmCenterView->tsHome);
+    frmCenterView->SetPageVisible(true, frmCenterView->tsCategory);
+    frmCenterView->OnUrlAction = [this](const TUrlInfo &info) { return DoUrlAction(info); };
+    Dock(pnlCenterView, frmCenterView);
+
+    FCurrentInfo.FlashPlayerWidth = 800;
+    FCurrentInfo.FlashPlayerHeight = 70;
+    // The player frame and the download list view are docked by their own windows' code.
+
+    frmSearchFrame = new TfrmSearchFrame(
+        FEngine, [this](const QString &keyword) { StartSearch(keyword, 1); }, pnlSearch);
+    Dock(pnlSearch, frmSearchFrame);
+
+    frmStatus = new TfrmStatus(pnlStatusInfo);
+    Dock(pnlStatusInfo, frmStatus);
+    frmStatus->SetStatusInfo(AppText(FEngine, QStringLiteral("Status.Ready")));
+
+    // Keyboard flow: keyword box, search button, the page, then the list link.
+    setTabOrder(frmSearchFrame->cbKeyword, cbAdvanceOptions);
+    setTabOrder(cbAdvanceOptions, btnSearchNow);
+    setTabOrder(btnSearchNow, frmCenterView->wbMain);
+}
+
+void TfrmMain::ConnectActions()
+{
+    connect(actOpen, &QAction::triggered, this, &TfrmMain::actOpenExecute);
+    connect(actOption, &QAction::triggered, this, &TfrmMain::actOptionExecute);
+    connect(actExit, &QAction::triggered, this, [this] { Exit(); });
+    connect(actAlwaysOnTop, &QAction::triggered, this, [this] { SetAlwaysOnTop(!FAlwaysOnTop); });
+    connect(actDownloadList, &QAction::triggered, this, [this] { ShowDownloadList(!FListVisibled); });
+    connect(actHotSongs, &QAction::triggered, this, [this] { frmCenterView->ShowHotSongs(); });
+    connect(actCategory, &QAction::triggered, this, [this] { frmCenterView->ShowCategory(); });
+    connect(btnSearchNow, &QPushButton::clicked, this,
+            [this] { StartSearch(frmSearchFrame->Keyword(), 1); });
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!FInited)
+        FormShow();
+}
+
+void TfrmMain::FormShow()
+{
+    FInited = true;
+    frmCenterView->ShowWelcome();
+    FCurrentInfo.DownloadListFileName =
+        JoinPath(FEngine.Settings().UserDataPath(), QStringLiteral("downloadlist.sav"));
+    FTaskIntake->RestoreDownloadList(FCurrentInfo.DownloadListFileName);
+    ShowDownloadList(FEngine.Settings().GetSettingBool(QStringLiteral("Settings.DownloadListVisible")));
+    UpdateStatusInfo();
+    frmSearchFrame->cbKeyword->setFocus();
+}
+
+void TfrmMain::actOpenExecute()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::actOptionExecute()
+{
+    TfrmSettings dialog(FEngine, *mdDownloader, this);
+    ApplyMainSkin(&dialog);
+    dialog.exec();
+}
+
+void TfrmMain::HideToTray()
+{
+    // Without a tray a hidden window could not be found again: it is minimised instead.
+    if (TMainTray::Available())
+        hide();
+    else
+        showMinimized();
+}
+
+void TfrmMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // Minimising goes to the tray where there is one.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && TMainTray::Available())
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized())
+                hide();
+        });
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    if (FClosed) {
+        event->accept();
+        return;
+    }
+    if (!FExiting) {
+        // The title bar's close button puts the window away; only Exit ends the program.
+        event->ignore();
+        HideToTray();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FClosed = true;
+    event->accept();
+    emit OnExitApplication();
+}
+
+bool TfrmMain::Exit()
+{
+    FExiting = true;
+    close();
+    FExiting = false;
+    return FClosed;
+}
+
+bool TfrmMain::FormCloseQuery()
+{
+    bool canClose = true;
+    if (mdDownloader->IsDownloading())
+        canClose = FEngine.ShowMessageEx(QStringLiteral("MsgBox.TerminateDown"), PromptButtons::OkCancel,
+                                         PromptKind::Question)
+            == PromptAnswer::Ok;
+    if (canClose) {
+        Trace(QStringLiteral("Close Query"));
+        mdDownloader->StopAll();
+        Trace(QStringLiteral("Stop All"));
+        // A window never shown never read the list: the stored file stays as it was.
+        if (!FCurrentInfo.DownloadListFileName.isEmpty()) {
+            mdDownloader->DownloadList().SaveToFile(FCurrentInfo.DownloadListFileName);
+            Trace(QStringLiteral("Save download list"));
+        }
+        FTaskIntake->ClearTemporaryDir();
+        Trace(QStringLiteral("Clear TempDir"));
+    }
+    FEngine.Settings().SetSettingInteger(QStringLiteral("Settings.MaxTasks"), mdDownloader->MaxTasks());
+    return canClose;
+}
+
+void TfrmMain::ShowDownloadList(bool aVisible)
+{
+    FListVisibled = aVisible;
+    pnlDownloadList->setVisible(aVisible);
+    actDownloadList->setChecked(aVisible);
+    FEngine.Settings().SetSettingBool(QStringLiteral("Settings.DownloadListVisible"), aVisible);
+}
+
+void TfrmMain::SetAlwaysOnTop(bool bValue)
+{
+    FAlwaysOnTop = bValue;
+    actAlwaysOnTop->setChecked(bValue);
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, bValue);
+    // Changing a window flag hides the window; bring it back as it was.
+    if (visible)
+        show();
+}
+
+void TfrmMain::btnAdvSearchClick()
+{
+    const std::optional<QString> text = AdvancedSearchText(
+        AppText(FEngine, QStringLiteral("Text.AdvanceSearch")), edtArtist->text(), edtTitle->text(),
+        edtAlbum->text(), cbbEdition->currentIndex(), cbbEdition->currentText());
+    if (!text) {
+        FEngine.ShowMessageEx(QStringLiteral("MsgBox.NoEnterAdvKeywords"), PromptButtons::Ok,
+                              PromptKind::Information);
+        return;
+    }
+    StartSearch(*text, 1);
+}
+
+bool TfrmMain::DoUrlAction(const TUrlInfo &info)
+{
+    FCurrentInfo.URLInfo = info;
+    switch (info.Action) {
+    case UA_NONE:
+        return false;
+    case UA_PLAY:
+        Play(info);
+        ExecPageScript(QStringLiteral("ShowIcon(%1);").arg(info.PId));
+        break;
+    case UA_DOWNLOAD:
+        Download(info);
+        break;
+    case UA_FLIPPAGE:
+        StartSearch(FCurrentInfo.Keyword, info.Page);
+        break;
+    case UA_SEARCH:
+        frmSearchFrame->SetKeyword(FCurrentInfo.Keyword);
+        StartSearch(FCurrentInfo.Keyword, 1);
+        break;
+    }
+    emit OnUrlAction(info);
+    return true;
+}
+
+void TfrmMain::StartSearch(const QString &strKeyword, int iPage)
+{
+    if (IsBlankKeyword(strKeyword, AppText(FEngine, QStringLiteral("Text.BlankKeyWord")))) {
+        FEngine.ShowMessageEx(QStringLiteral("MsgBox.NoEnterKeyword"), PromptButtons::Ok,
+                              PromptKind::Information);
+        return;
+    }
+    // GetMDInfo tells the user itself when the service parameters are missing.
+    if (!FCurrentInfo.GetMDInfo())
+        return;
+    frmSearchFrame->SetKeyword(strKeyword);
+    FCurrentInfo.Keyword = SearchKeywordOf(strKeyword, AppText(FEngine, QStringLiteral("Text.AdvanceSearch")));
+    FCurrentInfo.PID = -1;
+    FCurrentInfo.Page = iPage;
+    frmSearchFrame->SaveKeyword(strKeyword);
+    frmSearchFrame->LoadKeywords();
+    frmCenterView->ShowSearch(FCurrentInfo.Keyword, iPage);
+    frmCenterView->SetActivePage(frmCenterView->tsResult);
+}
+
+void TfrmMain::UpdateStatusInfo()
+{
+    frmStatus->SetStatusInfo(FTaskIntake->StatusInfoText());
+    emit OnStatusInfoUpdated();
+}
+
+void TfrmMain::ExecPageScript(const QString &strScript)
+{
+    frmCenterView->ExecPageScript(strScript);
+}
+
+void TfrmMain::ApplyMainSkin(QWidget *aForm)
+{
+    // The skin is the application's style sheet; a window with a sheet of its own passes it on.
+    if (aForm != this && !styleSheet().isEmpty())
+        aForm->setStyleSheet(styleSheet());
+}
+
+void TfrmMain::OnCmdFile(const QString &strParam)
+{
+    const QString param = strParam.trimmed();
+    if (param.isEmpty())
+        return;
+    actOpenExecute();
+    if (IsActionUrl(param)) {
+        // The same road as a click on the link in a page.
+        RouteActionLink(param, FCurrentInfo, *frmCenterView);
+        return;
+    }
+    StartSearch(param, 1);
+}
+
+} // namespace velmaro

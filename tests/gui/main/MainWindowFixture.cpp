@@ -1,0 +1,131 @@
+#include "MainWindowFixture.h"
+
+#include "EventWait.h"
+#include "MediaTools.h"
+#include "SiteProcess.h"
+#include "TestEnv.h"
+
+#include "browse/SearchFrame.h"
+#include "frame/CLEngine.h"
+#include "frame/CLSettings.h"
+#include "lang/CLMultiLangData.h"
+#include "main/MainWindow.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace velmaro::test {
+
+void MainWindowTest::SetUpTestSuite()
+{
+    qputenv("no_proxy", "127.0.0.1,localhost");
+    qputenv("NO_PROXY", "127.0.0.1,localhost");
+    // Three songs a page, so a few words give more than one result page.
+    FSite = new SiteProcess({QStringLiteral("--per-page"), QStringLiteral("3")});
+    QString error;
+    if (!FSite->Start(&error)) {
+        FStartError = error;
+        return;
+    }
+    FProgramFolder = IsolatedRoot() + QStringLiteral("/program");
+    if (!CopyProgramFolder(FProgramFolder, {}) || !FSite->WriteOemConstDat(FProgramFolder, {}, &error))
+        FStartError = QStringLiteral("program folder: ") + error;
+    qputenv("VELMARO_PROGRAM_DIR", FProgramFolder.toLocal8Bit());
+}
+
+void MainWindowTest::TearDownTestSuite()
+{
+    delete FSite;
+    FSite = nullptr;
+}
+
+void MainWindowTest::SetUp()
+{
+    ASSERT_TRUE(FStartError.isEmpty()) << FStartError.toStdString();
+    Lang = std::make_unique<TCLMultiLangData>();
+    Engine = std::make_unique<TCLEngine>(CLSettings(), *Lang);
+    Engine->SetPromptOverride(&Prompt);
+    Window = std::make_unique<TfrmMain>(*Engine);
+}
+
+void MainWindowTest::TearDown()
+{
+    Window.reset();
+    Engine.reset();
+    Lang.reset();
+    // Each test starts from the settings files as they are now, read afresh.
+    FreeCLSettings();
+}
+
+void MainWindowTest::ShowWindow()
+{
+    Window->show();
+    QApplication::setActiveWindow(Window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    ASSERT_TRUE(WaitForPage(Window->frmCenterView->wbMain, TfrmCenterView::KWelcomePage));
+}
+
+bool MainWindowTest::WaitForPage(QWebEngineView *view, TfrmCenterView::EPageKind kind, int iTimeoutMs)
+{
+    bool loaded = false;
+    const QMetaObject::Connection c = QObject::connect(
+        Window->frmCenterView, &TfrmCenterView::OnPageLoaded,
+        [&](QWebEngineView *v, TfrmCenterView::EPageKind k, bool ok) { loaded = loaded || (v == view && k == kind && ok); });
+    // It may have finished already.
+    if (Window->frmCenterView->PageKind(view) == kind && !view->page()->isLoading()
+        && view->page()->url().isValid() && RunJs(view, QStringLiteral("document.readyState")).toString() == QStringLiteral("complete"))
+        loaded = true;
+    const bool ok = WaitFor([&] { return loaded; }, iTimeoutMs);
+    QObject::disconnect(c);
+    return ok;
+}
+
+void MainWindowTest::TypeKeywordAndEnter(const QString &strKeyword)
+{
+    QLineEdit *edit = Window->frmSearchFrame->cbKeyword->lineEdit();
+    // A click puts the caret in the box, which takes the grey hint away.
+    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, strKeyword);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+QVariant MainWindowTest::RunJs(QWebEngineView *view, const QString &strScript)
+{
+    QVariant result;
+    bool done = false;
+    view->page()->runJavaScript(strScript, [&](const QVariant &v) {
+        result = v;
+        done = true;
+    });
+    WaitFor([&] { return done; }, 10000);
+    return result;
+}
+
+bool MainWindowTest::ClickElement(QWebEngineView *view, const QString &strSelector)
+{
+    const QVariantList rect =
+        RunJs(view, QStringLiteral("(function(){var e=document.querySelector(%1); if(!e) return null;"
+                                   "e.scrollIntoView({block:'center'}); var r=e.getBoundingClientRect();"
+                                   "return [r.left+r.width/2, r.top+r.height/2];})()")
+                        .arg(QStringLiteral("'") + strSelector + QStringLiteral("'")))
+            .toList();
+    if (rect.size() != 2)
+        return false;
+    QWidget *target = view->focusProxy();
+    if (!target)
+        return false;
+    const QPoint point(int(rect.at(0).toDouble()), int(rect.at(1).toDouble()));
+    QTest::mouseMove(target, point);
+    QTest::mouseClick(target, Qt::LeftButton, {}, point);
+    return true;
+}
+
+} // namespace velmaro::test

@@ -1,0 +1,248 @@
+// The window around the search: the close question while tasks run, the list file of a
+// window never shown, the close button, the options dialog and its log-on entry, the
+// parameter handed to the program, and the status line.
+#include "MainWindowFixture.h"
+
+#include "EventWait.h"
+#include "Screenshots.h"
+#include "SiteProcess.h"
+#include "TestEnv.h"
+
+#include "browse/SearchFrame.h"
+#include "download/MultiDownloader.h"
+#include "download/TaskIntake.h"
+#include "frame/CLEngine.h"
+#include "frame/CLSettings.h"
+#include "lang/CLMultiLangData.h"
+#include "main/Autostart.h"
+#include "main/MainWindow.h"
+#include "main/SettingsDialog.h"
+#include "main/StatusFrame.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTcpServer>
+#include <QTest>
+#include <QWebEngineView>
+
+namespace velmaro::test {
+namespace {
+
+QByteArray ReadAll(const QString &strFile)
+{
+    QFile f(strFile);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class MainWindowFrame : public MainWindowTest {
+protected:
+    QString ListFile() const
+    {
+        return QDir(Engine->Settings().UserDataPath()).filePath(QStringLiteral("downloadlist.sav"));
+    }
+};
+
+TEST_F(MainWindowFrame, ExitWhileTasksRunAsksAndOnlyOkCloses)
+{
+    ShowWindow();
+    // A server that takes the connection and never answers keeps the task running.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    TMultiDownloader &manager = Window->Downloader();
+    manager.SetMaxTasks(2);
+    const QString temp = Window->TaskIntake().GetTemporaryDir() + QStringLiteral("song.mp3.mtd");
+    ASSERT_TRUE(manager.Append(QStringLiteral("http://127.0.0.1:%1/media").arg(silent.serverPort()), temp,
+                               false, KDirect, QString()));
+    manager.Resume();
+    ASSERT_TRUE(WaitFor([&] { return manager.IsDownloading(); }, 5000));
+    Window->UpdateStatusInfo();
+    EXPECT_EQ(Window->frmStatus->StatusInfo(), QStringLiteral("1 task is running."));
+    QSignalSpy exited(Window.get(), &TfrmMain::OnExitApplication);
+
+    Prompt.Answer = PromptAnswer::Cancel;
+    Window->actExit->trigger();
+    EXPECT_EQ(Prompt.Keys, QStringList{QStringLiteral("MsgBox.TerminateDown")});
+    EXPECT_TRUE(Window->isVisible());
+    EXPECT_TRUE(manager.IsDownloading());
+    EXPECT_TRUE(exited.isEmpty());
+
+    Prompt.Answer = PromptAnswer::Ok;
+    Window->actExit->trigger();
+    EXPECT_EQ(Prompt.Keys.size(), 2);
+    EXPECT_FALSE(Window->isVisible());
+    EXPECT_EQ(exited.size(), 1);
+    EXPECT_FALSE(manager.IsDownloading());
+    // The list is saved with its task; the temporary folder holds no file of ours.
+    EXPECT_TRUE(ReadAll(ListFile()).contains(QStringLiteral("%1").arg(silent.serverPort()).toUtf8()));
+    EXPECT_FALSE(QFile::exists(temp));
+    EXPECT_EQ(Engine->Settings().GetSettingInteger(QStringLiteral("Settings.MaxTasks")), 2);
+}
+
+TEST_F(MainWindowFrame, WindowNeverShownLeavesTheListFileUntouched)
+{
+    const QByteArray stored = "[Tasks]\nCount=1\nthis file is not ours to rewrite\n";
+    QFile file(ListFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(stored);
+    file.close();
+    const QDateTime modified = QFileInfo(ListFile()).lastModified();
+
+    QSignalSpy exited(Window.get(), &TfrmMain::OnExitApplication);
+    EXPECT_TRUE(Window->Exit());
+    EXPECT_EQ(exited.size(), 1);
+    EXPECT_EQ(ReadAll(ListFile()), stored);
+    EXPECT_EQ(QFileInfo(ListFile()).lastModified(), modified);
+    EXPECT_TRUE(Prompt.Keys.isEmpty());
+}
+
+TEST_F(MainWindowFrame, CloseButtonKeepsTheProgramRunning)
+{
+    ShowWindow();
+    QSignalSpy exited(Window.get(), &TfrmMain::OnExitApplication);
+    Window->close();
+    PumpEvents(50);
+    EXPECT_TRUE(exited.isEmpty());
+    // Offscreen there is no tray: the window is minimised so it can be found again.
+    EXPECT_TRUE(Window->isMinimized() || !Window->isVisible());
+    Window->actOpenExecute();
+    EXPECT_TRUE(Window->isVisible());
+    EXPECT_FALSE(Window->isMinimized());
+}
+
+TEST_F(MainWindowFrame, OptionsDialogSavesOnOkAndWritesTheLogOnEntry)
+{
+    ShowWindow();
+    TCLSettings &settings = Engine->Settings();
+    const QString entry = AutostartEntryFile(settings.GetSettingString(QStringLiteral("App.Name")));
+    EXPECT_TRUE(entry.startsWith(IsolatedRoot())) << entry.toStdString();
+    {
+        TfrmSettings dialog(*Engine, Window->Downloader(), Window.get());
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_FALSE(SaveScreenshot(&dialog, QStringLiteral("options-dialog")).isEmpty());
+        dialog.cbAutoRun->setChecked(true);
+        dialog.cbRestart->setChecked(false);
+        dialog.edtMaxTasks->setValue(7);
+        QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    const QByteArray text = ReadAll(entry);
+    EXPECT_TRUE(text.contains("Exec=" + QCoreApplication::applicationFilePath().toUtf8() + " -a")) << text.constData();
+    EXPECT_TRUE(settings.GetSettingBool(QStringLiteral("Settings.AutoRun")));
+    EXPECT_EQ(Window->Downloader().MaxTasks(), 7);
+    EXPECT_EQ(settings.GetSettingInteger(QStringLiteral("Settings.MaxTasks")), 7);
+    EXPECT_EQ(settings.GetMessageShowAgainResult(TTaskIntake::KContinueLastTaskId), 2);
+
+    {
+        // Cancel changes nothing.
+        TfrmSettings dialog(*Engine, Window->Downloader(), Window.get());
+        EXPECT_TRUE(dialog.cbAutoRun->isChecked());
+        EXPECT_FALSE(dialog.cbRestart->isChecked());
+        dialog.cbAutoRun->setChecked(false);
+        dialog.edtMaxTasks->setValue(3);
+        QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
+    }
+    EXPECT_TRUE(QFile::exists(entry));
+    EXPECT_EQ(Window->Downloader().MaxTasks(), 7);
+
+    {
+        // "Clear Show Again Flag" acts at once; unticking log-on removes the entry.
+        settings.SetMessageShowAgainFlag(TTaskIntake::KContinueLastTaskId, true);
+        TfrmSettings dialog(*Engine, Window->Downloader(), Window.get());
+        QTest::mouseClick(dialog.btnClearShowAgainFlag, Qt::LeftButton);
+        EXPECT_EQ(settings.GetMessageShowAgainResult(TTaskIntake::KContinueLastTaskId), 1);
+        dialog.cbAutoRun->setChecked(false);
+        QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    }
+    EXPECT_FALSE(QFile::exists(entry));
+    EXPECT_FALSE(settings.GetSettingBool(QStringLiteral("Settings.AutoRun")));
+}
+
+TEST_F(MainWindowFrame, ParameterIsSearchedOrRoutedAsALink)
+{
+    ShowWindow();
+    QWebEngineView *view = Window->frmCenterView->wbMain;
+    Window->OnCmdFile(QStringLiteral("Mira Lane"));
+    ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KContentPage));
+    EXPECT_EQ(Window->frmSearchFrame->Keyword(), QStringLiteral("Mira Lane"));
+    EXPECT_EQ(RunJs(view, QStringLiteral("document.querySelectorAll('.entry').length")).toInt(), 3);
+
+    // A zoz: link is taken as a click on it: here, page 2 of the current search.
+    Window->OnCmdFile(QStringLiteral("zoz:ACTION=FlipPage&PAGE=2"));
+    ASSERT_TRUE(WaitFor([&] { return Window->CurrentInfo().Page == 2; }, 5000));
+    ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KContentPage));
+    EXPECT_EQ(RunJs(view, QStringLiteral("document.querySelector('nav.pages span:not(:empty)').textContent")).toString(),
+              QStringLiteral("2"));
+}
+
+TEST_F(MainWindowFrame, KeywordBoxHintAndClearEntry)
+{
+    ShowWindow();
+    TfrmSearchFrame *box = Window->frmSearchFrame;
+    box->SaveKeyword(QStringLiteral("one"));
+    box->SaveKeyword(QStringLiteral("two"));
+    box->LoadKeywords();
+    EXPECT_EQ(box->cbKeyword->itemText(0), QStringLiteral("two"));
+    box->cbKeyword->showPopup();
+    box->cbKeyword->hidePopup();
+    box->cbKeyword->showPopup();
+    box->cbKeyword->hidePopup();
+    ASSERT_EQ(box->cbKeyword->count(), 3);
+    EXPECT_EQ(box->cbKeyword->itemText(2), QStringLiteral("- Clear -"));
+    emit box->cbKeyword->activated(2);
+    EXPECT_EQ(box->cbKeyword->count(), 0);
+    EXPECT_TRUE(Engine->Settings().GetSettingInteger(QStringLiteral("keywordCount")) == 0);
+
+    // Leaving the empty box shows the grey hint; coming back takes it away.
+    Window->btnSearchNow->setFocus();
+    PumpEvents(20);
+    EXPECT_EQ(box->Keyword(), QStringLiteral("Title/Artist/Album"));
+    EXPECT_EQ(box->cbKeyword->lineEdit()->palette().color(QPalette::Text), QColor(128, 128, 128));
+    box->cbKeyword->lineEdit()->setFocus();
+    PumpEvents(20);
+    EXPECT_EQ(box->Keyword(), QString());
+}
+
+TEST_F(MainWindowFrame, StatusLineTakesBackATemporaryLine)
+{
+    TfrmStatus *status = Window->frmStatus;
+    status->SetStatusInfo(QStringLiteral("A"));
+    status->SetStatusInfo(QStringLiteral("B"));
+    status->SetBackInfo();
+    EXPECT_EQ(status->lblStatus->text(), QStringLiteral("A"));
+    status->SetBackInfo();
+    EXPECT_EQ(status->lblStatus->text(), QStringLiteral("A"));
+}
+
+TEST_F(MainWindowFrame, EveryControlHasANameForScreenReaders)
+{
+    ShowWindow();
+    QStringList unnamed;
+    for (QWidget *w : Window->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->focusPolicy() == Qt::NoFocus)
+            continue;
+        // The engine's own child widgets are named through the page's accessibility tree.
+        if (qobject_cast<QWebEngineView *>(w->parentWidget()))
+            continue;
+        QString name = w->accessibleName();
+        if (name.isEmpty()) {
+            const QVariant text = w->property("text");
+            name = text.toString();
+        }
+        if (name.isEmpty())
+            unnamed.append(w->objectName() + u':' + QString::fromLatin1(w->metaObject()->className()));
+    }
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u' ').toStdString();
+}
+
+} // namespace
+} // namespace velmaro::test

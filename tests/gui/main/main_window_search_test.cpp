@@ -1,0 +1,283 @@
+// Searching and browsing in the real main window, offscreen, with the real web engine against
+// the stand-in site: keywords typed and Entered, real clicks and key presses on real links.
+#include "MainWindowFixture.h"
+
+#include "EventWait.h"
+#include "Screenshots.h"
+#include "SiteProcess.h"
+
+#include "browse/SearchFrame.h"
+#include "download/CurrentInfo.h"
+#include "frame/CLEngine.h"
+#include "frame/CLSettings.h"
+#include "lang/CLMultiLangData.h"
+#include "main/MainWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace velmaro::test {
+namespace {
+
+QStringList SongsOf(const QString &strArtist)
+{
+    QStringList titles;
+    for (const SiteSong &song : ReadSiteCatalog()) {
+        if (song.FArtist == strArtist)
+            titles.append(song.VideoTitle());
+    }
+    return titles;
+}
+
+QStringList EntryTitles(QWebEngineView *view)
+{
+    return MainWindowTest::RunJs(view, QStringLiteral(
+        "Array.from(document.querySelectorAll('.entry .title a')).map(function(a){return a.textContent;})"))
+        .toStringList();
+}
+
+class MainWindowSearch : public MainWindowTest {};
+
+TEST_F(MainWindowSearch, TypedKeywordAndEnterShowsTheSitesSongs)
+{
+    ShowWindow();
+    QWebEngineView *view = Window->frmCenterView->wbMain;
+    TypeKeywordAndEnter(QStringLiteral("Mira Lane"));
+    ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KContentPage));
+
+    const QStringList shown = EntryTitles(view);
+    const QStringList songs = SongsOf(QStringLiteral("Mira Lane"));
+    ASSERT_EQ(shown.size(), 3);  // the site's page size
+    for (const QString &title : shown)
+        EXPECT_TRUE(songs.contains(title)) << title.toStdString();
+    EXPECT_EQ(RunJs(view, QStringLiteral("document.querySelector('.key').textContent")).toString(),
+              QStringLiteral("Mira Lane"));
+    EXPECT_EQ(Window->CurrentInfo().Keyword, QStringLiteral("Mira Lane"));
+    EXPECT_EQ(Window->frmSearchFrame->cbKeyword->itemText(0), QStringLiteral("Mira Lane"));
+    EXPECT_TRUE(Prompt.Keys.isEmpty()) << Prompt.Keys.join(u',').toStdString();
+    EXPECT_FALSE(SaveScreenshot(Window.get(), QStringLiteral("main-results")).isEmpty());
+}
+
+TEST_F(MainWindowSearch, EmptyKeywordAndTheHintAreRefused)
+{
+    ShowWindow();
+    // The box shows its grey hint until it gets the focus; searching for it is refused.
+    Window->btnSearchNow->click();
+    TypeKeywordAndEnter(QString());
+    EXPECT_EQ(Prompt.Keys, QStringList({QStringLiteral("MsgBox.NoEnterKeyword"), QStringLiteral("MsgBox.NoEnterKeyword")}));
+    EXPECT_EQ(Window->frmCenterView->PageKind(Window->frmCenterView->wbMain), TfrmCenterView::KWelcomePage);
+}
+
+TEST_F(MainWindowSearch, PageLinkAndCategoryKeywordListSearchRoundTrip)
+{
+    ShowWindow();
+    TfrmCenterView *center = Window->frmCenterView;
+    TypeKeywordAndEnter(QStringLiteral("Mira Lane"));
+    ASSERT_TRUE(WaitForPage(center->wbMain, TfrmCenterView::KContentPage));
+    const QStringList first = EntryTitles(center->wbMain);
+
+    // Page 2 by a click on its link.
+    ASSERT_TRUE(ClickElement(center->wbMain, QStringLiteral("nav.pages a[href$=\"PAGE=2\"]")));
+    ASSERT_TRUE(WaitFor([&] { return Window->CurrentInfo().Page == 2; }, 10000));
+    ASSERT_TRUE(WaitForPage(center->wbMain, TfrmCenterView::KContentPage));
+    const QStringList second = EntryTitles(center->wbMain);
+    ASSERT_FALSE(second.isEmpty());
+    for (const QString &title : second)
+        EXPECT_FALSE(first.contains(title)) << title.toStdString();
+    EXPECT_EQ(RunJs(center->wbMain, QStringLiteral("document.querySelector('nav.pages span:not(:empty)').textContent")).toString(),
+              QStringLiteral("2"));
+
+    // Categories → one category's chart → a keyword of it → its search.
+    Window->actCategory->trigger();
+    ASSERT_TRUE(WaitForPage(center->wbCategory, TfrmCenterView::KContentPage));
+    EXPECT_EQ(center->pcMain->currentWidget(), center->tsCategory);
+    EXPECT_FALSE(SaveScreenshot(Window.get(), QStringLiteral("main-categories")).isEmpty());
+    ASSERT_TRUE(ClickElement(center->wbCategory, QStringLiteral("a.cat")));
+    ASSERT_TRUE(WaitFor([&] { return RunJs(center->wbCategory, QStringLiteral("document.querySelectorAll('ol.keywords a').length")).toInt() > 0; }, 20000));
+    EXPECT_FALSE(SaveScreenshot(Window.get(), QStringLiteral("main-keyword-list")).isEmpty());
+    const QString keyword = RunJs(center->wbCategory, QStringLiteral("document.querySelector('ol.keywords a').textContent")).toString();
+    ASSERT_FALSE(keyword.isEmpty());
+    ASSERT_TRUE(ClickElement(center->wbCategory, QStringLiteral("ol.keywords a")));
+    ASSERT_TRUE(WaitFor([&] { return Window->CurrentInfo().Keyword == keyword; }, 10000));
+    ASSERT_TRUE(WaitForPage(center->wbMain, TfrmCenterView::KContentPage));
+    EXPECT_EQ(center->pcMain->currentWidget(), center->tsResult);
+    EXPECT_EQ(Window->frmSearchFrame->Keyword(), keyword);
+    EXPECT_EQ(RunJs(center->wbMain, QStringLiteral("document.querySelector('.key').textContent")).toString(), keyword);
+    EXPECT_FALSE(EntryTitles(center->wbMain).isEmpty());
+}
+
+TEST_F(MainWindowSearch, ClickedLinksRouteOrNavigate)
+{
+    ShowWindow();
+    QWebEngineView *view = Window->frmCenterView->wbMain;
+    TypeKeywordAndEnter(QStringLiteral("Mira Lane"));
+    ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KContentPage));
+    QSignalSpy actions(Window.get(), &TfrmMain::OnUrlAction);
+    QSignalSpy links(Window->frmCenterView, &TfrmCenterView::OnActionLink);
+
+    // A song's Play link reaches the routing with its song.
+    const QString id = RunJs(view, QStringLiteral("document.querySelector('#entry1 a.btn').href.match(/ID=([^&]*)/)[1]")).toString();
+    ASSERT_TRUE(ClickElement(view, QStringLiteral("#entry1 a.btn")));
+    ASSERT_TRUE(WaitFor([&] { return actions.size() == 1; }, 10000));
+    const auto info = actions.first().first().value<TUrlInfo>();
+    EXPECT_EQ(info.Action, UA_PLAY);
+    EXPECT_EQ(info.Id, id);
+    EXPECT_EQ(info.PId, 1);
+    EXPECT_EQ(Window->CurrentInfo().PID, 1);
+    EXPECT_EQ(EntryTitles(view).value(1), info.Title);
+    // The page marks the entry being played.
+    EXPECT_TRUE(WaitFor([&] { return RunJs(view, QStringLiteral("document.getElementById('entry1').classList.contains('playing')")).toBool(); }, 5000));
+
+    // An action this program does not know is left to the engine, which shows nothing new.
+    RunJs(view, QStringLiteral("var a=document.createElement('a'); a.id='unknown'; a.href='zoz:ACTION=Nothing';"
+                               "a.textContent='unknown'; document.body.prepend(a); true"));
+    ASSERT_TRUE(ClickElement(view, QStringLiteral("#unknown")));
+    ASSERT_TRUE(WaitFor([&] { return links.size() == 2; }, 10000));
+    EXPECT_FALSE(links.last().at(1).toBool());
+    PumpEvents(300);
+    EXPECT_EQ(actions.size(), 1);
+    EXPECT_EQ(Window->frmCenterView->PageKind(view), TfrmCenterView::KContentPage);
+
+    // An ordinary address in a page navigates as usual.
+    const QString hot = FSite->Url(QStringLiteral("/hot"));
+    RunJs(view, QStringLiteral("var a=document.createElement('a'); a.id='plain'; a.href='%1';"
+                               "a.textContent='plain'; document.body.prepend(a); true").arg(hot));
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    ASSERT_TRUE(ClickElement(view, QStringLiteral("#plain")));
+    ASSERT_TRUE(WaitFor([&] { return view->url().toString() == hot && !loaded.isEmpty(); }, 15000));
+    EXPECT_EQ(links.size(), 2);
+}
+
+TEST_F(MainWindowSearch, KeyboardAloneTypeEnterTabToPlayEnter)
+{
+    ShowWindow();
+    QWebEngineView *view = Window->frmCenterView->wbMain;
+    TypeKeywordAndEnter(QStringLiteral("Mira Lane"));
+    ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KContentPage));
+    QSignalSpy actions(Window.get(), &TfrmMain::OnUrlAction);
+
+    // Tab from the keyword box through the window's controls into the page, then through
+    // its links up to the first Play button.
+    QWidget *focused = nullptr;
+    bool reached = false;
+    for (int i = 0; i < 40 && !reached; ++i) {
+        focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key_Tab);
+        PumpEvents(30);
+        reached = view->hasFocus() || (view->focusProxy() && view->focusProxy()->hasFocus())
+            ? RunJs(view, QStringLiteral("(document.activeElement && document.activeElement.classList.contains('btn')"
+                                         " && !document.activeElement.classList.contains('dl')) === true")).toBool()
+            : false;
+    }
+    ASSERT_TRUE(reached) << "the Tab key never reached a Play link";
+    const QString href = RunJs(view, QStringLiteral("document.activeElement.getAttribute('href')")).toString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return actions.size() == 1; }, 10000));
+    const auto info = actions.first().first().value<TUrlInfo>();
+    EXPECT_EQ(info.Action, UA_PLAY);
+    EXPECT_TRUE(href.contains(QStringLiteral("ID=") + info.Id)) << href.toStdString();
+}
+
+TEST_F(MainWindowSearch, AdvancedPanelSearchesForTheEditionAlone)
+{
+    ShowWindow();
+    QTest::mouseClick(Window->cbAdvanceOptions, Qt::LeftButton);
+    // The panel slides in on its timer and ends at the top of its container.
+    ASSERT_TRUE(WaitFor([&] { return Window->pnlAdv->isVisible() && Window->pnlAdv->y() == 0; }, 5000));
+    EXPECT_FALSE(Window->cbAdvanceOptions->isChecked());
+    EXPECT_FALSE(Window->tmrAdv->isActive());
+
+    // Nothing filled in: refused.
+    QTest::mouseClick(Window->btnAdvSearch, Qt::LeftButton);
+    EXPECT_EQ(Prompt.Keys, QStringList{QStringLiteral("MsgBox.NoEnterAdvKeywords")});
+
+    Window->cbbEdition->setCurrentIndex(1);
+    QTest::mouseClick(Window->btnAdvSearch, Qt::LeftButton);
+    ASSERT_TRUE(WaitForPage(Window->frmCenterView->wbMain, TfrmCenterView::KContentPage));
+    EXPECT_EQ(Window->frmSearchFrame->Keyword(), QStringLiteral("Advance Search:live edtion "));
+    EXPECT_EQ(Window->CurrentInfo().Keyword, QStringLiteral("live edtion "));
+    EXPECT_EQ(Window->frmSearchFrame->cbKeyword->itemText(0), QStringLiteral("Advance Search:live edtion "));
+
+    // Unticking "Advanced" slides the panel away again.
+    QTest::mouseClick(Window->cbAdv, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !Window->pnlAdv->isVisible(); }, 5000));
+    EXPECT_TRUE(Window->cbAdv->isChecked());
+}
+
+TEST_F(MainWindowSearch, FailedFetchSaysWhatFailedAndTheNextSearchWorks)
+{
+    ShowWindow();
+    QWebEngineView *view = Window->frmCenterView->wbMain;
+    TCLSettings &settings = Engine->Settings();
+    const QString good = settings.GetSettingString(QStringLiteral("SearchKeyURL"));
+    // Port 9 of the loopback: nothing listens there.
+    const QString bad = QStringLiteral("http://127.0.0.1:9/results?search_query=");
+    settings.SetSettingstring(QStringLiteral("SearchKeyURL"), bad);
+    TypeKeywordAndEnter(QStringLiteral("Mira Lane"));
+    ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KMessagePage));
+    const QString text = RunJs(view, QStringLiteral("document.body.innerText")).toString();
+    EXPECT_TRUE(text.contains(bad + QStringLiteral("Mira+Lane&page=1"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("did not answer"))) << text.toStdString();
+
+    // An error status of the site is named too.
+    settings.SetSettingstring(QStringLiteral("SearchKeyURL"), FSite->Url(QStringLiteral("/no-such-page?q=")));
+    TypeKeywordAndEnter(QStringLiteral("Mira Lane"));
+    ASSERT_TRUE(WaitFor([&] { return RunJs(view, QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("404")); }, 20000));
+
+    settings.SetSettingstring(QStringLiteral("SearchKeyURL"), good);
+    TypeKeywordAndEnter(QStringLiteral("Mira Lane"));
+    ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KContentPage));
+    EXPECT_EQ(EntryTitles(view).size(), 3);
+}
+
+TEST_F(MainWindowSearch, KeywordIsShownAsTextNeverAsMarkup)
+{
+    ShowWindow();
+    QWebEngineView *view = Window->frmCenterView->wbMain;
+    const QString keyword = QStringLiteral("<b id=\"bold\">x</b><img src=\"nothing\" onerror=\"document.title='run'\">");
+    TypeKeywordAndEnter(keyword);
+    ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KContentPage));
+    EXPECT_EQ(RunJs(view, QStringLiteral("document.querySelector('.key').textContent")).toString(), keyword);
+    EXPECT_FALSE(RunJs(view, QStringLiteral("document.getElementById('bold') !== null")).toBool());
+    EXPECT_FALSE(RunJs(view, QStringLiteral("document.querySelectorAll('img').length > 0")).toBool());
+    EXPECT_NE(RunJs(view, QStringLiteral("document.title")).toString(), QStringLiteral("run"));
+}
+
+TEST_F(MainWindowSearch, PageAboveTheEnginesTextLimitStillShows)
+{
+    // A result template padded past 2 MB: the page cannot go in as a text.
+    const QString big = FProgramFolder + QStringLiteral("/res/result_big.html");
+    QFile shipped(FProgramFolder + QStringLiteral("/res/result_en.html"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QByteArray text = shipped.readAll();
+    text.replace("</body>", "<!-- " + QByteArray(3 * 1024 * 1024, 'x') + " --></body>");
+    QFile out(big);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text);
+    out.close();
+    Lang->SetProp(QStringLiteral("AppRes"), QString(), QStringLiteral("Tpl.ResultFile"), QStringLiteral("res/result_big.html"));
+
+    ShowWindow();
+    QWebEngineView *view = Window->frmCenterView->wbMain;
+    TypeKeywordAndEnter(QStringLiteral("Mira Lane"));
+    ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KContentPage));
+    EXPECT_EQ(EntryTitles(view).size(), 3);
+    // Its links work as in any other page.
+    QSignalSpy actions(Window.get(), &TfrmMain::OnUrlAction);
+    ASSERT_TRUE(ClickElement(view, QStringLiteral("#entry0 a.btn")));
+    ASSERT_TRUE(WaitFor([&] { return actions.size() == 1; }, 10000));
+    QFile::remove(big);
+}
+
+} // namespace
+} // namespace velmaro::test
