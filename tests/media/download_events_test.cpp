@@ -61,13 +61,14 @@ TEST(DownloadRowTexts, StateTextsAndImages)
 class TRows : public IDownloadRows {
 public:
     struct TRow {
-        QString Status, Length;
+        QString Status, Length, Reason;
         int Image = -1;
     };
     explicit TRows(int iCount) : Rows(iCount) {}
     int RowCount() const override { return int(Rows.size()); }
-    void SetRowState(int i, const QString &s, int img, const QString &len) override { Rows[i] = {s, len, img}; }
+    void SetRowState(int i, const QString &s, int img, const QString &len) override { Rows[i] = {s, len, QString(), img}; }
     void SetRowStatus(int i, const QString &s) override { Rows[i].Status = s; }
+    void SetRowReason(int i, const QString &r) override { Rows[i].Reason = r; }
     void UpdateStatus() override { ++Updates; }
     QList<TRow> Rows;
     int Updates = 0;
@@ -150,9 +151,16 @@ TEST_F(DownloadEventsTest, FetchedFileBecomesTaggedSongAndRowsFollowTheTask)
     });
     m_events.mdDownloaderFinishedEvent(1, media, QString(), quint32(QFileInfo(media).size()));
     EXPECT_EQ(m_events.PendingCount(), 1);
+    // The fetch is done but the song is still being made: the row says so, not "Finished".
+    m_events.mdDownloaderStateChanged(1, KFinished);
+    EXPECT_EQ(m_rows.Rows[1].Status, QStringLiteral("Status.Converting"));
+    EXPECT_EQ(m_rows.Rows[1].Image, 0);
+    m_manager.DownloadList().Items(1)->SetDownloadState(KFinished);
     ASSERT_TRUE(WaitFor([&] { return m_events.PendingCount() == 0; }, 120000));
     EXPECT_EQ(ready, song);
     EXPECT_TRUE(tagged);
+    EXPECT_EQ(m_rows.Rows[1].Status, QStringLiteral("Finished"));
+    EXPECT_EQ(m_rows.Rows[1].Image, 2);
 
     // Long is 3 s: the song is cut there; title, artist and album are in both tags.
     const TProbe probe = Probe(song);
@@ -184,7 +192,44 @@ TEST_F(DownloadEventsTest, FailedConversionMarksTheRowAndMakesNoSong)
     EXPECT_EQ(m_rows.Rows[0].Status, QStringLiteral("Failed"));
     EXPECT_EQ(m_rows.Rows[0].Image, 1);
     EXPECT_EQ(m_rows.Rows[0].Length, QStringLiteral("01:00"));
+    EXPECT_TRUE(m_rows.Rows[0].Reason.startsWith(QStringLiteral("Status.ConvertFailed"))) << m_rows.Rows[0].Reason.toStdString();
     EXPECT_FALSE(QFileInfo::exists(song));
+    // Stored as failed: the list file must not call it finished after a restart.
+    EXPECT_EQ(m_manager.DownloadList().Items(0)->DownloadState(), KFailed);
+}
+
+TEST_F(DownloadEventsTest, FinishedTasksWithoutTheirSongBecomeFailed)
+{
+    const QString kept = m_dir.filePath(QStringLiteral("Kept.mp3"));
+    ASSERT_TRUE(WriteBytes(kept, "ID3"));
+    AddTask(QStringLiteral("a"), kept, 1);
+    AddTask(QStringLiteral("b"), m_dir.filePath(QStringLiteral("Gone.mp3")), 1);
+    AddTask(QStringLiteral("c"), m_dir.filePath(QStringLiteral("Queued.mp3")), 1);
+    TDownloadList &list = m_manager.DownloadList();
+    list.Items(0)->SetDownloadState(KFinished);
+    list.Items(1)->SetDownloadState(KFinished);
+    EXPECT_EQ(MarkMissingSongsFailed(list), 1);
+    EXPECT_EQ(list.Items(0)->DownloadState(), KFinished);
+    EXPECT_EQ(list.Items(1)->DownloadState(), KFailed);
+    EXPECT_EQ(list.Items(2)->DownloadState(), KReady);
+    EXPECT_EQ(m_rows.Rows[1].Status, QStringLiteral("Failed"));
+}
+
+TEST(DownloadRedirect, AnswerPrefersRedirectURL)
+{
+    const struct {
+        const char *answer, *url;
+    } cases[] = {{"DownloadURL=http://a/d\r\nRedirectURL=http://a/r", "http://a/r"},
+                 {"DownloadURL=http://a/d\nRedirectURL=", "http://a/d"},
+                 {"", ""}};
+    for (const auto &c : cases) {
+        QString url = QStringLiteral("old");
+        TRedirOptions options;
+        RedirectAnswer(QString::fromLatin1(c.answer), url, options);
+        EXPECT_EQ(url, QString::fromLatin1(c.url)) << c.answer;
+        EXPECT_TRUE(options.YesINeedRedirect);
+        EXPECT_EQ(options.RedirectTheme, KYouTube);
+    }
 }
 
 TEST_F(DownloadEventsTest, EmptyResultOrVanishedTaskConvertsOrTagsNothing)

@@ -6,6 +6,9 @@
 #include "download/MultiDownloader.h"
 #include "download/SongTags.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
+
 namespace velmaro {
 
 bool DownloadStateText(EDownloadState state, QString &strKey, int &iImage)
@@ -40,6 +43,29 @@ int GetIdxBySavePath(const TDownloadList &list, const QString &strFileName)
     return -1;
 }
 
+int MarkMissingSongsFailed(TDownloadList &list)
+{
+    int changed = 0;
+    for (int i = 0; i < list.ItemCount(); ++i) {
+        TDownloadItem *item = list.Items(i);
+        const QString song = item->Comment.Value(QStringLiteral("SavePath"));
+        if (item->DownloadState() == KFinished && !song.isEmpty() && !QFileInfo::exists(song)) {
+            item->SetDownloadState(KFailed);
+            ++changed;
+        }
+    }
+    return changed;
+}
+
+void RedirectAnswer(const QString &ResultContent, QString &URL, TRedirOptions &RedirectOption)
+{
+    const TNameValueList answer(ResultContent.split(QRegularExpression(QStringLiteral("\\r\\n|\\n|\\r"))));
+    RedirectOption.YesINeedRedirect = true;
+    RedirectOption.RedirectTheme = KYouTube;
+    const QString redirect = answer.Value(QStringLiteral("RedirectURL"));
+    URL = redirect.isEmpty() ? answer.Value(QStringLiteral("DownloadURL")) : redirect;
+}
+
 TDownloadEvents::TDownloadEvents(TMultiDownloader &manager, TMp3Converter &converter,
                                  IDownloadRows *rows, TTextLookup appText, QObject *parent)
     : QObject(parent), FManager(manager), FConverter(converter), FRows(rows), FAppText(std::move(appText))
@@ -61,6 +87,15 @@ void TDownloadEvents::UpdateStatus()
         FRows->UpdateStatus();
 }
 
+void TDownloadEvents::ShowRow(int iIndex, const QString &strKey, int iImage)
+{
+    if (!FRows || iIndex < 0 || iIndex >= FRows->RowCount())
+        return;
+    const TDownloadItem *item = FManager.DownloadList().Items(iIndex);
+    const int seconds = item ? SafeStrToInt(item->Comment.Value(QStringLiteral("Long")), 0) : 0;
+    FRows->SetRowState(iIndex, strKey.isEmpty() ? strKey : Text(strKey), iImage, FormatSongLength(seconds));
+}
+
 void TDownloadEvents::mdDownloaderStateChanged(int Index, EDownloadState CurrentState)
 {
     QString key;
@@ -68,12 +103,17 @@ void TDownloadEvents::mdDownloaderStateChanged(int Index, EDownloadState Current
     DownloadStateText(CurrentState, key, image);
     if (CurrentState == KFailed)
         FManager.Resume();
-    if (FRows && Index >= 0 && Index < FRows->RowCount()) {
-        const TDownloadItem *item = FManager.DownloadList().Items(Index);
-        const int seconds = item ? SafeStrToInt(item->Comment.Value(QStringLiteral("Long")), 0) : 0;
-        FRows->SetRowState(Index, key.isEmpty() || !FAppText ? key : FAppText(key), image,
-                           FormatSongLength(seconds));
+    // A fetched file is not yet the user's song: "Finished" waits for the tagged MP3.
+    if (CurrentState == KFinished) {
+        if (const TDownloadItem *item = FManager.DownloadList().Items(Index);
+            item && IsConverting(item->Comment.Value(QStringLiteral("SavePath")))) {
+            key = QStringLiteral("Status.Converting");
+            image = 0;
+        }
     }
+    ShowRow(Index, key, image);
+    if (FRows && Index >= 0 && Index < FRows->RowCount())
+        FRows->SetRowReason(Index, CurrentState == KFailed ? Text(QStringLiteral("Status.DownloadFailed")) : QString());
     UpdateStatus();
 }
 
@@ -92,35 +132,67 @@ void TDownloadEvents::mdDownloaderFinishedEvent(int Index, const QString &FileNa
             const TNameValueList &comment = item->Comment;
             const int length = SafeStrToInt(comment.Value(QStringLiteral("Long")), 0);
             const int bitrate = SafeStrToInt(comment.Value(QStringLiteral("Bitrate")), 128);
-            const int task = FConverter.ConvertToMp3(FileName, comment.Value(QStringLiteral("SavePath")),
-                                                     comment.Value(QStringLiteral("ConvertType")), bitrate, length);
-            if (task >= 0)
-                FConversions.insert(task);
+            const QString song = comment.Value(QStringLiteral("SavePath"));
+            const int task = FConverter.ConvertToMp3(FileName, song, comment.Value(QStringLiteral("ConvertType")),
+                                                     bitrate, length);
+            if (task >= 0) {
+                FConversions.insert(task, song);
+                ++FConverting[song];
+            } else {
+                // The module cannot be loaded (the user has been told): no song comes. The
+                // fetched file stays, and the task finished, for a later run that has the
+                // module; the row says that no song was made rather than "Finished".
+                const QString reason = Text(QStringLiteral("MsgBox.AVLibLoadFailed"));
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, song, reason] {
+                        const int row = GetIdxBySavePath(FManager.DownloadList(), song);
+                        ShowRow(row, QStringLiteral("Status.Failed"), 1);
+                        if (FRows && row >= 0 && row < FRows->RowCount())
+                            FRows->SetRowReason(row, reason);
+                    },
+                    Qt::QueuedConnection);
+            }
         }
     }
     FManager.Resume();
     UpdateStatus();
 }
 
+void TDownloadEvents::SongFailed(const QString &strSavePath, const QString &strReason, bool bNotify)
+{
+    const int index = GetIdxBySavePath(FManager.DownloadList(), strSavePath);
+    if (index >= 0) {
+        // Stored as failed: after a restart the row says Failed, not Finished without a song.
+        FManager.DownloadList().Items(index)->SetDownloadState(KFailed);
+        ShowRow(index, QStringLiteral("Status.Failed"), 1);
+        if (FRows && index < FRows->RowCount())
+            FRows->SetRowReason(index, strReason);
+    }
+    if (bNotify)
+        emit OnSongFailed(strSavePath, strReason);
+    UpdateStatus();
+}
+
 void TDownloadEvents::EncoderTerminate(const TTerminateInfo &info)
 {
-    if (!FConversions.remove(info.TaskIndex))
+    const auto it = FConversions.find(info.TaskIndex);
+    if (it == FConversions.end())
         return;   // not one of ours
+    const QString song = it.value();
+    FConversions.erase(it);
     if (info.TaskIndex >= 0 && info.Finished) {
         ConvertFinished(info.FileName);
+        if (--FConverting[song] <= 0)   // ConvertFinished holds its own count while tagging
+            FConverting.remove(song);
         return;
     }
-    // The song could not be made: its row says so, and "Download again" becomes possible.
+    if (--FConverting[song] <= 0)
+        FConverting.remove(song);
     TraceTag(QStringLiteral("Convert"), QStringLiteral("no song made for %1: %2").arg(info.FileName, info.ExceptionMsg));
-    const int index = GetIdxBySavePath(FManager.DownloadList(), info.FileName);
-    if (FRows && index >= 0 && index < FRows->RowCount()) {
-        const QString key = QStringLiteral("Status.Failed");
-        FRows->SetRowState(index, FAppText ? FAppText(key) : key, 1,
-                           FormatSongLength(SafeStrToInt(
-                               FManager.DownloadList().Items(index)->Comment.Value(QStringLiteral("Long")), 0)));
-    }
-    emit OnSongFailed(info.FileName, info.Cancelled ? QStringLiteral("cancelled") : info.ExceptionMsg);
-    UpdateStatus();
+    QString reason = Text(QStringLiteral("Status.ConvertFailed"));
+    reason.replace(QStringLiteral("{1}"), info.Cancelled ? QStringLiteral("cancelled") : info.ExceptionMsg);
+    SongFailed(song, reason);
 }
 
 void TDownloadEvents::ConvertFinished(const QString &aFileName)
@@ -136,13 +208,30 @@ void TDownloadEvents::ConvertFinished(const QString &aFileName)
     const QString artist = comment.Value(QStringLiteral("Artist"));
     const QString album = comment.Value(QStringLiteral("Album"));
     ++FTagging;
+    ++FConverting[aFileName];
     FTagPool.start([this, aFileName, title, artist, album] {
         const bool tagged = WriteSongTags(aFileName, title, artist, album);
         QMetaObject::invokeMethod(
             this,
             [this, aFileName, tagged] {
                 --FTagging;
-                emit OnSongReady(aFileName, tagged);
+                if (--FConverting[aFileName] <= 0)
+                    FConverting.remove(aFileName);
+                if (!tagged) {
+                    // A song without its tags is not what the user asked for.
+                    SongFailed(aFileName, Text(QStringLiteral("Status.TagFailed")), false);
+                    emit OnSongReady(aFileName, false);
+                    return;
+                }
+                const int row = GetIdxBySavePath(FManager.DownloadList(), aFileName);
+                if (row >= 0 && !IsConverting(aFileName)
+                    && FManager.DownloadList().Items(row)->DownloadState() == KFinished) {
+                    ShowRow(row, QStringLiteral("Status.Finished"), 2);
+                    if (FRows && row < FRows->RowCount())
+                        FRows->SetRowReason(row, QString());
+                }
+                emit OnSongReady(aFileName, true);
+                UpdateStatus();
             },
             Qt::QueuedConnection);
     });

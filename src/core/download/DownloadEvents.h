@@ -5,7 +5,7 @@
 #include "download/Mp3Converter.h"
 
 #include <QObject>
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <QThreadPool>
 
@@ -23,6 +23,8 @@ public:
     // iImage: 0 running, 1 waiting or failed, 2 finished, -1 none.
     virtual void SetRowState(int iIndex, const QString &strStatus, int iImage, const QString &strLength) = 0;
     virtual void SetRowStatus(int iIndex, const QString &strStatus) = 0;
+    // Why a row failed (empty: nothing to say); a window shows it as the row's tooltip.
+    virtual void SetRowReason(int iIndex, const QString &strReason) { Q_UNUSED(iIndex); Q_UNUSED(strReason); }
     // The status line and the enabled state of the task actions.
     virtual void UpdateStatus() = 0;
 };
@@ -36,6 +38,12 @@ QString FormatSongLength(int iSeconds);
 QString ProgressText(quint32 iTotalSize, quint32 iReaded);
 // Index of the first task whose comment value "SavePath" is exactly strFileName, or -1.
 int GetIdxBySavePath(const TDownloadList &list, const QString &strFileName);
+// Finished tasks whose song is not on disk (its conversion failed or was cut short, or the file
+// was removed) become failed, so that they can be downloaded again. Returns how many changed.
+int MarkMissingSongsFailed(TDownloadList &list);
+// The redirect step of a service answer (name=value lines): the video site's resolver next,
+// from RedirectURL when it is not empty, else from DownloadURL.
+void RedirectAnswer(const QString &ResultContent, QString &URL, TRedirOptions &RedirectOption);
 
 // What the main window does with the download manager's events, without the window: row
 // texts, the conversion of each fetched file into the user's song, and its tags. Main thread.
@@ -57,6 +65,9 @@ public:
 
     // Conversions and tag writes started here and not yet ended.
     int PendingCount() const { return int(FConversions.size()) + FTagging; }
+    // The song strSavePath is being converted or tagged: its task is KFinished, but its row
+    // says "Converting" until the tagged song is there.
+    bool IsConverting(const QString &strSavePath) const { return FConverting.contains(strSavePath); }
 
 signals:
     // The song is converted; bTagged says whether its tags were written (false also when its
@@ -67,13 +78,19 @@ signals:
 
 private:
     void UpdateStatus();
+    QString Text(const QString &strKey) const { return FAppText ? FAppText(strKey) : strKey; }
+    // The song could not be made: its task becomes KFailed (stored so in the list file) and
+    // its row says why.
+    void SongFailed(const QString &strSavePath, const QString &strReason, bool bNotify = true);
+    void ShowRow(int iIndex, const QString &strKey, int iImage);
 
     TMultiDownloader &FManager;
     TMp3Converter &FConverter;
     IDownloadRows *FRows;
     TTextLookup FAppText;
     QThreadPool FTagPool;
-    QSet<int> FConversions;   // task indexes of the converter
+    QHash<int, QString> FConversions;   // task index of the converter -> song path
+    QHash<QString, int> FConverting;    // song path -> conversions and tag writes running
     int FTagging = 0;
 };
 

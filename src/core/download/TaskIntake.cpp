@@ -2,6 +2,7 @@
 
 #include "common/FileUtils.h"
 #include "common/UserPrompt.h"
+#include "download/DownloadEvents.h"
 #include "download/MultiDownloader.h"
 #include "frame/CLSettings.h"
 
@@ -107,6 +108,8 @@ bool TTaskIntake::RestoreDownloadList(const QString &strListFile)
 {
     TDownloadList &list = FManager.DownloadList();
     list.LoadFromFile(strListFile);
+    // A song that never came (or was deleted since) is not "Finished".
+    MarkMissingSongsFailed(list);
     if (FManager.UnfinishedTasksCount() == 0)
         return false;
     bool bContinue = false;

@@ -16,6 +16,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -119,9 +121,8 @@ QWebEngineView *TfrmCenterView::MakeBrowser(const char *name, QWidget *tab)
     auto *layout = new QVBoxLayout(tab);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
-    connect(view, &QWebEngineView::loadFinished, this, [this, view](bool ok) {
-        emit OnPageLoaded(view, PageKind(view), ok);
-    });
+    connect(page, &QWebEnginePage::loadingChanged, this,
+            [this, view](const QWebEngineLoadingInfo &info) { LoadingChanged(view, info); });
     return view;
 }
 
@@ -151,18 +152,36 @@ bool TfrmCenterView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void TfrmCenterView::LoadingChanged(QWebEngineView *view, const QWebEngineLoadingInfo &info)
+{
+    if (info.status() != QWebEngineLoadingInfo::LoadSucceededStatus
+        && info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
+        return;
+    TLoad &load = FLoads[view];
+    // Only the end of the load asked for last counts: a page it replaced may still report.
+    // A web page of the site may redirect, so any end counts there.
+    if (load.Kind != KWebPage && info.url() != load.Url)
+        return;
+    const bool ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+    load.Shown = ok ? load.Kind : KNoPage;
+    emit OnPageLoaded(view, load.Kind, ok);
+}
+
 void TfrmCenterView::LoadUrl(QWebEngineView *view, const QUrl &url, EPageKind kind)
 {
-    FKind[view] = kind;
+    FLoads[view] = TLoad{kind, url, KNoPage};
     view->load(url);
 }
 
 void TfrmCenterView::LoadHtml(QWebEngineView *view, const QString &strHtml, EPageKind kind)
 {
-    FKind[view] = kind;
-    const QUrl base = QUrl::fromLocalFile(FProgramFolder);
+    // Each page gets an address of its own, so its end is told from that of the page before.
+    const QString serial = QString::number(++FSerial);
+    QUrl base = QUrl::fromLocalFile(FProgramFolder);
+    base.setQuery(QStringLiteral("page=") + serial);
     const QByteArray bytes = strHtml.toUtf8();
     if (bytes.size() <= KMaxInlineHtml) {
+        FLoads[view] = TLoad{kind, base, KNoPage};
         view->setHtml(strHtml, base);
         return;
     }
@@ -172,7 +191,9 @@ void TfrmCenterView::LoadHtml(QWebEngineView *view, const QString &strHtml, EPag
     if (FPageDir.isValid() && out.open(QIODevice::WriteOnly | QIODevice::Truncate)
         && out.write(bytes) == bytes.size()) {
         out.close();
-        view->load(QUrl::fromLocalFile(file));
+        QUrl url = QUrl::fromLocalFile(file);
+        url.setQuery(QStringLiteral("page=") + serial);
+        LoadUrl(view, url, kind);
         return;
     }
     ShowMessage(view, QStringLiteral("%1: %2").arg(file, out.errorString()));

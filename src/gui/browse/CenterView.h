@@ -5,11 +5,13 @@
 
 #include <QHash>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
 
 class QTabWidget;
+class QWebEngineLoadingInfo;
 class QWebEngineView;
 
 namespace velmaro {
@@ -45,7 +47,10 @@ public:
     void ExecPageScript(const QString &strScript);
 
     TSearchBrowser &Browser() { return *FBrowser; }
-    EPageKind PageKind(QWebEngineView *view) const { return FKind.value(view, KNoPage); }
+    // The kind of page last asked of the view, and of the page it has finished showing
+    // (KNoPage while the page last asked for is still on its way).
+    EPageKind PageKind(QWebEngineView *view) const { return FLoads.value(view).Kind; }
+    EPageKind ShownKind(QWebEngineView *view) const { return FLoads.value(view).Shown; }
 
     // The main window's DoUrlAction.
     std::function<bool(const TUrlInfo &)> OnUrlAction;
@@ -88,7 +93,15 @@ private:
     TCurrentInfo &FCurrentInfo;
     QString FProgramFolder;
     TSearchBrowser *FBrowser = nullptr;
-    QHash<QWebEngineView *, EPageKind> FKind;
+    struct TLoad {
+        EPageKind Kind = KNoPage;
+        QUrl Url;               // what the engine reports when this load ends
+        EPageKind Shown = KNoPage;
+    };
+    void LoadingChanged(QWebEngineView *view, const QWebEngineLoadingInfo &info);
+
+    QHash<QWebEngineView *, TLoad> FLoads;
+    quint64 FSerial = 0;
     QTemporaryDir FPageDir;
     bool FSwitchingTab = false;
 };

@@ -359,6 +359,8 @@ void TfrmMain::CreateSearchPanels()
     btnAdvSearch->setObjectName(QStringLiteral("btnAdvSearch"));
     adv->addWidget(btnAdvSearch);
     adv->addStretch(1);
+    // At least its designed height, and tall enough for its controls in any font.
+    pnlAdv->resize(200, qMax(299, pnlAdv->sizeHint().height()));
     // Enter in any box of the panel searches.
     for (QLineEdit *box : {edtArtist, edtTitle, edtAlbum})
         connect(box, &QLineEdit::returnPressed, this, &TfrmMain::btnAdvSearchClick);

@@ -32,7 +32,9 @@ void MainWindowTest::SetUpTestSuite()
         FStartError = error;
         return;
     }
-    FProgramFolder = IsolatedRoot() + QStringLiteral("/program");
+    // One program folder per suite: each suite starts its own site.
+    static int suite = 0;
+    FProgramFolder = IsolatedRoot() + QStringLiteral("/program%1").arg(++suite);
     if (!CopyProgramFolder(FProgramFolder, {}) || !FSite->WriteOemConstDat(FProgramFolder, {}, &error))
         FStartError = QStringLiteral("program folder: ") + error;
     qputenv("VELMARO_PROGRAM_DIR", FProgramFolder.toLocal8Bit());
@@ -72,17 +74,9 @@ void MainWindowTest::ShowWindow()
 
 bool MainWindowTest::WaitForPage(QWebEngineView *view, TfrmCenterView::EPageKind kind, int iTimeoutMs)
 {
-    bool loaded = false;
-    const QMetaObject::Connection c = QObject::connect(
-        Window->frmCenterView, &TfrmCenterView::OnPageLoaded,
-        [&](QWebEngineView *v, TfrmCenterView::EPageKind k, bool ok) { loaded = loaded || (v == view && k == kind && ok); });
-    // It may have finished already.
-    if (Window->frmCenterView->PageKind(view) == kind && !view->page()->isLoading()
-        && view->page()->url().isValid() && RunJs(view, QStringLiteral("document.readyState")).toString() == QStringLiteral("complete"))
-        loaded = true;
-    const bool ok = WaitFor([&] { return loaded; }, iTimeoutMs);
-    QObject::disconnect(c);
-    return ok;
+    // Fetches and loads start later than the click or key that asked for them: the page last
+    // asked for must be of the kind and must have finished loading.
+    return WaitFor([&] { return Window->frmCenterView->ShownKind(view) == kind; }, iTimeoutMs);
 }
 
 void MainWindowTest::TypeKeywordAndEnter(const QString &strKeyword)

@@ -1,0 +1,176 @@
+#include "download/DownloadChoices.h"
+
+#include "common/FileUtils.h"
+#include "common/ShellUtils.h"
+#include "common/StringUtils.h"
+#include "frame/CLSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace velmaro {
+
+bool HtmlDecode(const QString &strText, QString &strResult)
+{
+    static const std::pair<QLatin1StringView, QChar> named[] = {
+        {QLatin1StringView("amp;"), u'&'},
+        {QLatin1StringView("lt;"), u'<'},
+        {QLatin1StringView("gt;"), u'>'},
+        {QLatin1StringView("quot;"), u'"'},
+    };
+    QString out;
+    out.reserve(strText.size());
+    for (qsizetype i = 0; i < strText.size(); ++i) {
+        const QChar c = strText.at(i);
+        if (c != u'&') {
+            out.append(c);
+            continue;
+        }
+        const QStringView rest = QStringView(strText).mid(i + 1);
+        bool matched = false;
+        for (const auto &[name, ch] : named) {
+            if (rest.startsWith(name)) {
+                out.append(ch);
+                i += name.size();
+                matched = true;
+                break;
+            }
+        }
+        if (matched)
+            continue;
+        if (rest.startsWith(u'#')) {
+            const qsizetype semi = rest.indexOf(u';');
+            bool ok = false;
+            const uint code = semi > 1 ? rest.mid(1, semi - 1).toUInt(&ok, 10) : 0;
+            if (ok && code > 0 && code <= 0x10FFFF) {
+                const char32_t ucs4 = code;
+                out.append(QString::fromUcs4(&ucs4, 1));
+                i += semi + 1;
+                continue;
+            }
+        }
+        return false;
+    }
+    strResult = out;
+    return true;
+}
+
+QString DecodeSongTitle(const QString &strTitle)
+{
+    QString name = strTitle;
+    if (const std::optional<QString> decoded = FormDecode(name)) {
+        name = *decoded;
+        QString html;
+        if (HtmlDecode(name, html))
+            name = html;
+    }
+    return name.isEmpty() ? QStringLiteral("undefined") : name;
+}
+
+QString ProposedFileName(const QString &strArtist, const QString &strTitle)
+{
+    return (strArtist.isEmpty() ? QString() : strArtist + u'-') + strTitle + QStringLiteral(".mp3");
+}
+
+bool SplitArtistTitle(const QString &strName, QString &strArtist, QString &strTitle)
+{
+    const qsizetype at = strName.indexOf(QStringLiteral(" - "));
+    if (at < 0)
+        return false;
+    const QString artist = strName.left(at).trimmed();
+    const QString title = strName.mid(at + 3).trimmed();
+    if (artist.isEmpty() || title.isEmpty())
+        return false;
+    strArtist = artist;
+    strTitle = title;
+    return true;
+}
+
+QString SaveToFullPath(const QString &strFolder, const QString &strFileName, const QString &strExt)
+{
+    const QString name = MakeValidFileName(strFileName);
+    const bool hasExt = name.right(4).toUpper() == strExt.toUpper();
+    return JoinPath(strFolder, hasExt ? name : name + strExt);
+}
+
+bool PrepareSaveFolder(const QString &strFolder)
+{
+    if (strFolder.isEmpty())
+        return false;
+    const QFileInfo folder(strFolder);
+    if (folder.isDir())
+        return true;
+    if (folder.exists() || !QDir::isAbsolutePath(strFolder))
+        return false;
+    return QDir().mkpath(strFolder);
+}
+
+void AddRecentFolder(QStringList &folders, const QString &strFolder)
+{
+    folders.prepend(strFolder);
+    if (folders.size() > KRecentFolderCount)
+        folders.removeAt(KRecentFolderCount);
+}
+
+namespace {
+
+QStringList LoadList(const TCLSettings &settings, const QString &strPrefix)
+{
+    QStringList list;
+    const int count = settings.GetSettingInteger(strPrefix + QStringLiteral("Count"));
+    for (int n = 0; n < count; ++n) {
+        const QString value = settings.GetSettingString(strPrefix + QString::number(n));
+        if (!value.isEmpty())
+            list.append(value);
+    }
+    return list;
+}
+
+// The entries, then the box text as one more entry when no entry equals it.
+void SaveList(TCLSettings &settings, const QString &strPrefix, const QStringList &entries,
+              const QString *boxText)
+{
+    int count = 0;
+    for (const QString &entry : entries)
+        settings.SetSettingstring(strPrefix + QString::number(count++), entry);
+    if (boxText && !entries.contains(*boxText, Qt::CaseSensitive))
+        settings.SetSettingstring(strPrefix + QString::number(count++), *boxText);
+    settings.SetSettingInteger(strPrefix + QStringLiteral("Count"), count);
+}
+
+} // namespace
+
+TDownloadChoices LoadDownloadChoices(const TCLSettings &settings)
+{
+    TDownloadChoices choices;
+    choices.SaveTo = settings.GetSettingString(QStringLiteral("MusicSaveTo"));
+    if (choices.SaveTo.isEmpty())
+        choices.SaveTo = GetShellFolder(QStringLiteral("Desktop"));
+    choices.AutoRename = settings.GetSettingBool(QStringLiteral("AutoRename"));
+    choices.Bitrate = settings.GetSettingInteger(QStringLiteral("MusicBitrate"));
+    choices.Folders = LoadList(settings, QStringLiteral("SaveTo"));
+    choices.Artists = LoadList(settings, QStringLiteral("Artist"));
+    choices.Albums = LoadList(settings, QStringLiteral("Album"));
+    choices.ShowTagEdit = settings.GetSettingBool(QStringLiteral("ShowMp3TagEdit"));
+    // On unless turned off in the options dialog.
+    const QString split = settings.GetSettingString(QStringLiteral("Settings.ArtistFromTitle"));
+    choices.ArtistFromTitle = split.isEmpty() || settings.GetSettingBool(QStringLiteral("Settings.ArtistFromTitle"));
+    return choices;
+}
+
+void SaveDownloadChoices(TCLSettings &settings, const TDownloadChoices &choices)
+{
+    settings.SetSettingstring(QStringLiteral("MusicSaveTo"), choices.SaveTo);
+    settings.SetSettingBool(QStringLiteral("AutoRename"), choices.AutoRename);
+    settings.SetSettingInteger(QStringLiteral("MusicBitrate"), choices.Bitrate);
+    SaveList(settings, QStringLiteral("SaveTo"), choices.Folders, nullptr);
+    SaveList(settings, QStringLiteral("Artist"), choices.Artists, &choices.ArtistText);
+    SaveList(settings, QStringLiteral("Album"), choices.Albums, &choices.AlbumText);
+}
+
+void SaveShowTagEdit(TCLSettings &settings, bool bShow)
+{
+    settings.SetSettingBool(QStringLiteral("ShowMp3TagEdit"), bShow);
+}
+
+} // namespace velmaro

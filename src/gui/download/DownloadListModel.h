@@ -1,0 +1,104 @@
+#pragma once
+
+#include "download/DownloadEvents.h"
+
+#include <QAbstractTableModel>
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QList>
+#include <QSet>
+#include <QTimer>
+
+namespace velmaro {
+
+class TDownloadList;
+
+// The rate and time left of one running fetch, over the last few seconds.
+class TTransferMeter {
+public:
+    void Add(qint64 iMs, quint32 iReaded);
+    void Reset() { FSamples.clear(); }
+    // Bytes a second; 0 until two samples are apart.
+    double Speed() const;
+    // Seconds left for iTotal bytes; -1 when unknown.
+    qint64 SecondsLeft(quint32 iTotal) const;
+
+private:
+    struct TSample {
+        qint64 Ms;
+        quint32 Readed;
+    };
+    QList<TSample> FSamples;
+};
+
+// "1.5 MB", "320 KB": sizes and rates for the progress text.
+QString FormatBytes(double fBytes);
+// "1:05", "1:02:03".
+QString FormatDuration(qint64 iSeconds);
+
+// The rows of the download list: one per task, in list order. Cells are written by task index
+// from the manager's events; progress arriving many times a second is folded into a repaint
+// every KRepaintMs.
+class TDownloadListModel : public QAbstractTableModel, public IDownloadRows {
+    Q_OBJECT
+public:
+    enum EColumn { ColTitle, ColSavePath, ColLength, ColStatus, ColCount };
+    // Roles of the status column beyond the text: the fraction done (0..1000, -1 without a
+    // bar) and the speed and time-left text.
+    enum ERole { ProgressRole = Qt::UserRole + 1, RateRole, ImageRole };
+    static constexpr int KRepaintMs = 40;
+
+    explicit TDownloadListModel(TTextLookup appText, QObject *parent = nullptr);
+
+    // Rebuilds every row from the task list.
+    void RefreshList(const TDownloadList &list);
+    void RemoveRow(int iIndex);
+    // Bytes of a running fetch: the bar, speed and time left.
+    void SetRowProgress(int iIndex, quint32 iTotal, quint32 iReaded);
+    int RowImage(int iIndex) const;
+    QString RowStatus(int iIndex) const;
+    QString RowReason(int iIndex) const;
+    // Repaints of the rows so far (folded progress counts once per fold).
+    int Repaints() const { return FRepaints; }
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // IDownloadRows
+    int RowCount() const override { return int(FRows.size()); }
+    void SetRowState(int iIndex, const QString &strStatus, int iImage, const QString &strLength) override;
+    void SetRowStatus(int iIndex, const QString &strStatus) override;
+    void SetRowReason(int iIndex, const QString &strReason) override;
+    void UpdateStatus() override { emit StatusChanged(); }
+
+    void SetHeaders(const QStringList &headers);
+
+signals:
+    // The status line and the task actions are to be brought up to date.
+    void StatusChanged();
+
+private:
+    struct TRow {
+        QString Title, SavePath, Length, Status, Reason;
+        int Image = -1;
+        quint32 Total = 0, Readed = 0;
+        bool Running = false;   // a bar is shown while the fetch reports bytes
+        TTransferMeter Meter;
+    };
+    void Touch(int iIndex);
+    void Flush();
+
+    TTextLookup FAppText;
+    QList<TRow> FRows;
+    QStringList FHeaders;
+    QIcon FImages[3];
+    QSet<int> FDirty;
+    QTimer FFold;
+    QElapsedTimer FClock;
+    int FRepaints = 0;
+};
+
+} // namespace velmaro

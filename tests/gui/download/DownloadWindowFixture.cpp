@@ -1,0 +1,168 @@
+#include "DownloadWindowFixture.h"
+
+#include "TestEnv.h"
+
+#include "download/DownloadList.h"
+#include "download/DownloadListModel.h"
+#include "download/MultiDownloader.h"
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace velmaro::test {
+
+PromptAnswer TRecordingPrompt::ShowMessage(const QString &strKey, const QString &, PromptButtons buttons,
+                                           PromptKind, int)
+{
+    Keys << strKey;
+    if (Answers.contains(strKey))
+        return Answers.value(strKey);
+    return buttons == PromptButtons::YesNo || buttons == PromptButtons::YesNoCancel ? PromptAnswer::Yes
+                                                                                      : PromptAnswer::Ok;
+}
+
+THostWindow::THostWindow() : Window(std::make_unique<QWidget>())
+{
+    Window->setObjectName(QStringLiteral("frmMain"));
+    auto *layout = new QVBoxLayout(Window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    const auto make = [this](const char *name, const char *caption) {
+        auto *action = new QAction(QString::fromLatin1(caption), Window.get());
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    Actions.actOpenFile = make("actOpenFile", "&Open Destination File");
+    Actions.actOpenContainingFolder = make("actOpenContainingFolder", "Open Destination &Folder");
+    Actions.actRestart = make("actRestart", "&Download again");
+    Actions.actRemoveTask = make("actRemoveTask", "&Remove Task");
+    Actions.actMoveUp = make("actMoveUp", "Move &Up");
+    Actions.actMoveDown = make("actMoveDown", "Move &Down");
+    Actions.actClearFinishedTask = make("actClearFinishedTask", "Clear &Completed");
+    Actions.actClearAll = make("actClearAll", "&Remove All");
+    Window->resize(834, 220);
+}
+
+THostWindow::~THostWindow() = default;
+
+SiteProcess *DownloadWindow::FSite = nullptr;
+QList<SiteSong> DownloadWindow::FSongs;
+
+void DownloadWindow::SetUpTestSuite()
+{
+    FSite = new SiteProcess;
+    QString error;
+    if (!FSite->Start(&error))
+        FAIL() << error.toStdString();
+    FSongs = ReadSiteCatalog();
+}
+
+void DownloadWindow::TearDownTestSuite()
+{
+    delete FSite;
+    FSite = nullptr;
+}
+
+void DownloadWindow::SetUp()
+{
+    ASSERT_TRUE(FSite && FSite->IsRunning());
+    ASSERT_GE(FSongs.size(), 6);
+    MakeSettings();
+    FLang = std::make_unique<TCLMultiLangData>();
+    FEngine = std::make_unique<TCLEngine>(*FSettings, *FLang);
+    FEngine->SetPromptOverride(&FPrompt);
+    FSettings->SetSettingInteger(QStringLiteral("Settings.MaxTasks"), 2);
+    FSettings->SetSettingstring(QStringLiteral("TemporaryDir"), FDir.filePath(QStringLiteral("temp")));
+    MakeRelay();
+}
+
+void DownloadWindow::TearDown()
+{
+    FRelay.reset();
+    FHost.reset();
+    FEngine.reset();
+}
+
+void DownloadWindow::MakeSettings(const QMap<QString, QString> &extra)
+{
+    const QString program = FDir.filePath(QStringLiteral("program"));
+    QDir().mkpath(program);
+    QFile::remove(QDir(program).filePath(QStringLiteral("const.dat")));
+    ASSERT_TRUE(QFile::copy(QDir(BinDir()).filePath(QStringLiteral("const.dat")), QDir(program).filePath(QStringLiteral("const.dat"))));
+    QString error;
+    ASSERT_TRUE(FSite->WriteOemConstDat(program, extra, &error)) << error.toStdString();
+    TCLSettingsFolders folders;
+    folders.FProgramFolder = program;
+    folders.FUserDataOverride = FDir.filePath(QStringLiteral("userdata"));
+    folders.FCommonDataOverride = FDir.filePath(QStringLiteral("common"));
+    FSettings = std::make_unique<TCLSettings>(folders);
+}
+
+void DownloadWindow::MakeRelay()
+{
+    FRelay.reset();
+    FHost = std::make_unique<THostWindow>();
+    FRelay = std::make_unique<TDownloadRelay>(*FEngine, FHost->Actions, BinDir(), FHost->Window.get());
+    FHost->Window->layout()->addWidget(FRelay->View());
+    FHost->Window->show();
+}
+
+TUrlInfo DownloadWindow::SongInfo(int iSong, const QString &strTitle) const
+{
+    const SiteSong &song = FSongs.at(iSong);
+    TUrlInfo info;
+    info.Action = UA_DOWNLOAD;
+    info.Id = song.FId;
+    info.Title = strTitle.isEmpty() ? song.VideoTitle() : strTitle;
+    const QStringList parts = song.FDuration.split(u':');
+    info.Long = parts.size() == 2 ? parts.at(0).toInt() * 60 + parts.at(1).toInt() : 0;
+    return info;
+}
+
+bool DownloadWindow::Queue(int iSong, const QString &strName, int iRate)
+{
+    TUrlInfo info = SongInfo(iSong, strName);
+    info.Artist = QStringLiteral("Artist %1").arg(iSong);
+    info.Album = QStringLiteral("Album");
+    return FRelay->QueueSong(info, QDir(MusicDir()).filePath(strName + QStringLiteral(".mp3")), iRate);
+}
+
+bool DownloadWindow::WaitUntil(const std::function<bool()> &pred, int iMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred() && timer.elapsed() < iMs) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return pred();
+}
+
+bool DownloadWindow::AllEnded() const
+{
+    const TDownloadList &list = std::as_const(FRelay->Manager()).DownloadList();
+    for (int i = 0; i < list.ItemCount(); ++i) {
+        const EDownloadState state = list.Items(i)->DownloadState();
+        if (state != KFinished && state != KFailed)
+            return false;
+    }
+    return FRelay->Events().PendingCount() == 0;
+}
+
+int DownloadWindow::RowOf(const QString &strSavePath) const
+{
+    return FRelay->View()->GetIdxBySavePath(strSavePath);
+}
+
+QString DownloadWindow::Status(int iRow) const
+{
+    return FRelay->Model().RowStatus(iRow);
+}
+
+} // namespace velmaro::test

@@ -1,0 +1,74 @@
+#pragma once
+
+// A window hosting the download list, wired to a running stand-in site, with settings, an
+// engine and a prompt of its own; the real conversion module and the real web engine.
+#include "SiteProcess.h"
+
+#include "common/UserPrompt.h"
+#include "download/DownloadRelay.h"
+#include "download/UrlInfo.h"
+#include "frame/CLEngine.h"
+#include "frame/CLSettings.h"
+#include "lang/CLMultiLangData.h"
+
+#include <QMap>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace velmaro::test {
+
+// Records the questions and answers them from a table (OK / Yes by default).
+class TRecordingPrompt : public IUserPrompt {
+public:
+    PromptAnswer ShowMessage(const QString &strKey, const QString &strText, PromptButtons buttons,
+                             PromptKind kind, int iShowAgainId) override;
+    QStringList Keys;
+    QMap<QString, PromptAnswer> Answers;
+};
+
+// The window's part that holds the list: the task actions and the list view docked in it.
+struct THostWindow {
+    THostWindow();
+    ~THostWindow();
+    std::unique_ptr<QWidget> Window;
+    TDownloadActions Actions;
+};
+
+class DownloadWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Settings in a folder of their own whose addresses point at the site.
+    void MakeSettings(const QMap<QString, QString> &extra = {});
+    // The relay and its list in a host window (a second call makes a new one: a restart).
+    void MakeRelay();
+    TUrlInfo SongInfo(int iSong, const QString &strTitle = QString()) const;
+    // Queues song iSong to be saved in the music folder as strName.
+    bool Queue(int iSong, const QString &strName, int iRate = 1);
+    QString MusicDir() const { return FDir.filePath(QStringLiteral("Music")); }
+    QString ListFile() const { return FDir.filePath(QStringLiteral("userdata/downloadlist.sav")); }
+    static bool WaitUntil(const std::function<bool()> &pred, int iMs = 60000);
+    bool AllEnded() const;
+    int RowOf(const QString &strSavePath) const;
+    QString Status(int iRow) const;
+
+    static SiteProcess *FSite;
+    static QList<SiteSong> FSongs;
+    QTemporaryDir FDir;
+    std::unique_ptr<TCLSettings> FSettings;
+    std::unique_ptr<TCLMultiLangData> FLang;
+    std::unique_ptr<TCLEngine> FEngine;
+    TRecordingPrompt FPrompt;
+    std::unique_ptr<TDownloadRelay> FRelay;
+    std::unique_ptr<THostWindow> FHost;
+};
+
+} // namespace velmaro::test

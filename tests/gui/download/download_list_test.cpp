@@ -1,0 +1,154 @@
+// The download list: rows from the task list, which actions the selection allows, the lookup
+// by save path, and progress folded into a few repaints.
+#include "DownloadWindowFixture.h"
+#include "Screenshots.h"
+
+#include "download/DownloadList.h"
+#include "download/DownloadListModel.h"
+#include "download/MultiDownloader.h"
+
+#include <QAction>
+#include <QDir>
+#include <QTest>
+#include <QHeaderView>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace velmaro::test {
+namespace {
+
+// Tasks that never start: their states are set by the test.
+class DownloadListRows : public DownloadWindow {
+protected:
+    void SetUp() override
+    {
+        DownloadWindow::SetUp();
+        FRelay->Manager().SetMaxTasks(0);
+    }
+    void AddTasks(const QList<EDownloadState> &states)
+    {
+        for (int i = 0; i < states.size(); ++i) {
+            ASSERT_TRUE(Queue(i, QStringLiteral("Song %1").arg(i)));
+            FRelay->Manager().DownloadList().Items(i)->SetDownloadState(states.at(i));
+        }
+        FRelay->RefreshList();
+    }
+    QStringList Enabled() const
+    {
+        QStringList names;
+        const TDownloadActions &a = FHost->Actions;
+        for (QAction *action : {a.actOpenFile, a.actOpenContainingFolder, a.actRestart, a.actRemoveTask,
+                                a.actMoveUp, a.actMoveDown, a.actClearFinishedTask, a.actClearAll})
+            if (action->isEnabled())
+                names << action->objectName();
+        return names;
+    }
+};
+
+struct TActCase {
+    QList<EDownloadState> states;
+    int selected;
+    QStringList enabled;
+};
+
+class DownloadListActions : public DownloadListRows, public ::testing::WithParamInterface<TActCase> {};
+
+TEST_P(DownloadListActions, SelectionDecidesTheActions)
+{
+    const TActCase &c = GetParam();
+    AddTasks(c.states);
+    FRelay->View()->SelectRow(c.selected);
+    EXPECT_EQ(Enabled(), c.enabled);
+}
+
+const QString kOpen = QStringLiteral("actOpenFile"), kFolder = QStringLiteral("actOpenContainingFolder"),
+              kRestart = QStringLiteral("actRestart"), kRemove = QStringLiteral("actRemoveTask"),
+              kUp = QStringLiteral("actMoveUp"), kDown = QStringLiteral("actMoveDown"),
+              kClear = QStringLiteral("actClearFinishedTask"), kAll = QStringLiteral("actClearAll");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloadListActions,
+    ::testing::Values(TActCase{{}, -1, {}},
+                      TActCase{{KFinished, KFailed}, 1, {kFolder, kRestart, kRemove, kUp, kClear, kAll}},
+                      TActCase{{KFinished, KFailed}, 0, {kOpen, kFolder, kRemove, kDown, kClear, kAll}},
+                      TActCase{{KReady, KReady, KReady}, 1, {kFolder, kRemove, kUp, kDown, kAll}},
+                      TActCase{{KReady}, 0, {kFolder, kRemove, kAll}},
+                      TActCase{{KReady, KFinished}, -1, {kClear, kAll}}));
+
+TEST_F(DownloadListRows, CellsFollowTheTasks)
+{
+    ASSERT_TRUE(Queue(0, QStringLiteral("First")));
+    ASSERT_TRUE(Queue(1, QStringLiteral("Second")));
+    TDownloadList &list = FRelay->Manager().DownloadList();
+    list.Items(0)->Comment.SetValue(QStringLiteral("Long"), QStringLiteral("59"));
+    list.Items(1)->Comment.SetValue(QStringLiteral("Long"), QStringLiteral("3600"));
+    FRelay->RefreshList();
+    const TDownloadListModel &model = FRelay->Model();
+    const auto cell = [&](int row, int col) { return model.index(row, col).data().toString(); };
+    EXPECT_EQ(cell(0, TDownloadListModel::ColTitle), QStringLiteral("First"));
+    EXPECT_EQ(cell(0, TDownloadListModel::ColSavePath), QDir(MusicDir()).filePath(QStringLiteral("First.mp3")));
+    EXPECT_EQ(cell(0, TDownloadListModel::ColLength), QStringLiteral("00:59"));
+    EXPECT_EQ(cell(1, TDownloadListModel::ColLength), QStringLiteral("60:00"));
+    EXPECT_EQ(cell(0, TDownloadListModel::ColStatus), QStringLiteral("Ready"));
+    EXPECT_EQ(model.RowImage(0), 1);
+    // A state without a text shows neither text nor image.
+    list.Items(1)->SetDownloadState(KRedirecting);
+    EXPECT_TRUE(cell(1, TDownloadListModel::ColStatus).isEmpty());
+    FRelay->RefreshList();
+    EXPECT_EQ(model.RowImage(1), -1);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Title"));
+    EXPECT_EQ(FRelay->View()->lvDL->header()->sectionSize(TDownloadListModel::ColTitle), 187);
+
+    // Found by exact path at its first index; the lookup reads the tasks, not the rows.
+    const QString path = QDir(MusicDir()).filePath(QStringLiteral("Second.mp3"));
+    EXPECT_EQ(RowOf(path), 1);
+    EXPECT_EQ(RowOf(path.toUpper()), -1);
+    list.Items(0)->Comment.SetValue(QStringLiteral("SavePath"), path);
+    EXPECT_EQ(RowOf(path), 0);
+}
+
+TEST_F(DownloadListRows, ProgressIsFoldedIntoAFewRepaints)
+{
+    ASSERT_TRUE(Queue(0, QStringLiteral("First")));
+    FRelay->RefreshList();
+    TDownloadListModel &model = FRelay->Model();
+    int signals_ = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] { ++signals_; });
+    for (quint32 i = 1; i <= 20000; ++i) {
+        model.SetRowProgress(0, 20000, i);
+        model.SetRowStatus(0, QString::number(quint64(i) * 100 / 20000) + u'%');
+    }
+    EXPECT_EQ(signals_, 0);
+    QTest::qWait(3 * TDownloadListModel::KRepaintMs);
+    EXPECT_EQ(signals_, 1);
+    EXPECT_EQ(model.index(0, TDownloadListModel::ColStatus).data().toString(), QStringLiteral("100%"));
+    EXPECT_EQ(model.index(0, TDownloadListModel::ColStatus).data(TDownloadListModel::ProgressRole).toInt(), 1000);
+    QObject::disconnect(counting);
+}
+
+TEST(TransferMeter, SpeedAndTimeLeft)
+{
+    TTransferMeter meter;
+    EXPECT_EQ(meter.Speed(), 0);
+    EXPECT_EQ(meter.SecondsLeft(1000), -1);
+    meter.Add(0, 0);
+    meter.Add(1000, 100000);
+    meter.Add(2000, 200000);
+    EXPECT_DOUBLE_EQ(meter.Speed(), 100000.0);
+    EXPECT_EQ(meter.SecondsLeft(1000000), 8);
+    // Samples older than the window drop out: the rate follows the last seconds.
+    meter.Add(6000, 1000000);
+    EXPECT_DOUBLE_EQ(meter.Speed(), 200000.0);
+    // A fetch that starts over starts the meter over.
+    meter.Add(7000, 10);
+    EXPECT_EQ(meter.Speed(), 0);
+    EXPECT_EQ(FormatDuration(65), QStringLiteral("1:05"));
+    EXPECT_EQ(FormatDuration(3723), QStringLiteral("1:02:03"));
+    EXPECT_EQ(FormatBytes(1.5 * 1024 * 1024), QStringLiteral("1.5 MB"));
+    EXPECT_EQ(FormatBytes(320 * 1024), QStringLiteral("320 KB"));
+}
+
+} // namespace
+} // namespace velmaro::test

@@ -1,0 +1,92 @@
+// The rules of the download dialog without the dialog: names, paths, folders.
+#include "download/DownloadChoices.h"
+
+#include "QtPrinters.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace velmaro;
+
+namespace {
+
+TEST(DownloadChoices, SongTitleBecomesFileName)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"Tom%20%26%20Jerry", "Tom & Jerry"},
+        {"", "undefined"},
+        {"Rock+%26amp%3B+Roll", "Rock & Roll"},
+        {"&#72;i &lt;3 &quot;x&quot; &gt;", "Hi <3 \"x\" >"},
+        {"100%zz", "100%zz"},          // form decoding fails: the title as it came
+        {"Fish %26 Chips", "Fish & Chips"},   // a bare "&" after form decoding: kept as decoded
+        {"A%26B%26nbsp%3B", "A&B&nbsp;"},
+    };
+    for (const auto &[title, name] : cases)
+        EXPECT_EQ(DecodeSongTitle(QString::fromUtf8(title)), QString::fromUtf8(name)) << title;
+}
+
+TEST(DownloadChoices, FullPathCleansTheNameAndAddsTheExtensionOnce)
+{
+    const struct {
+        const char *folder, *name, *path;
+    } cases[] = {{"/music", "a:b?.MP3", "/music/ab.MP3"},
+                 {"/music", "Song", "/music/Song.mp3"},
+                 {"/music/", " Song.mp3 ", "/music/Song.mp3"},
+                 {"/music", "x*y|z<>\"'.wav", "/music/xyz.wav.mp3"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(SaveToFullPath(QString::fromUtf8(c.folder), QString::fromUtf8(c.name), QStringLiteral(".mp3")),
+                  QString::fromUtf8(c.path))
+            << c.name;
+}
+
+TEST(DownloadChoices, FileNameAndArtistProposals)
+{
+    EXPECT_EQ(ProposedFileName(QStringLiteral("Abba"), QStringLiteral("Song")), QStringLiteral("Abba-Song.mp3"));
+    EXPECT_EQ(ProposedFileName(QString(), QStringLiteral("Song")), QStringLiteral("Song.mp3"));
+    const struct {
+        const char *name, *artist, *title;
+        bool split;
+    } cases[] = {{"Abba - Waterloo", "Abba", "Waterloo", true},
+                 {"AC-DC - Back - In Black", "AC-DC", "Back - In Black", true},
+                 {"Just a title", "", "", false},
+                 {" - Title", "", "", false},
+                 {"Artist - ", "", "", false}};
+    for (const auto &c : cases) {
+        QString artist, title;
+        EXPECT_EQ(SplitArtistTitle(QString::fromUtf8(c.name), artist, title), c.split) << c.name;
+        EXPECT_EQ(artist, QString::fromUtf8(c.artist));
+        EXPECT_EQ(title, QString::fromUtf8(c.title));
+    }
+}
+
+TEST(DownloadChoices, FolderIsMadeOnlyForAnAbsolutePath)
+{
+    QTemporaryDir dir;
+    const QString deep = dir.filePath(QStringLiteral("a/b/c"));
+    EXPECT_TRUE(PrepareSaveFolder(deep));
+    EXPECT_TRUE(QFileInfo(deep).isDir());
+    EXPECT_TRUE(PrepareSaveFolder(dir.path()));
+    EXPECT_FALSE(PrepareSaveFolder(QStringLiteral("relative/never-made")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("relative")));
+    EXPECT_FALSE(PrepareSaveFolder(QString()));
+    QFile file(dir.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(PrepareSaveFolder(file.fileName()));
+    EXPECT_FALSE(PrepareSaveFolder(file.fileName() + QStringLiteral("/below")));
+}
+
+TEST(DownloadChoices, RecentFoldersKeepTheTenNewest)
+{
+    QStringList folders;
+    for (int i = 0; i < 11; ++i)
+        AddRecentFolder(folders, QStringLiteral("/f%1").arg(i));
+    ASSERT_EQ(folders.size(), 10);
+    EXPECT_EQ(folders.first(), QStringLiteral("/f10"));
+    EXPECT_EQ(folders.last(), QStringLiteral("/f1"));
+}
+
+} // namespace
