@@ -41,7 +41,8 @@ void TfrmMain::PlaceWindow()
 
     FCurrentInfo.FlashPlayerWidth = 800;
     FCurrentInfo.FlashPlayerHeight = 70;
-    // The player frame and the download list view are docked by their own windows' code.
+    PlacePlayerFrame(pnlPlayerContainer);
+    // The download list view is docked by its own window's code.
 
     frmSearchFrame = new TfrmSearchFrame(
         FEngine, [this](const QString &keyword) { StartSearch(keyword, 1); }, pnlSearch);

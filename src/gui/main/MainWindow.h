@@ -27,6 +27,7 @@ class TTaskIntake;
 class TfrmCenterView;
 class TfrmSearchFrame;
 class TfrmStatus;
+class TfrmPlayerFrame;
 
 // The program's only top-level window: menus, the working area and the containers the
 // frames are docked into (centre view, keyword box, player, download list, status line).
@@ -69,6 +70,7 @@ public:
     TfrmCenterView *frmCenterView = nullptr;
     TfrmSearchFrame *frmSearchFrame = nullptr;
     TfrmStatus *frmStatus = nullptr;
+    TfrmPlayerFrame *frmPlayerFrame = nullptr;
     TMainTray *FTray = nullptr;
 
     QLabel *lblSearchTitle = nullptr;
@@ -164,6 +166,7 @@ private:
     void CreateTray();
     void ConnectActions();
     void PlaceWindow();
+    void PlacePlayerFrame(QWidget *aContainer);
     void FormShow();
     // The close question and sequence; false when the user keeps the window.
     bool FormCloseQuery();
