@@ -11,6 +11,7 @@
 #include "download/YoutubeFLVGet.h"
 
 #include <QAction>
+#include <QTest>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -272,6 +273,38 @@ TEST_F(PlayerTest, SecondSongAskedWhileConnectingLeavesOneStatusLine)
     // The line before the first song comes back, not the connecting line.
     EXPECT_EQ(H->StatusText(), statusBefore);
     EXPECT_EQ(H->PlayerState().value(QStringLiteral("title")).toString(), H->Played.last().Title);
+}
+
+TEST_F(PlayerTest, KeyboardAloneReachesAndPressesTheButtons)
+{
+    ASSERT_TRUE(H->Search(QStringLiteral("Mira Lane")));
+    QWebEngineView *view = H->Player->FlashPlayer();
+    view->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitFor([&] { return view->focusProxy() && view->focusProxy()->hasFocus(); }, 5000));
+    const auto focused = [&] {
+        return TPlayerHarness::RunJs(view->page(), QStringLiteral("document.activeElement ? document.activeElement.id : ''"))
+            .toString();
+    };
+    for (int i = 0; i < 8 && focused() != QStringLiteral("btnPlay"); ++i) {
+        QTest::keyClick(view->focusProxy(), Qt::Key_Tab);
+        PumpEvents(100);
+    }
+    ASSERT_EQ(focused(), QStringLiteral("btnPlay"));
+    QTest::keyClick(view->focusProxy(), Qt::Key_Space);
+    ASSERT_TRUE(WaitFor([&] { return H->Played.size() == 1; }, 5000));
+    EXPECT_EQ(H->Played.first().PId, 0);
+
+    // Every control of the page has a name a screen reader reads, the title is a live region.
+    const QStringList unnamed =
+        TPlayerHarness::RunJs(view->page(),
+                              QStringLiteral("Array.from(document.querySelectorAll('button, input'))"
+                                             ".filter(e => !(e.getAttribute('aria-label') || '').trim()).map(e => e.id)"))
+            .toStringList();
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u' ').toStdString();
+    EXPECT_EQ(TPlayerHarness::RunJs(view->page(), QStringLiteral("document.getElementById('title').getAttribute('aria-live')"))
+                  .toString(),
+              QStringLiteral("polite"));
+    EXPECT_FALSE(H->Player->accessibleName().isEmpty());
 }
 
 TEST(PlayerMissing, SaysSoOnceAndTheWindowWorksWithoutIt)
