@@ -300,6 +300,10 @@ THttpResponse TSiteHandler::Update(const THttpRequest &request) const
     const QString banner = value("banner", QString());
     if (!banner.isEmpty())
         text += "Banner.Text=" + banner.toUtf8() + "\r\n";
+    // Further lines as they stand ("\n" between them), e.g. "__MODIFY__." settings.
+    const QString extra = value("extra", QString());
+    for (const QString &line : extra.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        text += line.toUtf8() + "\r\n";
     return THttpResponse::Text(text);
 }
 

@@ -78,10 +78,9 @@ const TBuiltInEntry kEntries[] = {
     {"AppRes", "Status.Failed", "Failed"},
     {"AppRes", "Status.Finished", "Finished"},
     {"AppRes", "Status.Ready", "Ready"},
-    // Ours: the download rows beyond the stored texts, the tray notice and the options dialog.
+    // Ours: the download rows beyond the stored texts, the tray notice and the title hint.
     {"AppRes", "Notify.SongsFinished", "Downloaded: {1}"},
     {"AppRes", "Notify.SongsFinishedTitle", "Songs are ready"},
-    {"AppRes", "Options.SplitArtistTitle", "Propose the artist from titles like \"Artist - Title\""},
     {"AppRes", "Status.ConvertFailed", "The song could not be made: {1}"},
     {"AppRes", "Status.Converting", "Converting"},
     {"AppRes", "Status.DownloadFailed", "The download failed."},

@@ -152,10 +152,19 @@ TDownloadChoices LoadDownloadChoices(const TCLSettings &settings)
     choices.Artists = LoadList(settings, QStringLiteral("Artist"));
     choices.Albums = LoadList(settings, QStringLiteral("Album"));
     choices.ShowTagEdit = settings.GetSettingBool(QStringLiteral("ShowMp3TagEdit"));
-    // On unless turned off in the options dialog.
-    const QString split = settings.GetSettingString(QStringLiteral("Settings.ArtistFromTitle"));
-    choices.ArtistFromTitle = split.isEmpty() || settings.GetSettingBool(QStringLiteral("Settings.ArtistFromTitle"));
+    choices.ArtistFromTitle = ArtistFromTitleEnabled(settings);
     return choices;
+}
+
+bool ArtistFromTitleEnabled(const TCLSettings &settings)
+{
+    const QString name = QStringLiteral("Settings.ArtistFromTitle");
+    return settings.GetSettingString(name).isEmpty() || settings.GetSettingBool(name);
+}
+
+void SetArtistFromTitle(TCLSettings &settings, bool bOn)
+{
+    settings.SetSettingBool(QStringLiteral("Settings.ArtistFromTitle"), bOn);
 }
 
 void SaveDownloadChoices(TCLSettings &settings, const TDownloadChoices &choices)

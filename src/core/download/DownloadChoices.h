@@ -55,6 +55,9 @@ TDownloadChoices LoadDownloadChoices(const TCLSettings &settings);
 // Writes every choice; a box text not among its recent entries (letter case counts) is
 // stored as one more entry.
 void SaveDownloadChoices(TCLSettings &settings, const TDownloadChoices &choices);
+// The options dialog's switch for the artist proposal (on unless turned off).
+bool ArtistFromTitleEnabled(const TCLSettings &settings);
+void SetArtistFromTitle(TCLSettings &settings, bool bOn);
 // The tag fields' visibility alone, stored the moment it changes.
 void SaveShowTagEdit(TCLSettings &settings, bool bShow);
 

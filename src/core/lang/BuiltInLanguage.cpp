@@ -137,6 +137,7 @@ btnCancel.Caption=&Cancel
 btnOk.Caption=&Ok
 cbAutoCheckUpdate.Caption=&Automatically Check Update
 lblSupport.Caption=Support
+lblTimer.Caption=This window will close in {1} sec(s)...
 TfrmCLAboutForm.Caption=About {AppName}
 TfrmCLAboutForm.CopyRightLine1={AppName}
 TfrmCLAboutForm.CopyRightLine2=Version : {1}
@@ -164,7 +165,6 @@ MsgBox.TaskExists=This task is already in the Download List.
 MsgBox.TerminateDown=There are some tasks still running. Exit anyway?
 Notify.SongsFinished=Downloaded: {1}
 Notify.SongsFinishedTitle=Songs are ready
-Options.SplitArtistTitle=Propose the artist from titles like "Artist - Title"
 Player.CannotPlay=This stream cannot be played here. Download it to listen.
 Player.Connecting=Connecting
 Player.Download=Download this song
@@ -252,6 +252,7 @@ btnAdvSearch.Caption=Search MP3 Now!
 lblDownloadList.Caption=Download List
 
 [TfrmCenterView]
+pcMain.AccessibleName=Pages
 tsResult.Caption=Result
 tsHome.Caption=Hot Songs
 tsCategory.Caption=Categories
@@ -266,10 +267,34 @@ cbAutoRun.Caption=Automatically run when I log on
 cbAutoUpdate.Caption=Automatically check for updates when starts
 cbRestart.Caption=Restart incomplete task when starts
 cbShowAddTask.Caption=Show Download List when a new task is added.
+cbArtistFromTitle.Caption=Propose artist and title from titles like "Artist - Title"
 lblMaxTasks.Caption=Max simultaneous &jobs
 btnClearShowAgainFlag.Caption=Clear Show Again Flag
 btnOk.Caption=&OK
 btnCancel.Caption=Cancel
+
+[TfrmPrepareDownload]
+frmPrepareDownload.Caption=Download MP3
+lblFileName.Caption=File Name
+lblSaveto.Caption=Save Location
+btnBrowse.Caption=...
+btnBrowse.Hint=Save to
+lblRate.Caption=Bitrate
+cbbRate.Items=64kps<BR>128kps<BR>192kps<BR>320kps
+lblTitle.Caption=Title
+lblArtist.Caption=Artist
+lblAlbum.Caption=Album
+cbAutoRename.Caption=Auto modify filename.
+btnShowTagEdit.Caption=Show tag edit
+btnHideTagEdit.Caption=Hide tag edit
+btnDownload.Caption=&OK
+btnCancel.Caption=&Cancel
+
+[TfrmDownloadList]
+lvDL.Columns[0].Caption=Title
+lvDL.Columns[1].Caption=Save Location
+lvDL.Columns[2].Caption=Length
+lvDL.Columns[3].Caption=Status
 
 )LAN";
 

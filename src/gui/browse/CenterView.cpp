@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QRandomGenerator>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -49,6 +50,8 @@ TfrmCenterView::TfrmCenterView(TCLEngine &engine, TCurrentInfo &currentInfo,
     pcMain = new QTabWidget(this);
     pcMain->setObjectName(QStringLiteral("pcMain"));
     pcMain->setDocumentMode(true);
+    pcMain->setAccessibleName(FormText(engine, KForm, QStringLiteral("pcMain"), QStringLiteral("AccessibleName")));
+    pcMain->tabBar()->setAccessibleName(pcMain->accessibleName());
     layout->addWidget(pcMain);
 
     tsResult = new QWidget(pcMain);

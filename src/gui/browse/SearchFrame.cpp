@@ -39,7 +39,10 @@ TfrmSearchFrame::TfrmSearchFrame(TCLEngine &engine, std::function<void(const QSt
     cbKeyword->setAccessibleName(FormText(engine, QStringLiteral("TfrmSearchFrame"),
                                           QStringLiteral("cbKeyword"), QStringLiteral("AccessibleName")));
     cbKeyword->setAccessibleDescription(AppText(engine, KHintKey));
+    cbKeyword->lineEdit()->setAccessibleName(cbKeyword->accessibleName());
     cbKeyword->OnBeforePopup = [this] { AddClearEntry(); };
+    // The box takes the focus and hands it to its editor directly: both are watched.
+    cbKeyword->installEventFilter(this);
     cbKeyword->lineEdit()->installEventFilter(this);
     layout->addWidget(cbKeyword);
     setFocusProxy(cbKeyword);
@@ -146,7 +149,7 @@ void TfrmSearchFrame::HideHint()
 
 bool TfrmSearchFrame::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == cbKeyword->lineEdit()) {
+    if (watched == cbKeyword || watched == cbKeyword->lineEdit()) {
         if (event->type() == QEvent::FocusIn)
             HideHint();
         else if (event->type() == QEvent::FocusOut)

@@ -12,6 +12,7 @@
 #include "download/YoutubeFLVGet.h"
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
+#include "main/FormText.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -68,8 +69,10 @@ void TDownloadRelay::Init(const QString &strModuleFolder)
     };
     FConverter = std::make_unique<TMp3Converter>(strModuleFolder, &engine, appText);
     FModel = std::make_unique<TDownloadListModel>(appText);
-    FModel->SetHeaders({QStringLiteral("Title"), QStringLiteral("Save Location"), QStringLiteral("Length"),
-                        QStringLiteral("Status")});
+    QStringList headers;
+    for (int column = 0; column < TDownloadListModel::ColCount; ++column)
+        headers << FormText(engine, QStringLiteral("TfrmDownloadList"), QStringLiteral("lvDL.Columns[%1]").arg(column));
+    FModel->SetHeaders(headers);
     FEvents = std::make_unique<TDownloadEvents>(*FManager, *FConverter, FModel.get(), appText);
     DownloadURL = [&settings] { return settings.GetSettingString(QStringLiteral("DownloadURL")); };
     OpenPath = [](const QString &strPath) { return ShellOpenFile(strPath, QString()); };
@@ -146,7 +149,14 @@ bool TDownloadRelay::Download(const TUrlInfo &info)
     song.Title = dialog.edtTitle->text();
     song.Artist = dialog.cbArtist->currentText();
     song.Album = dialog.cbAlbum->currentText();
-    return QueueSong(song, dialog.GetSaveToFullPath(QStringLiteral(".mp3")), dialog.cbbRate->currentIndex());
+    QueueSong(song, dialog.GetSaveToFullPath(QStringLiteral(".mp3")), dialog.cbbRate->currentIndex());
+    return true;
+}
+
+void TDownloadRelay::StopConversions()
+{
+    FConverter->CancelAll();
+    FConverter->WaitForDone();
 }
 
 bool TDownloadRelay::QueueSong(TUrlInfo info, const QString &strSavePath, int iRateIndex)
@@ -181,9 +191,7 @@ bool TDownloadRelay::CloseQuery()
     TraceTag(QStringLiteral("Main"), QStringLiteral("Close Query"));
     FManager->StopAll();
     TraceTag(QStringLiteral("Main"), QStringLiteral("Stop All"));
-    // Songs being made are given up: their tasks are found again at the next start, failed.
-    FConverter->CancelAll();
-    FConverter->WaitForDone();
+    StopConversions();
     if (!FListFileName.isEmpty()) {
         SaveList();
         TraceTag(QStringLiteral("Main"), QStringLiteral("Save download list"));

@@ -46,8 +46,11 @@ public:
     TfrmDownloadList *View() { return FView; }
     const TDownloadActions &Actions() const { return FActions; }
 
-    // The download dialog for the song, then its task. True when a task was queued.
+    // The download dialog for the song, then its task. True when the dialog was confirmed
+    // (the task may still have been refused as one already in the list).
     bool Download(const TUrlInfo &info);
+    // Songs being made are given up (at exit); their tasks are found failed at the next start.
+    void StopConversions();
     // What the dialog's answer turns into: paths, bitrate, the task, the refreshed list.
     // iRateIndex is the dialog's rate box index.
     bool QueueSong(TUrlInfo info, const QString &strSavePath, int iRateIndex);

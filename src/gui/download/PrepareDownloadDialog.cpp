@@ -3,6 +3,7 @@
 #include "download/DownloadChoices.h"
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
+#include "main/FormText.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -25,6 +26,7 @@ constexpr int KWidth = 412;
 constexpr int KBaseHeight = 150;
 constexpr int KTagTop = 108;
 constexpr int KDirNotExistsId = 19;
+const QString KForm = QStringLiteral("TfrmPrepareDownload");
 
 } // namespace
 
@@ -58,7 +60,7 @@ TfrmPrepareDownload::TfrmPrepareDownload(TCLEngine &engine, QWidget *parent)
     : QDialog(parent), FEngine(engine)
 {
     setObjectName(QStringLiteral("frmPrepareDownload"));
-    setWindowTitle(QStringLiteral("Download MP3"));
+    setWindowTitle(FormText(engine, KForm, objectName()));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
     const QString clearText = Text(QStringLiteral("Text.ClearRecent"));
@@ -66,28 +68,33 @@ TfrmPrepareDownload::TfrmPrepareDownload(TCLEngine &engine, QWidget *parent)
     edtFileName = new QLineEdit(this);
     edtFileName->setObjectName(QStringLiteral("edtFileName"));
     edtFileName->setGeometry(KBoxLeft, 12, KBoxWidth, 24);
-    MakeLabel(QStringLiteral("File Name"), edtFileName, 12);
+    MakeLabel("lblFileName", edtFileName, 12);
 
     cbSaveto = new TRecentComboBox(clearText, false, this);
     cbSaveto->setObjectName(QStringLiteral("cbSaveto"));
     cbSaveto->setGeometry(KBoxLeft, 12 + KRowHeight, KBoxWidth - 36, 24);
-    MakeLabel(QStringLiteral("Save Location"), cbSaveto, 12 + KRowHeight);
-    btnBrowse = new QPushButton(QStringLiteral("..."), this);
+    MakeLabel("lblSaveto", cbSaveto, 12 + KRowHeight);
+    btnBrowse = new QPushButton(this);
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
-    btnBrowse->setAccessibleName(QStringLiteral("Save to"));
+    btnBrowse->setText(FormText(engine, KForm, btnBrowse->objectName()));
+    btnBrowse->setToolTip(FormText(engine, KForm, btnBrowse->objectName(), QStringLiteral("Hint")));
+    btnBrowse->setAccessibleName(btnBrowse->toolTip());
     btnBrowse->setGeometry(KBoxLeft + KBoxWidth - 30, 12 + KRowHeight, 30, 24);
 
     cbbRate = new QComboBox(this);
     cbbRate->setObjectName(QStringLiteral("cbbRate"));
-    cbbRate->addItems({QStringLiteral("64kps"), QStringLiteral("128kps"), QStringLiteral("192kps"), QStringLiteral("320kps")});
+    cbbRate->addItems(FormTextList(engine, KForm, cbbRate->objectName()));
     cbbRate->setGeometry(KBoxLeft, 12 + 2 * KRowHeight, 100, 24);
-    MakeLabel(QStringLiteral("Bitrate"), cbbRate, 12 + 2 * KRowHeight);
+    MakeLabel("lblRate", cbbRate, 12 + 2 * KRowHeight);
 
-    btnShowTagEdit = new QLabel(QStringLiteral("<a href=\"show\">Show tag edit</a>"), this);
+    btnShowTagEdit = new QLabel(this);
     btnShowTagEdit->setObjectName(QStringLiteral("btnShowTagEdit"));
-    btnHideTagEdit = new QLabel(QStringLiteral("<a href=\"hide\">Hide tag edit</a>"), this);
+    btnHideTagEdit = new QLabel(this);
     btnHideTagEdit->setObjectName(QStringLiteral("btnHideTagEdit"));
     for (QLabel *link : {btnShowTagEdit, btnHideTagEdit}) {
+        const QString caption = FormText(engine, KForm, link->objectName());
+        link->setText(QStringLiteral("<a href=\"toggle\">") + caption.toHtmlEscaped() + QStringLiteral("</a>"));
+        link->setAccessibleName(caption);
         link->setGeometry(KBoxLeft + 120, 14 + 2 * KRowHeight, 170, 20);
         link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
@@ -106,19 +113,22 @@ TfrmPrepareDownload::TfrmPrepareDownload(TCLEngine &engine, QWidget *parent)
     cbAlbum = new TRecentComboBox(clearText, true, this);
     cbAlbum->setObjectName(QStringLiteral("cbAlbum"));
     cbAlbum->setGeometry(KBoxLeft, KTagTop + 2 * KRowHeight, KBoxWidth, 24);
-    FTagWidgets = {edtTitle, MakeLabel(QStringLiteral("Title"), edtTitle, KTagTop),
-                   cbArtist, MakeLabel(QStringLiteral("Artist"), cbArtist, KTagTop + KRowHeight),
-                   cbAlbum, MakeLabel(QStringLiteral("Album"), cbAlbum, KTagTop + 2 * KRowHeight)};
+    FTagWidgets = {edtTitle, MakeLabel("lblTitle", edtTitle, KTagTop),
+                   cbArtist, MakeLabel("lblArtist", cbArtist, KTagTop + KRowHeight),
+                   cbAlbum, MakeLabel("lblAlbum", cbAlbum, KTagTop + 2 * KRowHeight)};
 
-    cbAutoRename = new QCheckBox(QStringLiteral("Auto modify filename."), this);
+    cbAutoRename = new QCheckBox(this);
     cbAutoRename->setObjectName(QStringLiteral("cbAutoRename"));
+    cbAutoRename->setText(FormText(engine, KForm, cbAutoRename->objectName()));
     cbAutoRename->hide();
 
-    btnDownload = new QPushButton(QStringLiteral("&OK"), this);
+    btnDownload = new QPushButton(this);
     btnDownload->setObjectName(QStringLiteral("btnDownload"));
+    btnDownload->setText(FormText(engine, KForm, btnDownload->objectName()));
     btnDownload->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    btnCancel = new QPushButton(this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setText(FormText(engine, KForm, btnCancel->objectName()));
     connect(btnDownload, &QPushButton::clicked, this, &TfrmPrepareDownload::Accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnBrowse, &QPushButton::clicked, this, &TfrmPrepareDownload::Browse);
@@ -138,7 +148,7 @@ TfrmPrepareDownload::TfrmPrepareDownload(TCLEngine &engine, QWidget *parent)
     setTabOrder(btnDownload, btnCancel);
 
     BrowseForFolder = [this](const QString &strStart) {
-        return QFileDialog::getExistingDirectory(this, QStringLiteral("Save to"), strStart);
+        return QFileDialog::getExistingDirectory(this, btnBrowse->toolTip(), strStart);
     };
 
     tmHint = new QTimer(this);
@@ -160,13 +170,15 @@ QString TfrmPrepareDownload::Text(const QString &strKey) const
     return text.isEmpty() ? strKey : text;
 }
 
-QLabel *TfrmPrepareDownload::MakeLabel(const QString &strText, QWidget *buddy, int iTop)
+QLabel *TfrmPrepareDownload::MakeLabel(const char *name, QWidget *buddy, int iTop)
 {
-    auto *label = new QLabel(strText, this);
-    label->setObjectName(QStringLiteral("lbl") + buddy->objectName().mid(3));
+    auto *label = new QLabel(this);
+    label->setObjectName(QString::fromLatin1(name));
+    const QString text = FormText(FEngine, KForm, label->objectName());
+    label->setText(text);
     label->setBuddy(buddy);
     label->setGeometry(KLabelLeft, iTop, KBoxLeft - KLabelLeft - 6, 24);
-    buddy->setAccessibleName(strText);
+    buddy->setAccessibleName(text);
     return label;
 }
 

@@ -77,7 +77,7 @@ private:
     void NameFromTags();
     void HintTimer();
     QString Text(const QString &strKey) const;
-    QLabel *MakeLabel(const QString &strText, QWidget *buddy, int iTop);
+    QLabel *MakeLabel(const char *name, QWidget *buddy, int iTop);
 
     TCLEngine &FEngine;
     TUrlInfo FInfo;

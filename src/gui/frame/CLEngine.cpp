@@ -1,10 +1,18 @@
 #include "frame/CLEngine.h"
 
+#include "browse/SingleDownloader.h"
+#include "common/Trace.h"
+#include "frame/CLInstance.h"
 #include "frame/CLSettings.h"
+#include "frame/CLShowAgain.h"
 #include "lang/CLMultiLangData.h"
+#include "services/CLSplashForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
 
 namespace velmaro {
 
@@ -12,12 +20,15 @@ namespace {
 
 TCLEngine *g_engine = nullptr;
 
-QString LookUp(TCLMultiLangData &lang, const QString &strSection, const QString &strKey)
+QString LookUp(const TCLEngine &engine, TCLMultiLangData &lang, const QString &strSection,
+              const QString &strKey)
 {
+    // Asked first: it also refreshes the name the language data fills in.
+    const QString name = engine.AppName();
     QString value;
     if (!lang.GetProp(strSection, QString(), strKey, value))
         return QString();
-    return value.replace(QStringLiteral("{AppName}"), lang.AppName());
+    return value.replace(QStringLiteral("{AppName}"), name);
 }
 
 } // namespace
@@ -31,42 +42,74 @@ TCLEngine::TCLEngine(TCLSettings &settings, TCLMultiLangData &langData, QObject 
     : QObject(parent), FSettings(settings), FLangData(langData)
 {
     g_engine = this;
+    FSettings.SetEngineLayers(&FSettingLayers);
 }
 
 TCLEngine::~TCLEngine()
 {
     if (g_engine == this)
         g_engine = nullptr;
+    FSettings.SetEngineLayers(nullptr);
+    // Fetchers end with the engine; their callbacks never come.
+    for (TCacheEntry *entry : std::as_const(FDownloadCacheList)) {
+        delete entry->FDownloader;
+        delete entry;
+    }
+    FDownloadCacheList.clear();
 }
 
 QString TCLEngine::GetAppString(const QString &strKey) const
 {
-    return LookUp(FLangData, QStringLiteral("AppRes"), strKey);
+    return LookUp(*this, FLangData, QStringLiteral("AppRes"), strKey);
 }
 
 QString TCLEngine::GetLibString(const QString &strKey) const
 {
-    return LookUp(FLangData, QStringLiteral("LibRes"), strKey);
+    return LookUp(*this, FLangData, QStringLiteral("LibRes"), strKey);
 }
 
 PromptAnswer TCLEngine::ShowMessageEx(const QString &strKey, PromptButtons buttons,
-                                      PromptKind kind, int iShowAgainId, const QStringList &args)
+                                      PromptKind kind, int iShowAgainId, const QStringList &args,
+                                      bool bLibrary, std::optional<PromptAnswer> suppressedAnswer)
 {
-    QString text = GetAppString(strKey);
+    QString text = bLibrary ? GetLibString(strKey) : GetAppString(strKey);
+    if (text.isEmpty())
+        text = (bLibrary ? QStringLiteral("[LibRes]") : QStringLiteral("[AppRes]")) + strKey;
     for (int i = 0; i < args.size(); ++i)
         text.replace(QStringLiteral("{%1}").arg(i + 1), args.at(i));
-    return ShowMessage(strKey, text, buttons, kind, iShowAgainId);
+    if (const auto answer = ShowAgainAnswer(FSettings, iShowAgainId, suppressedAnswer))
+        return *answer;
+    if (FPromptOverride)
+        return FPromptOverride->ShowMessage(strKey, text, buttons, kind, iShowAgainId);
+    return ShowBox(text, buttons, kind, iShowAgainId);
 }
 
 PromptAnswer TCLEngine::ShowMessage(const QString &strKey, const QString &strText,
                                     PromptButtons buttons, PromptKind kind, int iShowAgainId)
 {
+    if (const auto answer = ShowAgainAnswer(FSettings, iShowAgainId, std::nullopt))
+        return *answer;
     if (FPromptOverride)
         return FPromptOverride->ShowMessage(strKey, strText, buttons, kind, iShowAgainId);
+    return ShowBox(strText, buttons, kind, iShowAgainId);
+}
 
-    QMessageBox box;
+PromptAnswer TCLEngine::ShowBox(const QString &strText, PromptButtons buttons, PromptKind kind,
+                                int iShowAgainId)
+{
+    QMessageBox box(FForm && FForm->isVisible() ? FForm.data() : nullptr);
     box.setObjectName(QStringLiteral("msgBox"));
-    box.setWindowTitle(FLangData.AppName());
+    box.setWindowTitle(AppName());
+    QCheckBox *check = nullptr;
+    if (iShowAgainId != 0) {
+        QString caption;
+        if (!FLangData.GetProp(QStringLiteral("SkinRes"), QString(), QStringLiteral("MSG_CAP_SHOWFLAG"), caption)
+            || caption.isEmpty())
+            caption = QStringLiteral("Do not display this message again");
+        check = new QCheckBox(caption, &box);
+        check->setObjectName(QStringLiteral("cbShowFlag"));
+        box.setCheckBox(check);
+    }
     QString text = strText;
     text.replace(QStringLiteral("<BR>"), QStringLiteral("\n"), Qt::CaseInsensitive);
     box.setText(text);
@@ -85,12 +128,107 @@ PromptAnswer TCLEngine::ShowMessage(const QString &strKey, const QString &strTex
         break;
     }
     box.exec();
+    PromptAnswer answer = PromptAnswer::Cancel;
     switch (box.standardButton(box.clickedButton())) {
-    case QMessageBox::Ok: return PromptAnswer::Ok;
-    case QMessageBox::Yes: return PromptAnswer::Yes;
-    case QMessageBox::No: return PromptAnswer::No;
-    default: return PromptAnswer::Cancel;
+    case QMessageBox::Ok: answer = PromptAnswer::Ok; break;
+    case QMessageBox::Yes: answer = PromptAnswer::Yes; break;
+    case QMessageBox::No: answer = PromptAnswer::No; break;
+    default: break;
     }
+    if (check && check->isChecked())
+        RememberShowAgainAnswer(FSettings, iShowAgainId, answer);
+    return answer;
+}
+
+QString TCLEngine::AppName() const
+{
+    const QString name = FLangData.AppName();
+    return name.isEmpty() ? FSettings.GetSettingString(QStringLiteral("App.Name")) : name;
+}
+
+void TCLEngine::UpdateTitle()
+{
+    FAppTitle = AppName();
+    if (FTitleIncludeVer)
+        FAppTitle += QStringLiteral("  ") + FSettings.GetSettingString(QStringLiteral("App.Ver"));
+    if (FSettings.GetSettingBool(QStringLiteral("App.NoAutoTitle")))
+        return;
+    QApplication::setApplicationDisplayName(QString());
+    if (FForm)
+        FForm->setWindowTitle(FAppTitle);
+    emit OnTitleChange();
+}
+
+void TCLEngine::Loaded(QWidget *aForm)
+{
+    FForm = aForm;
+    UpdateTitle();
+    QTimer::singleShot(0, this, [this] { HandleInstanceMessage(KMsgInitPost, QByteArray()); });
+}
+
+void TCLEngine::InitPost()
+{
+    emit OnLanguageChanged();
+    emit OnSkinChanged();
+    UpdateTitle();
+    if (FSettings.GetSettingBool(QStringLiteral("Update.BeginAuto")))
+        AppUpdateAuto();
+    if (!FStartParam.isEmpty()) {
+        FParamFile = FStartParam;
+        QTimer::singleShot(0, this, [this] { HandleInstanceMessage(KMsgCmdParam, QByteArray()); });
+    }
+    FInInited = false;
+}
+
+int TCLEngine::HandleInstanceMessage(const QString &strMessage, const QByteArray &data)
+{
+    if (strMessage == KMsgGetAppID)
+        return FSettings.GetSettingInteger(QStringLiteral("App.ID"));
+    if (strMessage == KMsgCloseApp) {
+        // Ends the loop without the main window's close query; answered first.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        return 0;
+    }
+    if (strMessage == KMsgInitPost) {
+        InitPost();
+        return 0;
+    }
+    if (strMessage == KMsgCmdParam) {
+        emit OnCmdFile(FParamFile);
+        return 0;
+    }
+    if (strMessage == KMsgIfBusy)
+        return FInInited ? 1 : 0;
+    if (strMessage == KMsgBringToFront) {
+        if (!FForm)
+            return 0;
+        // Out of the tray or the task bar, in front of the others.
+        FForm->setWindowState(FForm->windowState() & ~Qt::WindowMinimized);
+        FForm->show();
+        FForm->raise();
+        FForm->activateWindow();
+        return 1;
+    }
+    if (strMessage == KMsgCopyData) {
+        FParamFile = CopyDataText(data);
+        QTimer::singleShot(0, this, [this] { HandleInstanceMessage(KMsgCmdParam, QByteArray()); });
+        return 0;
+    }
+    return 0;
+}
+
+void TCLEngine::SetSplash(TfrmCLSplashForm *splash)
+{
+    FSplash = splash;
+}
+
+void TCLEngine::SplashClose()
+{
+    if (FSplash) {
+        FSplash->close();
+        FSplash->deleteLater();
+    }
+    FSplash = nullptr;
 }
 
 } // namespace velmaro

@@ -1,15 +1,27 @@
 #pragma once
 
 #include "common/UserPrompt.h"
+#include "frame/CLSettings.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+
 
 namespace velmaro {
 
 class TCLMultiLangData;
 class TCLSettings;
+class TSingleDownloader;
+class TfrmCLAboutForm;
+class TfrmCLSplashForm;
 
 // The application engine of the windows: texts of the current language, message boxes with
 // show-again memory, and the signal every window listens to when the language changes.
@@ -28,8 +40,12 @@ public:
     // The message box of the program: the text of strKey (AppRes, "{1}", "{2}"... from
     // args, "<BR>" a line break). With iShowAgainId > 0 the box offers "Do not display this
     // message again"; a stored answer is returned without showing anything.
+    // bLibrary takes the text from [LibRes]; suppressedAnswer is what a suppressed message
+    // answers instead of its stored answer.
     PromptAnswer ShowMessageEx(const QString &strKey, PromptButtons buttons, PromptKind kind,
-                               int iShowAgainId = 0, const QStringList &args = {});
+                               int iShowAgainId = 0, const QStringList &args = {},
+                               bool bLibrary = false,
+                               std::optional<PromptAnswer> suppressedAnswer = std::nullopt);
 
     // IUserPrompt: the core's questions arrive here.
     PromptAnswer ShowMessage(const QString &strKey, const QString &strText, PromptButtons buttons,
@@ -42,13 +58,92 @@ public:
     TCLSettings &Settings() const { return FSettings; }
     TCLMultiLangData &LangData() const { return FLangData; }
 
+    // --- Start-up and the running instance ---------------------------------------------
+    // The main window's loading step: the engine takes the window (title, bring to front),
+    // and "CL InitPost" is queued for when the message loop runs.
+    void Loaded(QWidget *aForm);
+    // Post-initialisation: language and skin events, title, the automatic update check, the
+    // command parameter of the start; then the busy flag is cleared.
+    void InitPost();
+    // The start's first non-switch parameter, delivered at the end of InitPost.
+    void SetStartParam(const QString &strParam) { FStartParam = strParam; }
+    // Answers a message of another start (see CLInstance.h); the reply it gets.
+    int HandleInstanceMessage(const QString &strMessage, const QByteArray &data);
+    bool IsBusy() const { return FInInited; }
+    bool Debug() const { return FDebug; }
+    void SetDebug(bool b) { FDebug = b; }
+    QWidget *Form() const { return FForm; }
+    QString ParamFile() const { return FParamFile; }
+    // The splash shown while the main window is built; closed by SplashClose.
+    void SetSplash(TfrmCLSplashForm *splash);
+    void SplashClose();
+
+    // --- Title ---------------------------------------------------------------------------
+    QString AppName() const;
+    QString AppTitle() const { return FAppTitle; }
+    bool TitleIncludeVer() const { return FTitleIncludeVer; }
+    void SetTitleIncludeVer(bool b) { FTitleIncludeVer = b; }
+    // Builds the title (name, two spaces, App.Ver) and, unless App.NoAutoTitle, puts it on
+    // the application and the main window.
+    void UpdateTitle();
+
+    // --- Pages of the web service ------------------------------------------------------
+    QString GetURL(const QString &strPage, bool bAddParams) const;
+    QString GetURLParam() const;
+    void ShowPage(const QString &strPage);
+    void ShowPageByURL(const QString &strURL);
+    // Before-navigate of the frame's own views: a zenb: address opens its PAGE and is
+    // cancelled (true); other addresses are left alone (false).
+    bool WebBeforeNavigate2(const QUrl &url);
+
+    // --- Update, about -------------------------------------------------------------------
+    void AppUpdate(bool bWait);
+    void AppUpdateAuto();
+    void AppWaitFirstUpdate();
+    void AppAbout();
+
+    // --- Cache downloads ---------------------------------------------------------------
+    using TDoneFile = std::function<void(const QString &strFileName, qint64 iFileSize)>;
+    // Fetches strURL into strCacheFile once per run (a second call for the same text does
+    // nothing and gets no callback).
+    void DownloadtoCache(const QString &strURL, const QString &strCacheFile, TDoneFile onDone);
+    // The callback of strURL (without case) never comes; the fetch itself goes on.
+    void DownloadtoCacheCancel(const QString &strURL);
+
 signals:
     void OnLanguageChanged();
+    void OnSkinChanged();
+    void OnTitleChange();
+    // The start's command parameter, or one handed over by a later start.
+    void OnCmdFile(const QString &strFileName);
 
 private:
+    PromptAnswer ShowBox(const QString &strText, PromptButtons buttons, PromptKind kind,
+                         int iShowAgainId);
+
     TCLSettings &FSettings;
     TCLMultiLangData &FLangData;
     IUserPrompt *FPromptOverride = nullptr;
+    // SettingOverwrite (empty) and SettingDefault ("Path.Skins=skins", "Path.Languages=lang"),
+    // consulted by the settings store while the engine lives.
+    TSettingEngineLayers FSettingLayers;
+
+    QPointer<QWidget> FForm;
+    bool FDebug = false;
+    bool FInInited = true;
+    bool FTitleIncludeVer = true;
+    QString FAppTitle;
+    QString FParamFile;
+    QString FStartParam;
+    QPointer<TfrmCLAboutForm> FAbout;
+    bool FAboutShowing = false;
+    QPointer<TfrmCLSplashForm> FSplash;
+    struct TCacheEntry {
+        QString FURL;
+        TSingleDownloader *FDownloader = nullptr;
+        TDoneFile FOnDone;
+    };
+    QList<TCacheEntry *> FDownloadCacheList;
 };
 
 // The engine of the running program; nullptr when none exists.

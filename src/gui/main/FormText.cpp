@@ -3,6 +3,8 @@
 #include "frame/CLEngine.h"
 #include "lang/CLMultiLangData.h"
 
+#include <QRegularExpression>
+
 namespace velmaro {
 
 QString FormText(TCLEngine &engine, const QString &strForm, const QString &strComp,
@@ -19,7 +21,7 @@ QStringList FormTextList(TCLEngine &engine, const QString &strForm, const QStrin
 {
     QString text = FormText(engine, strForm, strComp, strProp);
     text.replace(QStringLiteral("<BR>"), QStringLiteral("\n"), Qt::CaseInsensitive);
-    QStringList items = text.split(u'\n');
+    QStringList items = text.split(QRegularExpression(QStringLiteral("\r?\n")));
     // A trailing break ends the last item; it adds no empty one.
     if (!items.isEmpty() && items.last().isEmpty())
         items.removeLast();

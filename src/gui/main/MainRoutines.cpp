@@ -7,6 +7,7 @@
 #include "browse/CenterView.h"
 #include "browse/SearchFrame.h"
 #include "browse/SearchKeyword.h"
+#include "download/DownloadRelay.h"
 #include "common/FileUtils.h"
 #include "common/Trace.h"
 #include "download/MultiDownloader.h"
@@ -42,7 +43,7 @@ void TfrmMain::PlaceWindow()
     FCurrentInfo.FlashPlayerWidth = 800;
     FCurrentInfo.FlashPlayerHeight = 70;
     PlacePlayerFrame(pnlPlayerContainer);
-    // The download list view is docked by its own window's code.
+    PlaceDownloadList();
 
     frmSearchFrame = new TfrmSearchFrame(
         FEngine, [this](const QString &keyword) { StartSearch(keyword, 1); }, pnlSearch);
@@ -84,7 +85,7 @@ void TfrmMain::FormShow()
     frmCenterView->ShowWelcome();
     FCurrentInfo.DownloadListFileName =
         JoinPath(FEngine.Settings().UserDataPath(), QStringLiteral("downloadlist.sav"));
-    FTaskIntake->RestoreDownloadList(FCurrentInfo.DownloadListFileName);
+    FDownloads->RestoreDownloadList(FCurrentInfo.DownloadListFileName);
     ShowDownloadList(FEngine.Settings().GetSettingBool(QStringLiteral("Settings.DownloadListVisible")));
     UpdateStatusInfo();
     frmSearchFrame->cbKeyword->setFocus();
@@ -166,6 +167,7 @@ bool TfrmMain::FormCloseQuery()
     if (canClose) {
         Trace(QStringLiteral("Close Query"));
         mdDownloader->StopAll();
+        FDownloads->StopConversions();
         Trace(QStringLiteral("Stop All"));
         // A window never shown never read the list: the stored file stays as it was.
         if (!FCurrentInfo.DownloadListFileName.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "browse/CenterView.h"
 #include "browse/SearchFrame.h"
 #include "common/FileUtils.h"
+#include "download/DownloadRelay.h"
 #include "download/MultiDownloader.h"
 #include "download/TaskIntake.h"
 #include "frame/CLEngine.h"
@@ -94,6 +95,8 @@ TfrmMain::TfrmMain(TCLEngine &engine, QWidget *parent)
     resize(890, 760);
 
     PlaceWindow();
+    // The start's parameter, or one a later start hands over, arrives from the engine.
+    connect(&FEngine, &TCLEngine::OnCmdFile, this, &TfrmMain::OnCmdFile);
     ApplyMainSkin(this);
     mdDownloader->SetMaxTasks(FEngine.Settings().GetSettingInteger(QStringLiteral("Settings.MaxTasks")));
     const int height = FEngine.Settings().GetSettingInteger(QStringLiteral("MainForm.Height"));
@@ -104,6 +107,8 @@ TfrmMain::TfrmMain(TCLEngine &engine, QWidget *parent)
 TfrmMain::~TfrmMain()
 {
     // The frames report into this window and its current info: they go first.
+    delete FDownloads;
+    FDownloads = nullptr;
     delete frmCenterView;
     frmCenterView = nullptr;
     delete frmSearchFrame;

@@ -21,6 +21,7 @@ class QWidget;
 namespace velmaro {
 
 class TCLEngine;
+class TDownloadRelay;
 class TMainTray;
 class TMultiDownloader;
 class TTaskIntake;
@@ -63,6 +64,8 @@ public:
     TCurrentInfo &CurrentInfo() { return FCurrentInfo; }
     TMultiDownloader &Downloader() { return *mdDownloader; }
     TTaskIntake &TaskIntake() { return *FTaskIntake; }
+    // The download list, its events, conversion and tags (the download windows).
+    TDownloadRelay *Downloads() { return FDownloads; }
     bool Inited() const { return FInited; }
     bool AlwaysOnTop() const { return FAlwaysOnTop; }
     bool ListVisible() const { return FListVisibled; }
@@ -167,6 +170,7 @@ private:
     void ConnectActions();
     void PlaceWindow();
     void PlacePlayerFrame(QWidget *aContainer);
+    void PlaceDownloadList();
     void FormShow();
     // The close question and sequence; false when the user keeps the window.
     bool FormCloseQuery();
@@ -182,6 +186,7 @@ private:
     TCurrentInfo FCurrentInfo;
     TMultiDownloader *mdDownloader = nullptr;
     std::unique_ptr<TTaskIntake> FTaskIntake;
+    TDownloadRelay *FDownloads = nullptr;
     bool FAlwaysOnTop = false;
     bool FListVisibled = false;
     bool FInited = false;

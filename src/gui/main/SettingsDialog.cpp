@@ -4,6 +4,7 @@
 #include "download/MultiDownloader.h"
 #include "download/TaskIntake.h"
 #include "frame/CLEngine.h"
+#include "download/DownloadChoices.h"
 #include "frame/CLSettings.h"
 #include "main/Autostart.h"
 #include "main/FormText.h"
@@ -55,6 +56,8 @@ TfrmSettings::TfrmSettings(TCLEngine &engine, TMultiDownloader &manager, QWidget
     cbAutoUpdate = check("cbAutoUpdate");
     cbRestart = check("cbRestart");
     cbShowAddTask = check("cbShowAddTask");
+    // The download dialog's proposal of artist and title from "Artist - Title".
+    cbArtistFromTitle = check("cbArtistFromTitle");
 
     auto *maxRow = new QHBoxLayout();
     auto *lblMaxTasks = new QLabel(FormText(engine, KForm, QStringLiteral("lblMaxTasks")), page);
@@ -113,6 +116,7 @@ void TfrmSettings::FormCreate()
     cbAutoUpdate->setChecked(settings.GetSettingBool(QStringLiteral("Update.AutoCheck")));
     cbShowAddTask->setChecked(settings.GetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask")));
     cbRestart->setChecked(settings.GetMessageShowAgainResult(TTaskIntake::KContinueLastTaskId) == 1);
+    cbArtistFromTitle->setChecked(ArtistFromTitleEnabled(settings));
     edtMaxTasks->setValue(FManager.MaxTasks());
     FbFilling = false;
 }
@@ -136,6 +140,7 @@ void TfrmSettings::btnOkClick()
     FManager.Resume();
     settings.SetMessageShowAgainResult(TTaskIntake::KContinueLastTaskId, cbRestart->isChecked() ? 1 : 2);
     settings.SetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask"), cbShowAddTask->isChecked());
+    SetArtistFromTitle(settings, cbArtistFromTitle->isChecked());
 }
 
 void TfrmSettings::btnClearShowAgainFlagClick()

@@ -24,6 +24,7 @@ public:
     QCheckBox *cbAutoUpdate = nullptr;
     QCheckBox *cbRestart = nullptr;
     QCheckBox *cbShowAddTask = nullptr;
+    QCheckBox *cbArtistFromTitle = nullptr;
     QSpinBox *edtMaxTasks = nullptr;
     QPushButton *btnClearShowAgainFlag = nullptr;
     QPushButton *btnOk = nullptr;

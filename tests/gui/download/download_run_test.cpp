@@ -83,8 +83,13 @@ TEST_F(DownloadRun, FiveSongsTwoAtATimeBecomeTaggedSongsOrSayWhyNot)
     QObject::connect(&FRelay->Manager(), &TMultiDownloader::OnStateChanged, &recorder, record);
     QObject::connect(&FRelay->Manager(), &TMultiDownloader::OnProgress, &recorder, [&] {
         record();
-        // A picture with rows running, finished and waiting.
-        if (!shotRunning && model.RowImage(0) == 2 && model.RowCount() == 5) {
+        // A picture with a row's bar running while another is being made or is finished.
+        bool bar = false, done = false;
+        for (int row = 0; row < model.RowCount(); ++row) {
+            bar = bar || model.index(row, TDownloadListModel::ColStatus).data(TDownloadListModel::ProgressRole).toInt() > 0;
+            done = done || model.RowStatus(row) == QStringLiteral("Converting") || model.RowImage(row) == 2;
+        }
+        if (!shotRunning && bar && done) {
             shotRunning = true;
             SaveScreenshot(FHost->Window.get(), QStringLiteral("download_list_running"));
         }

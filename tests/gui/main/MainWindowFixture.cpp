@@ -38,6 +38,8 @@ void MainWindowTest::SetUpTestSuite()
     if (!CopyProgramFolder(FProgramFolder, {}) || !FSite->WriteOemConstDat(FProgramFolder, {}, &error))
         FStartError = QStringLiteral("program folder: ") + error;
     qputenv("VELMARO_PROGRAM_DIR", FProgramFolder.toLocal8Bit());
+    // Settings written by one suite (the site's port among them) stay out of the next.
+    qputenv("VELMARO_USER_DATA_DIR", (IsolatedRoot() + QStringLiteral("/user%1").arg(suite)).toLocal8Bit());
 }
 
 void MainWindowTest::TearDownTestSuite()
@@ -81,14 +83,15 @@ bool MainWindowTest::WaitForPage(QWebEngineView *view, TfrmCenterView::EPageKind
 
 void MainWindowTest::TypeKeywordAndEnter(const QString &strKeyword)
 {
-    QLineEdit *edit = Window->frmSearchFrame->cbKeyword->lineEdit();
-    // A click puts the caret in the box, which takes the grey hint away.
-    QTest::mouseClick(edit, Qt::LeftButton);
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, strKeyword);
-    QTest::keyClick(edit, Qt::Key_Return);
+    // Keys go where a person's keys go: to the box, which has the focus and hands them to its
+    // editor. The focus in the box takes the grey hint away.
+    QWidget *box = Window->frmSearchFrame->cbKeyword;
+    QApplication::setActiveWindow(Window.get());
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, strKeyword);
+    QTest::keyClick(box, Qt::Key_Return);
 }
 
 QVariant MainWindowTest::RunJs(QWebEngineView *view, const QString &strScript)

@@ -1,6 +1,8 @@
 // The window around the search: the close question while tasks run, the list file of a
 // window never shown, the close button, the options dialog and its log-on entry, the
 // parameter handed to the program, and the status line.
+#include "QtPrinters.h"
+
 #include "MainWindowFixture.h"
 
 #include "EventWait.h"
@@ -19,6 +21,7 @@
 #include "main/SettingsDialog.h"
 #include "main/StatusFrame.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -188,6 +191,17 @@ TEST_F(MainWindowFrame, KeywordBoxHintAndClearEntry)
 {
     ShowWindow();
     TfrmSearchFrame *box = Window->frmSearchFrame;
+    // Leaving the empty box shows the grey hint; coming back takes it away.
+    QApplication::setActiveWindow(Window.get());
+    Window->btnSearchNow->setFocus();
+    PumpEvents(20);
+    EXPECT_EQ(box->Keyword(), QStringLiteral("Title/Artist/Album"));
+    EXPECT_EQ(box->cbKeyword->lineEdit()->palette().color(QPalette::Text), QColor(128, 128, 128));
+    box->cbKeyword->setFocus();
+    PumpEvents(20);
+    EXPECT_EQ(box->Keyword(), QString());
+
+    box->ClearKeyword();
     box->SaveKeyword(QStringLiteral("one"));
     box->SaveKeyword(QStringLiteral("two"));
     box->LoadKeywords();
@@ -200,16 +214,8 @@ TEST_F(MainWindowFrame, KeywordBoxHintAndClearEntry)
     EXPECT_EQ(box->cbKeyword->itemText(2), QStringLiteral("- Clear -"));
     emit box->cbKeyword->activated(2);
     EXPECT_EQ(box->cbKeyword->count(), 0);
-    EXPECT_TRUE(Engine->Settings().GetSettingInteger(QStringLiteral("keywordCount")) == 0);
-
-    // Leaving the empty box shows the grey hint; coming back takes it away.
-    Window->btnSearchNow->setFocus();
-    PumpEvents(20);
-    EXPECT_EQ(box->Keyword(), QStringLiteral("Title/Artist/Album"));
-    EXPECT_EQ(box->cbKeyword->lineEdit()->palette().color(QPalette::Text), QColor(128, 128, 128));
-    box->cbKeyword->lineEdit()->setFocus();
-    PumpEvents(20);
-    EXPECT_EQ(box->Keyword(), QString());
+    EXPECT_EQ(Engine->Settings().GetSettingInteger(QStringLiteral("keywordCount")), 0);
+    EXPECT_TRUE(box->Keyword().isEmpty() || box->IsShowingHint());
 }
 
 TEST_F(MainWindowFrame, StatusLineTakesBackATemporaryLine)
@@ -241,7 +247,7 @@ TEST_F(MainWindowFrame, EveryControlHasANameForScreenReaders)
         if (name.isEmpty())
             unnamed.append(w->objectName() + u':' + QString::fromLatin1(w->metaObject()->className()));
     }
-    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u' ').toStdString();
+    EXPECT_EQ(unnamed, QStringList());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // Searching and browsing in the real main window, offscreen, with the real web engine against
 // the stand-in site: keywords typed and Entered, real clicks and key presses on real links.
+#include "QtPrinters.h"
+
 #include "MainWindowFixture.h"
 
 #include "EventWait.h"
@@ -72,6 +74,7 @@ TEST_F(MainWindowSearch, EmptyKeywordAndTheHintAreRefused)
     ShowWindow();
     // The box shows its grey hint until it gets the focus; searching for it is refused.
     Window->btnSearchNow->click();
+    EXPECT_EQ(Prompt.Keys.size(), 1);
     TypeKeywordAndEnter(QString());
     EXPECT_EQ(Prompt.Keys, QStringList({QStringLiteral("MsgBox.NoEnterKeyword"), QStringLiteral("MsgBox.NoEnterKeyword")}));
     EXPECT_EQ(Window->frmCenterView->PageKind(Window->frmCenterView->wbMain), TfrmCenterView::KWelcomePage);
@@ -191,25 +194,32 @@ TEST_F(MainWindowSearch, KeyboardAloneTypeEnterTabToPlayEnter)
 TEST_F(MainWindowSearch, AdvancedPanelSearchesForTheEditionAlone)
 {
     ShowWindow();
-    QTest::mouseClick(Window->cbAdvanceOptions, Qt::LeftButton);
+    // From the keyboard, as a person without a mouse would.
+    Window->cbAdvanceOptions->setFocus();
+    QTest::keyClick(Window->cbAdvanceOptions, Qt::Key_Space);
     // The panel slides in on its timer and ends at the top of its container.
     ASSERT_TRUE(WaitFor([&] { return Window->pnlAdv->isVisible() && Window->pnlAdv->y() == 0; }, 5000));
     EXPECT_FALSE(Window->cbAdvanceOptions->isChecked());
     EXPECT_FALSE(Window->tmrAdv->isActive());
 
     // Nothing filled in: refused.
-    QTest::mouseClick(Window->btnAdvSearch, Qt::LeftButton);
+    EXPECT_TRUE(Window->edtArtist->hasFocus());
+    QTest::keyClick(Window->edtArtist, Qt::Key_Return);
     EXPECT_EQ(Prompt.Keys, QStringList{QStringLiteral("MsgBox.NoEnterAdvKeywords")});
 
-    Window->cbbEdition->setCurrentIndex(1);
-    QTest::mouseClick(Window->btnAdvSearch, Qt::LeftButton);
+    Window->cbbEdition->setFocus();
+    QTest::keyClick(Window->cbbEdition, Qt::Key_Down);
+    EXPECT_EQ(Window->cbbEdition->currentIndex(), 1);
+    Window->btnAdvSearch->setFocus();
+    QTest::keyClick(Window->btnAdvSearch, Qt::Key_Space);
     ASSERT_TRUE(WaitForPage(Window->frmCenterView->wbMain, TfrmCenterView::KContentPage));
     EXPECT_EQ(Window->frmSearchFrame->Keyword(), QStringLiteral("Advance Search:live edtion "));
     EXPECT_EQ(Window->CurrentInfo().Keyword, QStringLiteral("live edtion "));
     EXPECT_EQ(Window->frmSearchFrame->cbKeyword->itemText(0), QStringLiteral("Advance Search:live edtion "));
 
     // Unticking "Advanced" slides the panel away again.
-    QTest::mouseClick(Window->cbAdv, Qt::LeftButton);
+    Window->cbAdv->setFocus();
+    QTest::keyClick(Window->cbAdv, Qt::Key_Space);
     ASSERT_TRUE(WaitFor([&] { return !Window->pnlAdv->isVisible(); }, 5000));
     EXPECT_TRUE(Window->cbAdv->isChecked());
 }

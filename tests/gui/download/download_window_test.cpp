@@ -1,0 +1,118 @@
+// The whole road in the real window: a typed keyword, a real click on a result's Download
+// link, the dialog filled and confirmed, the row through Connecting, percentages, Converting
+// and Finished, and an MP3 that ffprobe and mutagen read with the dialog's tags.
+#include "MainWindowFixture.h"
+#include "EventWait.h"
+#include "MediaTools.h"
+#include "Screenshots.h"
+#include "TestEnv.h"
+
+#include "download/DownloadEvents.h"
+#include "download/DownloadList.h"
+#include "download/DownloadListModel.h"
+#include "download/DownloadRelay.h"
+#include "download/MultiDownloader.h"
+#include "download/PrepareDownloadDialog.h"
+#include "frame/CLEngine.h"
+#include "lang/CLMultiLangData.h"
+#include "main/MainWindow.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+namespace velmaro::test {
+namespace {
+
+class DownloadFromWindow : public MainWindowTest {};
+
+TEST_F(DownloadFromWindow, TypedKeywordBecomesATaggedSong)
+{
+    TDownloadRelay *downloads = Window->Downloads();
+    ASSERT_NE(downloads, nullptr);
+    Window->Downloader().SetMaxTasks(2);
+    ShowWindow();
+    Window->ShowDownloadList(true);
+    QWebEngineView *view = Window->frmCenterView->wbMain;
+    TypeKeywordAndEnter(QStringLiteral("Mira Lane"));
+    ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KContentPage));
+
+    const QString music = IsolatedRoot() + QStringLiteral("/Songs of Mira");
+    QString proposedArtist, proposedTitle, proposedName, savePath;
+    downloads->RunDialog = [&](TfrmPrepareDownload &dialog) {
+        dialog.show();
+        proposedArtist = dialog.cbArtist->currentText();
+        proposedTitle = dialog.edtTitle->text();
+        proposedName = dialog.edtFileName->text();
+        emit dialog.btnShowTagEdit->linkActivated(QStringLiteral("show"));
+        dialog.cbSaveto->setEditText(music);
+        QTest::keyClicks(dialog.cbAlbum->lineEdit(), QStringLiteral("Harbor Lights"));
+        dialog.cbbRate->setCurrentIndex(3);
+        savePath = dialog.GetSaveToFullPath(QStringLiteral(".mp3"));
+        SaveScreenshot(&dialog, QStringLiteral("download_dialog_from_page"));
+        QTest::mouseClick(dialog.btnDownload, Qt::LeftButton);
+        return dialog.result();
+    };
+
+    QStringList seen;
+    TDownloadListModel &model = downloads->Model();
+    QObject recorder;
+    const auto record = [&] {
+        const QString status = model.RowStatus(0);
+        if (model.RowCount() > 0 && (seen.isEmpty() || seen.last() != status))
+            seen << status;
+    };
+    QObject::connect(&Window->Downloader(), &TMultiDownloader::OnStateChanged, &recorder, record);
+    QObject::connect(&Window->Downloader(), &TMultiDownloader::OnProgress, &recorder, record);
+    QObject::connect(&downloads->Events(), &TDownloadEvents::OnSongReady, &recorder, record);
+
+    ASSERT_TRUE(ClickElement(view, QStringLiteral("#entry0 a.btn.dl")));
+    ASSERT_TRUE(WaitFor([&] { return model.RowCount() == 1; }, 10000));
+    // The title "Mira Lane - ..." is proposed as artist and title; the name keeps it whole.
+    EXPECT_EQ(proposedArtist, QStringLiteral("Mira Lane"));
+    EXPECT_FALSE(proposedTitle.isEmpty());
+    EXPECT_FALSE(proposedTitle.startsWith(QStringLiteral("Mira Lane")));
+    EXPECT_TRUE(proposedName.startsWith(QStringLiteral("Mira Lane - "))) << proposedName.toStdString();
+
+    const TDownloadList &list = std::as_const(Window->Downloader()).DownloadList();
+    ASSERT_TRUE(WaitFor([&] { return (list.Items(0)->DownloadState() == KFinished && downloads->Events().PendingCount() == 0)
+                                     || list.Items(0)->DownloadState() == KFailed; }, 120000));
+    ASSERT_TRUE(WaitFor([&] { return model.RowStatus(0) == QStringLiteral("Finished"); }, 5000)) << seen.join(u'|').toStdString();
+    record();
+    const qsizetype connecting = seen.indexOf(QStringLiteral("Connecting"));
+    const qsizetype converting = seen.indexOf(QStringLiteral("Converting"));
+    qsizetype percent = -1;
+    for (qsizetype k = 0; k < seen.size() && percent < 0; ++k)
+        if (seen.at(k).endsWith(u'%'))
+            percent = k;
+    EXPECT_GE(connecting, 0) << seen.join(u'|').toStdString();
+    EXPECT_GT(percent, connecting) << seen.join(u'|').toStdString();
+    EXPECT_GT(converting, percent) << seen.join(u'|').toStdString();
+    EXPECT_EQ(seen.last(), QStringLiteral("Finished")) << seen.join(u'|').toStdString();
+
+    // The name as typed, without the characters a file name cannot hold.
+    const QString song = savePath;
+    EXPECT_EQ(song, QDir(music).filePath(QStringLiteral("Mira Lane - Dont Stop Now.mp3")));
+    ASSERT_TRUE(QFileInfo::exists(song)) << song.toStdString();
+    EXPECT_EQ(list.Items(0)->Comment.Value(QStringLiteral("SavePath")), song);
+    ExpectStereoMp3(Probe(song), 320);
+    const QJsonObject v2 = MutagenTags(song).value(QStringLiteral("v2")).toObject();
+    EXPECT_EQ(v2.value(QStringLiteral("title")).toString(), proposedTitle);
+    EXPECT_EQ(v2.value(QStringLiteral("artist")).toString(), QStringLiteral("Mira Lane"));
+    EXPECT_EQ(v2.value(QStringLiteral("album")).toString(), QStringLiteral("Harbor Lights"));
+    // The page marks the entry as queued.
+    EXPECT_TRUE(WaitFor([&] { return RunJs(view, QStringLiteral("document.getElementById('entry0').className")).toString().contains(QStringLiteral("queued")) ; }, 5000))
+        << RunJs(view, QStringLiteral("document.getElementById('entry0').className")).toString().toStdString();
+    SaveScreenshot(Window.get(), QStringLiteral("download_window_finished"));
+}
+
+} // namespace
+} // namespace velmaro::test

@@ -1,0 +1,73 @@
+#include "VelmaroProcess.h"
+
+#include "TestEnv.h"
+
+#include <QDeadlineTimer>
+#include <QProcessEnvironment>
+#include <QTest>
+
+#include <csignal>
+
+namespace velmaro::test {
+
+VelmaroProcess::VelmaroProcess(QStringList args) : FArgs(std::move(args))
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VELMARO_REPORT_START"), QStringLiteral("1"));
+    FProcess.setProcessEnvironment(env);
+    FProcess.setProcessChannelMode(QProcess::SeparateChannels);
+}
+
+VelmaroProcess::~VelmaroProcess()
+{
+    if (IsRunning()) {
+        FProcess.kill();
+        FProcess.waitForFinished(10000);
+    }
+}
+
+void VelmaroProcess::Start()
+{
+    FProcess.start(BinDir() + QStringLiteral("/velmaro"), FArgs);
+}
+
+void VelmaroProcess::Collect()
+{
+    FOutput += QString::fromLocal8Bit(FProcess.readAllStandardOutput());
+    FProcess.readAllStandardError(); // keeps the pipe from filling
+}
+
+bool VelmaroProcess::HasLine(const QString &strText) const
+{
+    return FOutput.contains(strText);
+}
+
+bool VelmaroProcess::WaitForLine(const QString &strText, int iTimeoutMs)
+{
+    const QDeadlineTimer deadline(iTimeoutMs);
+    for (;;) {
+        Collect();
+        if (HasLine(strText))
+            return true;
+        if (deadline.hasExpired() || FProcess.state() == QProcess::NotRunning)
+            return false;
+        FProcess.waitForReadyRead(100);
+        QTest::qWait(1);
+    }
+}
+
+bool VelmaroProcess::WaitForExit(int iTimeoutMs)
+{
+    const bool ended = FProcess.state() == QProcess::NotRunning || FProcess.waitForFinished(iTimeoutMs);
+    Collect();
+    return ended;
+}
+
+void VelmaroProcess::Kill9()
+{
+    ::kill(pid_t(FProcess.processId()), SIGKILL);
+    FProcess.waitForFinished(10000);
+}
+
+} // namespace velmaro::test

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+
+// The built velmaro program run by a test: offscreen, in the test's temporary data folders,
+// reporting its start on standard output (VELMARO_REPORT_START), ended with the test.
+namespace velmaro::test {
+
+class VelmaroProcess {
+public:
+    explicit VelmaroProcess(QStringList args = {});
+    ~VelmaroProcess();
+    void Start();
+    // Waits (events processed) for a line of standard output that contains strText.
+    bool WaitForLine(const QString &strText, int iTimeoutMs = 60000);
+    bool HasLine(const QString &strText) const;
+    bool WaitForExit(int iTimeoutMs = 30000);
+    void Kill9();
+    bool IsRunning() const { return FProcess.state() != QProcess::NotRunning; }
+    int ExitCode() const { return FProcess.exitCode(); }
+    QString Output() const { return FOutput; }
+    qint64 Pid() const { return FProcess.processId(); }
+
+private:
+    void Collect();
+    QStringList FArgs;
+    QProcess FProcess;
+    QString FOutput;
+};
+
+} // namespace velmaro::test

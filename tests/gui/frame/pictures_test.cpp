@@ -1,0 +1,89 @@
+// The frame's optional pictures: the splash takes oem.splash.png before res/images/splash.png
+// and closes by itself without either; the update dialog's logo sets its size.
+#include "FileFixtures.h"
+#include "FrameTestEnv.h"
+#include "frame/CLEngine.h"
+#include "frame/CLSettings.h"
+#include "lang/CLMultiLangData.h"
+#include "services/CLSplashForm.h"
+#include "services/CLUpdateForm.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velmaro {
+namespace {
+
+void Picture(const QString &strFile, int w, int h)
+{
+    QDir().mkpath(QFileInfo(strFile).absolutePath());
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(QColor(40, 90, 160, 200));
+    ASSERT_TRUE(image.save(strFile));
+}
+
+class PicturesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::UseBuiltProgramFolder();
+        CLSettings(); // the store keeps the installation's const.dat
+        FSaved = qgetenv("VELMARO_PROGRAM_DIR");
+        FFolder = test::MakeTempFolder(QStringLiteral("pictures"));
+        qputenv("VELMARO_PROGRAM_DIR", FFolder.toLocal8Bit());
+    }
+    void TearDown() override { qputenv("VELMARO_PROGRAM_DIR", FSaved); }
+    QByteArray FSaved;
+    QString FFolder;
+};
+
+TEST_F(PicturesTest, SplashPrefersTheOemPictureAndCentresIt)
+{
+    Picture(FFolder + QStringLiteral("/oem.splash.png"), 301, 151);
+    Picture(FFolder + QStringLiteral("/res/images/splash.png"), 200, 100);
+    QPointer<TfrmCLSplashForm> splash = new TfrmCLSplashForm;
+    splash->show();
+    QTest::qWait(50);
+    ASSERT_FALSE(splash.isNull());
+    EXPECT_TRUE(splash->PictureFile().endsWith(QStringLiteral("oem.splash.png")));
+    EXPECT_EQ(splash->size(), QSize(301, 151));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(splash->pos(), QPoint((screen.width() - 301) / 2, (screen.height() - 151) / 2));
+    splash->close();
+
+    QFile::remove(FFolder + QStringLiteral("/oem.splash.png"));
+    QPointer<TfrmCLSplashForm> second = new TfrmCLSplashForm;
+    EXPECT_TRUE(second->PictureFile().endsWith(QStringLiteral("res/images/splash.png")));
+    second->close();
+}
+
+TEST_F(PicturesTest, SplashWithoutPictureClosesAtOnce)
+{
+    QPointer<TfrmCLSplashForm> splash = new TfrmCLSplashForm;
+    splash->show();
+    QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 5000);
+}
+
+TEST_F(PicturesTest, UpdateLogoSetsTheDialogSize)
+{
+    TCLMultiLangData lang;
+    TCLEngine engine(CLSettings(), lang);
+    {
+        TfrmCLUpdateForm without(engine, nullptr);
+        EXPECT_EQ(without.size(), QSize(373, 325 - 65));
+    }
+    Picture(FFolder + QStringLiteral("/res/images/update.png"), 400, 80);
+    TfrmCLUpdateForm with(engine, nullptr);
+    EXPECT_EQ(with.size(), QSize(400, 325 - 65 + 80));
+    EXPECT_EQ(with.pnLogo->height(), 80);
+}
+
+} // namespace
+} // namespace velmaro
