@@ -248,8 +248,6 @@ void TfrmPlayerFrame::DoPlayAction(const TUrlInfo &info)
     SetFlashVar(var, PlayerText::Title(info.Title));
     SetFlashVar(var, PlayerText::Wait());
     GetFlv(info.Id);
-    if (FHooks.ExecPageScript)
-        FHooks.ExecPageScript(QStringLiteral("ShowIcon(%1);").arg(info.PId));
 }
 
 void TfrmPlayerFrame::FlashCommand(const QString &strCommand, const QString &strArgs)
@@ -262,8 +260,11 @@ void TfrmPlayerFrame::tmrFSCommandTimer(const QString &strCommand, const QString
     const TPlayerCommand cmd = ParsePlayerCommand(strCommand, strArgs);
     switch (cmd.Kind) {
     case EPlayerCommand::KDownloadCurrent:
-        if (!flv->YoutubeID.isEmpty() && FHooks.Download)
-            FHooks.Download(FCurrentPlayingURLInfo);
+        if (!flv->YoutubeID.isEmpty()) {
+            emit OnDownloadCurrent(FCurrentPlayingURLInfo);
+            if (FHooks.Download)
+                FHooks.Download(FCurrentPlayingURLInfo);
+        }
         break;
     case EPlayerCommand::KRepeatMode:
         if (FHooks.RepeatAction)

@@ -31,8 +31,6 @@ struct TPlayerHooks {
     std::function<void(const QString &strInfo)> SetStatusInfo;
     std::function<void()> SetBackInfo;                      // the status line's previous text
     std::function<const TSearchResult *()> SearchList;      // nullptr: no search list
-    // Runs a script in the result page (marks the entry playing).
-    std::function<void(const QString &strScript)> ExecPageScript;
 };
 
 // The object the player page calls: each call is one command of the page.
@@ -66,8 +64,8 @@ public:
     void GetFlv(const QString &strId);
     // Plays entry n of the search list (0 when n is outside it).
     void Play(int n);
-    // The UA_PLAY part of the main window's DoUrlAction: stop, title, wait, resolve, and mark
-    // the entry in the result page.
+    // The player's part of the main window's DoUrlAction for UA_PLAY: stop, title, wait,
+    // then resolve and play (the window marks the entry in the result page).
     void DoPlayAction(const TUrlInfo &info);
 
     // A command of the page (the bridge's call); carried out later on the main thread.
@@ -83,6 +81,8 @@ public:
 signals:
     // The page has loaded (or failed to: bOk false).
     void OnPlayerReady(bool bOk);
+    // DOWNLOAD CURRENT hands this song to the main window's Download.
+    void OnDownloadCurrent(const velmaro::TUrlInfo &info);
 
 private:
     void LoadPlayer();

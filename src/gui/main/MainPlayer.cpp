@@ -1,12 +1,49 @@
-// TfrmMain::Play: the player frame plays one song of the result page. The player implements
-// it (stop, show the title, wait, then fetch and play the stream of info.Id).
+// The main window's side of the player: it creates and docks the player frame, and plays a
+// song of the result page through it (stop, show the title, wait, then fetch and play the
+// stream of info.Id).
 #include "main/MainWindow.h"
+
+#include "browse/CenterView.h"
+#include "browse/PlayerFrame.h"
+#include "common/FileUtils.h"
+#include "main/StatusFrame.h"
+
+#include <QAction>
 
 namespace velmaro {
 
 void TfrmMain::Play(const TUrlInfo &info)
 {
-    Q_UNUSED(info);
+    if (frmPlayerFrame)
+        frmPlayerFrame->DoPlayAction(info);
+}
+
+void TfrmMain::PlacePlayerFrame(QWidget *aContainer)
+{
+    TPlayerHooks hooks;
+    hooks.DoUrlAction = [this](const TUrlInfo &info) { return DoUrlAction(info); };
+    hooks.Download = [this](const TUrlInfo &info) { Download(info); };
+    hooks.RepeatAction = [this](int iMode) {
+        QAction *actions[] = {actRepeatOff, actRepeatOne, actRepeatAll};
+        actions[iMode - 1]->trigger();
+    };
+    hooks.DownloadListAction = [this] { actDownloadList->trigger(); };
+    hooks.SetStatusInfo = [this](const QString &strInfo) {
+        if (frmStatus)
+            frmStatus->SetStatusInfo(strInfo);
+    };
+    hooks.SetBackInfo = [this] {
+        if (frmStatus)
+            frmStatus->SetBackInfo();
+    };
+    hooks.SearchList = [this]() -> const TSearchResult * {
+        return frmCenterView ? &frmCenterView->Browser().SearchResult() : nullptr;
+    };
+    frmPlayerFrame = new TfrmPlayerFrame(FEngine, FCurrentInfo, GetProgramFolder(), std::move(hooks), aContainer);
+    Dock(aContainer, frmPlayerFrame);
+    BindRepeatActions(*frmPlayerFrame, actRepeatOff, actRepeatOne, actRepeatAll);
+    // The page starts with repeat off; the menu shows the same.
+    actRepeatOff->setChecked(true);
 }
 
 } // namespace velmaro

@@ -44,7 +44,7 @@ void TfrmMain::PlaceWindow()
 
     FCurrentInfo.FlashPlayerWidth = 800;
     FCurrentInfo.FlashPlayerHeight = 70;
-    // The player frame and the download list view are docked by their own windows' code.
+    PlacePlayerFrame(pnlPlayerContainer);
     PlaceDownloadList();
 
     frmSearchFrame = new TfrmSearchFrame(

@@ -28,6 +28,7 @@ class TTaskIntake;
 class TfrmCenterView;
 class TfrmSearchFrame;
 class TfrmStatus;
+class TfrmPlayerFrame;
 
 // The program's only top-level window: menus, the working area and the containers the
 // frames are docked into (centre view, keyword box, player, download list, status line).
@@ -72,6 +73,7 @@ public:
     TfrmCenterView *frmCenterView = nullptr;
     TfrmSearchFrame *frmSearchFrame = nullptr;
     TfrmStatus *frmStatus = nullptr;
+    TfrmPlayerFrame *frmPlayerFrame = nullptr;
     TMainTray *FTray = nullptr;
 
     QLabel *lblSearchTitle = nullptr;
@@ -167,6 +169,7 @@ private:
     void CreateTray();
     void ConnectActions();
     void PlaceWindow();
+    void PlacePlayerFrame(QWidget *aContainer);
     void PlaceDownloadList();
     void FormShow();
     // The close question and sequence; false when the user keeps the window.

@@ -1,145 +1,101 @@
 #include "PlayerHarness.h"
 
 #include "EventWait.h"
-#include "FileFixtures.h"
+#include "MediaTools.h"
 #include "SiteProcess.h"
 #include "TestEnv.h"
 
+#include "browse/CenterView.h"
+#include "frame/CLSettings.h"
+#include "main/StatusFrame.h"
+
+#include <QAction>
+#include <QApplication>
 #include <QDir>
-#include <QSignalSpy>
+#include <QFile>
 #include <QTest>
 #include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
 namespace velmaro::test {
 
-namespace {
-
-// Page actions never load anything: the page object catches them first.
-class TNoContent : public QWebEngineUrlSchemeHandler {
-public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-    void requestStarted(QWebEngineUrlRequestJob *job) override { job->fail(QWebEngineUrlRequestJob::RequestAborted); }
-};
-
-// The result page's links go to the action route, as the centre view sends them.
-class TResultPage : public QWebEnginePage {
-public:
-    TResultPage(QWebEngineProfile *profile, TCurrentInfo &current, IActionHandler &handler, QObject *parent)
-        : QWebEnginePage(profile, parent), FCurrent(current), FHandler(handler) {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
-    {
-        const QString text = url.toString(QUrl::FullyEncoded);
-        if (IsActionUrl(text)) {
-            RouteActionLink(text, FCurrent, FHandler);
-            return false;
-        }
-        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-    }
-
-private:
-    TCurrentInfo &FCurrent;
-    IActionHandler &FHandler;
-};
-
-} // namespace
-
-TPlayerHarness::TPlayerHarness(const SiteProcess &site, bool bWithPlayerPage)
+QString TPlayerHarness::MakeProgramFolder(const SiteProcess &site, bool bWithPlayerPage)
 {
-    ProgramFolder = MakeTempFolder(QStringLiteral("program")) + u'/';
-    WriteBytes(ProgramFolder + QStringLiteral("const.dat"),
-               ReadBytes(QDir(BinDir()).filePath(QStringLiteral("const.dat"))));
+    const QString folder = IsolatedRoot() + (bWithPlayerPage ? QStringLiteral("/program") : QStringLiteral("/program-noplayer"));
     QString error;
-    if (!site.WriteOemConstDat(ProgramFolder, {}, &error))
-        ADD_FAILURE() << error.toStdString();
-    QStringList files{QStringLiteral("res/result_en.html"), QStringLiteral("res/loading.html")};
-    if (bWithPlayerPage)
-        files.append(QStringLiteral("res/player.html"));
-    for (const QString &name : files) {
-        const QByteArray shipped = ReadBytes(QDir(BinDir()).filePath(name));
-        EXPECT_FALSE(shipped.isEmpty()) << name.toStdString();
-        WriteBytes(ProgramFolder + name, shipped);
+    if (!QDir(folder).exists() && !CopyProgramFolder(folder, {})) {
+        ADD_FAILURE() << "program folder not made";
+        return QString();
     }
+    if (!bWithPlayerPage)
+        QFile::remove(folder + QStringLiteral("/res/player.html"));
+    // Each test suite has its own site and port.
+    if (!site.WriteOemConstDat(folder, {}, &error)) {
+        ADD_FAILURE() << "program folder: " << error.toStdString();
+        return QString();
+    }
+    return folder + u'/';
+}
 
-    TCLSettingsFolders folders = TCLSettingsFolders::FromEnvironment();
-    folders.FProgramFolder = ProgramFolder;
-    Settings = std::make_unique<TCLSettings>(folders);
-    Engine = std::make_unique<TCLEngine>(*Settings, Lang);
+TPlayerHarness::TPlayerHarness(const QString &strProgramFolder) : ProgramFolder(strProgramFolder)
+{
+    qputenv("VELMARO_PROGRAM_DIR", QFile::encodeName(ProgramFolder));
+    Lang = std::make_unique<TCLMultiLangData>();
+    Engine = std::make_unique<TCLEngine>(CLSettings(), *Lang);
     Engine->SetPromptOverride(&Prompt);
-    const TSettingLookup lookup = [this](const QString &name) { return Settings->GetSettingString(name); };
-    const TTextLookup appText = [this](const QString &key) { return Engine->GetAppString(key); };
-    Current = std::make_unique<TCurrentInfo>(lookup, Engine.get(), appText);
-    Current->PID = -1;
-    Current->FlashPlayerWidth = 800;
-    Current->FlashPlayerHeight = 70;
-    Browser = std::make_unique<TSearchBrowser>(*Current, lookup, appText, ProgramFolder);
-
     Window = std::make_unique<TfrmMain>(*Engine);
-    ResultProfile = new QWebEngineProfile(Window.get());
-    ResultProfile->installUrlSchemeHandler("zoz", new TNoContent(ResultProfile));
-    ResultView = new QWebEngineView(Window->pnlCenterView);
-    ResultView->setPage(new TResultPage(ResultProfile, *Current, *this, ResultView));
-    TfrmMain::Dock(Window->pnlCenterView, ResultView);
-    QObject::connect(Browser.get(), &TSearchBrowser::OnShowPage, ResultView,
-                     [this](TSearchBrowser::EView, const QString &html) {
-                         ResultView->setHtml(html, QUrl::fromLocalFile(ProgramFolder));
-                     });
+    Current = &Window->CurrentInfo();
+    Player = Window->frmPlayerFrame;
+    ResultView = Window->frmCenterView->wbMain;
 
-    TPlayerHooks hooks;
-    hooks.DoUrlAction = [this](const TUrlInfo &info) { return DoUrlAction(info); };
-    hooks.Download = [this](const TUrlInfo &info) { Downloads.append(info); };
-    hooks.RepeatAction = [this](int mode) {
-        RepeatActions.append(mode);
-        QAction *actions[] = {Window->actRepeatOff, Window->actRepeatOne, Window->actRepeatAll};
-        actions[mode - 1]->trigger();
-    };
-    hooks.DownloadListAction = [this] { ++DownloadListRuns; };
-    hooks.SetStatusInfo = [this](const QString &text) { StatusLines.append(text); };
-    hooks.SetBackInfo = [this] { ++BackInfos; };
-    hooks.SearchList = [this]() -> const TSearchResult * { return &Browser->SearchResult(); };
-    hooks.ExecPageScript = [this](const QString &script) {
-        PageScripts.append(script);
-        ResultView->page()->runJavaScript(script);
-    };
-    Player = new TfrmPlayerFrame(*Engine, *Current, ProgramFolder, hooks);
-    TfrmMain::Dock(Window->pnlPlayerContainer, Player);
-    BindRepeatActions(*Player, Window->actRepeatOff, Window->actRepeatOne, Window->actRepeatAll);
+    QObject::connect(Window.get(), &TfrmMain::OnUrlAction, Window.get(), [this](const TUrlInfo &info) {
+        if (info.Action == UA_PLAY)
+            Played.append(info);
+    });
+    if (Player)
+        QObject::connect(Player, &TfrmPlayerFrame::OnDownloadCurrent, Window.get(),
+                         [this](const TUrlInfo &info) { Downloads.append(info); });
+    int mode = 1;
+    for (QAction *action : {Window->actRepeatOff, Window->actRepeatOne, Window->actRepeatAll}) {
+        QObject::connect(action, &QAction::triggered, Window.get(), [this, mode] { RepeatActions.append(mode); });
+        ++mode;
+    }
+    QObject::connect(Window->actDownloadList, &QAction::triggered, Window.get(), [this] { ++DownloadListRuns; });
+    QObject::connect(Window->frmStatus, &TfrmStatus::StatusInfoChange, Window.get(),
+                     [this] { StatusLines.append(Window->frmStatus->StatusInfo()); });
+
     Window->show();
+    QApplication::setActiveWindow(Window.get());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
 }
 
 TPlayerHarness::~TPlayerHarness()
 {
     Window.reset();
-    Browser.reset();
-}
-
-bool TPlayerHarness::DoUrlAction(const TUrlInfo &info)
-{
-    Current->URLInfo = info;
-    if (info.Action != UA_PLAY)
-        return info.Action != UA_NONE;
-    Played.append(info);
-    Player->DoPlayAction(info);
-    return true;
+    Engine.reset();
+    Lang.reset();
+    FreeCLSettings();
 }
 
 bool TPlayerHarness::Search(const QString &strKeyword)
 {
-    Current->Keyword = strKeyword;
-    Current->PID = -1;
-    Current->Page = 1;
-    if (!Current->GetMDInfo())
-        return false;
-    QSignalSpy loaded(ResultView, &QWebEngineView::loadFinished);
-    Browser->ShowSearch(strKeyword, 1);
-    return loaded.wait(30000) && loaded.first().first().toBool();
+    bool loaded = false;
+    const QMetaObject::Connection c = QObject::connect(
+        Window->frmCenterView, &TfrmCenterView::OnPageLoaded,
+        [&](QWebEngineView *v, TfrmCenterView::EPageKind k, bool ok) {
+            loaded = loaded || (v == ResultView && k == TfrmCenterView::KContentPage && ok);
+        });
+    Window->StartSearch(strKeyword, 1);
+    const bool ok = WaitFor([&] { return loaded; }, 30000);
+    QObject::disconnect(c);
+    return ok;
+}
+
+const TSearchResult &TPlayerHarness::List() const
+{
+    return Window->frmCenterView->Browser().SearchResult();
 }
 
 int TPlayerHarness::VCount() const
@@ -149,7 +105,7 @@ int TPlayerHarness::VCount() const
 
 bool TPlayerHarness::WaitForPlayer()
 {
-    return WaitFor([this] { return Player->IsPageReady(); }, 60000);
+    return Player && WaitFor([this] { return Player->IsPageReady(); }, 60000);
 }
 
 QVariant TPlayerHarness::RunJs(QWebEnginePage *page, const QString &strScript)
@@ -184,6 +140,7 @@ bool TPlayerHarness::Click(QWebEngineView *view, const QString &strSelector)
         return false;
     QWidget *target = view->focusProxy() ? view->focusProxy() : view;
     const QPoint point(qRound(at[0].toDouble()), qRound(at[1].toDouble()));
+    QTest::mouseMove(target, point);
     QTest::mouseClick(target, Qt::LeftButton, {}, point);
     return true;
 }
@@ -191,6 +148,11 @@ bool TPlayerHarness::Click(QWebEngineView *view, const QString &strSelector)
 void TPlayerHarness::PageSends(const QString &strScript)
 {
     RunJs(Player->FlashPlayer()->page(), strScript);
+}
+
+QString TPlayerHarness::StatusText() const
+{
+    return Window->frmStatus->StatusInfo();
 }
 
 } // namespace velmaro::test

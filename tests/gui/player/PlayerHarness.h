@@ -1,17 +1,13 @@
 #pragma once
 
-#include "browse/ActionLink.h"
 #include "browse/PlayerFrame.h"
-#include "browse/SearchBrowser.h"
 #include "common/UserPrompt.h"
 #include "download/CurrentInfo.h"
 #include "frame/CLEngine.h"
-#include "frame/CLSettings.h"
 #include "lang/CLMultiLangData.h"
 #include "main/MainWindow.h"
 
 #include <QList>
-#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -20,11 +16,10 @@
 #include <memory>
 
 class QWebEnginePage;
-class QWebEngineProfile;
 class QWebEngineView;
 
-// A main window with a result view and the player docked, over a program folder of its own
-// that points at the stand-in site. What the player asks of the window is recorded.
+// The real main window with its player, over a program folder of its own that points at the
+// stand-in site. What the player hands to the window is recorded.
 namespace velmaro::test {
 
 class SiteProcess;
@@ -40,51 +35,44 @@ struct TRecordedPrompt : IUserPrompt {
     QStringList Keys, Texts;
 };
 
-class TPlayerHarness : public IActionHandler {
+class TPlayerHarness {
 public:
-    // bWithPlayerPage false: the installation lacks res/player.html.
-    TPlayerHarness(const SiteProcess &site, bool bWithPlayerPage = true);
-    ~TPlayerHarness() override;
+    // A program folder (programs, installation data, addresses of the site); without
+    // res/player.html when bWithPlayerPage is false. Empty when it could not be made.
+    static QString MakeProgramFolder(const SiteProcess &site, bool bWithPlayerPage);
 
-    // Searches the site and shows the result page; false when no page arrived.
+    // Creates and shows the main window of the program in strProgramFolder.
+    explicit TPlayerHarness(const QString &strProgramFolder);
+    ~TPlayerHarness();
+
+    // Searches as the search button does and waits for the result page.
     bool Search(const QString &strKeyword);
-    const TSearchResult &List() const { return Browser->SearchResult(); }
+    const TSearchResult &List() const;
     int VCount() const;
 
-    // Waits until the player page has loaded.
     bool WaitForPlayer();
-    // Runs a script in a page and waits for its value.
     static QVariant RunJs(QWebEnginePage *page, const QString &strScript);
     QVariantMap PlayerState() const;
-    // Clicks (a real mouse click) the element a CSS selector finds in a view.
-    bool Click(QWebEngineView *view, const QString &strSelector);
-    // The page sends a command as its buttons do.
+    // A real mouse click on the element a CSS selector finds in a view.
+    static bool Click(QWebEngineView *view, const QString &strSelector);
+    // Runs a script in the player page (it sends a command as its buttons do).
     void PageSends(const QString &strScript);
-
-    // IActionHandler: the result view's links.
-    void ShowCategoryPage(const QString &, const QString &) override {}
-    void ShowCategoryList() override {}
-    bool DoUrlAction(const TUrlInfo &info) override;
+    QString StatusText() const;
 
     QString ProgramFolder;
-    std::unique_ptr<TCLSettings> Settings;
-    TCLMultiLangData Lang;
-    std::unique_ptr<TCLEngine> Engine;
     TRecordedPrompt Prompt;
-    std::unique_ptr<TCurrentInfo> Current;
-    std::unique_ptr<TSearchBrowser> Browser;
+    std::unique_ptr<TCLMultiLangData> Lang;
+    std::unique_ptr<TCLEngine> Engine;
     std::unique_ptr<TfrmMain> Window;
-    QWebEngineProfile *ResultProfile = nullptr;
-    QWebEngineView *ResultView = nullptr;
+    TCurrentInfo *Current = nullptr;
     TfrmPlayerFrame *Player = nullptr;
+    QWebEngineView *ResultView = nullptr;
 
-    QList<TUrlInfo> Played;      // records handed to DoUrlAction with UA_PLAY
-    QList<TUrlInfo> Downloads;   // records handed to the window's Download
-    QList<int> RepeatActions;
+    QList<TUrlInfo> Played;     // records DoUrlAction played
+    QList<TUrlInfo> Downloads;  // records DOWNLOAD CURRENT handed to the window's Download
+    QList<int> RepeatActions;   // repeat actions run (1 off, 2 one, 3 all)
     int DownloadListRuns = 0;
-    QStringList StatusLines;
-    int BackInfos = 0;
-    QStringList PageScripts;
+    QStringList StatusLines;    // every line the status frame showed
 };
 
 } // namespace velmaro::test

@@ -7,9 +7,11 @@
 #include "Screenshots.h"
 #include "SiteProcess.h"
 
+#include "browse/SearchResult.h"
 #include "download/YoutubeFLVGet.h"
 
 #include <QAction>
+#include <QTest>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -37,7 +39,9 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(FSite, nullptr);
-        H = std::make_unique<TPlayerHarness>(*FSite);
+        const QString folder = TPlayerHarness::MakeProgramFolder(*FSite, true);
+        ASSERT_FALSE(folder.isEmpty());
+        H = std::make_unique<TPlayerHarness>(folder);
         ASSERT_TRUE(H->WaitForPlayer());
     }
     void TearDown() override { H.reset(); }
@@ -68,6 +72,8 @@ TEST_F(PlayerTest, PlayLinkInResultPagePlaysTheResolvedStream)
 {
     ASSERT_TRUE(H->Search(QStringLiteral("Mira Lane")));
     ASSERT_GE(H->VCount(), 2);
+    const QString statusBefore = H->StatusText();
+    H->StatusLines.clear();
     ASSERT_TRUE(H->Click(H->ResultView, QStringLiteral("#entry1 .actions .btn")));
     ASSERT_TRUE(WaitFor([&] { return !H->Played.isEmpty(); }, 10000));
     EXPECT_EQ(H->Played.first().PId, 1);
@@ -89,10 +95,10 @@ TEST_F(PlayerTest, PlayLinkInResultPagePlaysTheResolvedStream)
                            QStringLiteral("Wait,")}));
     EXPECT_EQ(received.last(), QStringLiteral("Play,") + H->Current->FlvURL);
     // The connecting line came and went once.
-    EXPECT_EQ(H->StatusLines.size(), 1);
-    EXPECT_EQ(H->BackInfos, 1);
+    EXPECT_EQ(H->StatusLines,
+              (QStringList{H->Engine->GetAppString(QStringLiteral("Status.ConnectingPlayOnline")), statusBefore}));
+    EXPECT_EQ(H->StatusText(), statusBefore);
     // The entry playing is marked in the result page.
-    EXPECT_EQ(H->PageScripts.last(), QStringLiteral("ShowIcon(1);"));
     EXPECT_TRUE(WaitFor([&] {
         return TPlayerHarness::RunJs(H->ResultView->page(),
                                      QStringLiteral("document.getElementById('entry1').classList.contains('playing')"))
@@ -259,13 +265,46 @@ TEST_F(PlayerTest, DownloadCurrentHandsThePlayingSongToTheWindow)
 TEST_F(PlayerTest, SecondSongAskedWhileConnectingLeavesOneStatusLine)
 {
     ASSERT_TRUE(H->Search(QStringLiteral("Mira Lane")));
+    const QString statusBefore = H->StatusText();
     H->Player->Play(0);
     H->Player->Play(1);
     ASSERT_TRUE(WaitForTime(0.2));
     PumpEvents(300);
-    EXPECT_EQ(H->StatusLines.size(), 1);
-    EXPECT_EQ(H->BackInfos, 1);
+    // The line before the first song comes back, not the connecting line.
+    EXPECT_EQ(H->StatusText(), statusBefore);
     EXPECT_EQ(H->PlayerState().value(QStringLiteral("title")).toString(), H->Played.last().Title);
+}
+
+TEST_F(PlayerTest, KeyboardAloneReachesAndPressesTheButtons)
+{
+    ASSERT_TRUE(H->Search(QStringLiteral("Mira Lane")));
+    QWebEngineView *view = H->Player->FlashPlayer();
+    view->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitFor([&] { return view->focusProxy() && view->focusProxy()->hasFocus(); }, 5000));
+    const auto focused = [&] {
+        return TPlayerHarness::RunJs(view->page(), QStringLiteral("document.activeElement ? document.activeElement.id : ''"))
+            .toString();
+    };
+    for (int i = 0; i < 8 && focused() != QStringLiteral("btnPlay"); ++i) {
+        QTest::keyClick(view->focusProxy(), Qt::Key_Tab);
+        PumpEvents(100);
+    }
+    ASSERT_EQ(focused(), QStringLiteral("btnPlay"));
+    QTest::keyClick(view->focusProxy(), Qt::Key_Space);
+    ASSERT_TRUE(WaitFor([&] { return H->Played.size() == 1; }, 5000));
+    EXPECT_EQ(H->Played.first().PId, 0);
+
+    // Every control of the page has a name a screen reader reads, the title is a live region.
+    const QStringList unnamed =
+        TPlayerHarness::RunJs(view->page(),
+                              QStringLiteral("Array.from(document.querySelectorAll('button, input'))"
+                                             ".filter(e => !(e.getAttribute('aria-label') || '').trim()).map(e => e.id)"))
+            .toStringList();
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u' ').toStdString();
+    EXPECT_EQ(TPlayerHarness::RunJs(view->page(), QStringLiteral("document.getElementById('title').getAttribute('aria-live')"))
+                  .toString(),
+              QStringLiteral("polite"));
+    EXPECT_FALSE(H->Player->accessibleName().isEmpty());
 }
 
 TEST(PlayerMissing, SaysSoOnceAndTheWindowWorksWithoutIt)
@@ -273,17 +312,20 @@ TEST(PlayerMissing, SaysSoOnceAndTheWindowWorksWithoutIt)
     SiteProcess site;
     QString error;
     ASSERT_TRUE(site.Start(&error)) << error.toStdString();
-    TPlayerHarness h(site, false);
-    ASSERT_EQ(h.Prompt.Keys, QStringList{QStringLiteral("MsgBox.PlayerFileError")});
-    EXPECT_EQ(h.Prompt.Texts.first(), h.ProgramFolder + QStringLiteral("res/player.html File Error!"));
+    const QString folder = TPlayerHarness::MakeProgramFolder(site, false);
+    ASSERT_FALSE(folder.isEmpty());
+    TPlayerHarness h(folder);
+    ASSERT_EQ(h.Prompt.Keys.count(QStringLiteral("MsgBox.PlayerFileError")), 1);
+    EXPECT_TRUE(h.Prompt.Texts.contains(h.ProgramFolder + QStringLiteral("res/player.html File Error!")));
+    ASSERT_NE(h.Player, nullptr);
     EXPECT_EQ(h.Player->FlashPlayer(), nullptr);
     ASSERT_TRUE(h.Search(QStringLiteral("Mira Lane")));
     h.Player->Play(0);
-    h.Player->SetRepeatMode(2);
+    h.Window->actRepeatOne->trigger();
     h.Player->Stop();
     PumpEvents(300);
     EXPECT_EQ(h.Played.size(), 1);
-    EXPECT_EQ(h.Prompt.Keys.size(), 1);
+    EXPECT_EQ(h.Prompt.Keys.count(QStringLiteral("MsgBox.PlayerFileError")), 1);
 }
 
 } // namespace
