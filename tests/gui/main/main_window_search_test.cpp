@@ -52,6 +52,7 @@ class MainWindowSearch : public MainWindowTest {};
 TEST_F(MainWindowSearch, TypedKeywordAndEnterShowsTheSitesSongs)
 {
     ShowWindow();
+    EXPECT_FALSE(SaveScreenshot(Window.get(), QStringLiteral("main-welcome")).isEmpty());
     QWebEngineView *view = Window->frmCenterView->wbMain;
     TypeKeywordAndEnter(QStringLiteral("Mira Lane"));
     ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KContentPage));
