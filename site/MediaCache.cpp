@@ -1,5 +1,7 @@
 #include "MediaCache.h"
 
+#include <QCryptographicHash>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -156,6 +158,7 @@ bool TMediaCache::Prepare(QString *pError)
                 *pError = QStringLiteral("%1 is empty").arg(path);
             return false;
         }
+        clip.FETag = '"' + QCryptographicHash::hash(clip.FBytes, QCryptographicHash::Sha1).toHex().left(20) + '"';
         FClips.insert(clip.FKey, clip);
     }
     return true;

@@ -13,6 +13,7 @@ struct TMediaClip {
     QString FFileName;     // file in the cache folder
     QByteArray FContentType;
     QByteArray FBytes;     // the whole file, loaded once
+    QByteArray FETag;      // a strong entity tag made from the bytes
 };
 
 class TMediaCache {

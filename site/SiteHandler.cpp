@@ -3,6 +3,9 @@
 #include "SitePages.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 
@@ -257,26 +260,52 @@ THttpResponse TSiteHandler::Stream(const THttpRequest &request, const QString &s
         return THttpResponse::Html(ErrorPage(404, QStringLiteral("No such video")), 404);
     if (strToken.isEmpty() || strToken != Token(song->FId))
         return THttpResponse::Html(ErrorPage(403, QStringLiteral("Forbidden")), 403);
-    const TMediaClip *clip = FMedia.Clip(song->FMedia);
+    const TMediaClip *clip = StreamClip(song->FMedia);
     if (!clip)
         return THttpResponse::Html(ErrorPage(500, QStringLiteral("Media missing")), 500);
     return Media(request, *clip);
+}
+
+const TMediaClip *TSiteHandler::StreamClip(const QString &strKey) const
+{
+    if (FOptions.FMediaRevision <= 0)
+        return FMedia.Clip(strKey);
+    QStringList keys = FMedia.Keys();
+    keys.sort();
+    const qsizetype at = keys.indexOf(strKey);
+    if (at < 0 || keys.isEmpty())
+        return nullptr;
+    return FMedia.Clip(keys.at((at + FOptions.FMediaRevision) % keys.size()));
 }
 
 THttpResponse TSiteHandler::Media(const THttpRequest &request, const TMediaClip &clip) const
 {
     THttpResponse r;
     r.FContentType = clip.FContentType;
-    r.FHeaders.append({QByteArray("Accept-Ranges"), QByteArray("bytes")});
+    // Validators, so that a client can tell whether a partial file is still this one. The
+    // date stands for the revision of the media.
+    const QByteArray lastModified =
+        QLocale::c()
+            .toString(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).addDays(FOptions.FMediaRevision),
+                      QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+            .toLatin1();
+    if (!FOptions.FNoRanges) {
+        r.FHeaders.append({QByteArray("Accept-Ranges"), QByteArray("bytes")});
+        r.FHeaders.append({QByteArray("ETag"), clip.FETag});
+    }
+    r.FHeaders.append({QByteArray("Last-Modified"), lastModified});
     const qint64 size = clip.FBytes.size();
     qint64 from = 0, to = size - 1;
     bool bad = false;
-    if (ParseRange(request.Header("Range"), size, from, to, bad)) {
+    // A range with If-Range is answered only while the validator still names this file.
+    const QByteArray ifRange = request.Header("If-Range");
+    const bool rangeAllowed = !FOptions.FNoRanges && (ifRange.isEmpty() || ifRange == clip.FETag || ifRange == lastModified);
+    if (rangeAllowed && ParseRange(request.Header("Range"), size, from, to, bad)) {
         r.FStatus = 206;
         r.FHeaders.append({"Content-Range", QByteArray("bytes ") + QByteArray::number(from) + '-'
                                                 + QByteArray::number(to) + '/' + QByteArray::number(size)});
         r.FBody = clip.FBytes.mid(from, to - from + 1);
-    } else if (bad) {
+    } else if (rangeAllowed && bad) {
         r = THttpResponse::Html(ErrorPage(416, QStringLiteral("Range Not Satisfiable")), 416);
         r.FHeaders.append({QByteArray("Content-Range"), "bytes */" + QByteArray::number(size)});
     } else {

@@ -21,6 +21,8 @@ struct TSiteOptions {
     QString FUpdateInfo;
     QString FUpdatePage;
     quint16 FPort = 0;        // for absolute addresses when a request has no Host header
+    bool FNoRanges = false;   // media answers ignore Range and If-Range: always the whole file
+    int FMediaRevision = 0;   // above 0, every song's stream is another clip (a changed file)
 };
 
 struct TSiteReply {
@@ -41,6 +43,8 @@ private:
     THttpResponse Route(const THttpRequest &request, bool bBig) const;
     THttpResponse Stream(const THttpRequest &request, const QString &strId, const QString &strToken) const;
     THttpResponse Media(const THttpRequest &request, const TMediaClip &clip) const;
+    // The clip a song's stream sends in this run (FMediaRevision moves it on).
+    const TMediaClip *StreamClip(const QString &strKey) const;
     THttpResponse Update(const THttpRequest &request) const;
     QString Base(const THttpRequest &request) const;
 

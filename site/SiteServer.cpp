@@ -34,6 +34,15 @@ TSiteConnection::TSiteConnection(QTcpSocket *pSocket, const TSiteHandler &handle
         OnReadyRead();
 }
 
+TSiteConnection::~TSiteConnection()
+{
+    // The body bytes that left (queued but unsent ones do not count), for resume tests.
+    if (FLog && FResponding && !FLogTarget.isEmpty())
+        std::fprintf(stderr, "  sent %lld body bytes of %s\n",
+                     static_cast<long long>(qMax<qint64>(0, FSent - (FSocket ? FSocket->bytesToWrite() : 0))),
+                     FLogTarget.constData());
+}
+
 void TSiteConnection::OnReadyRead()
 {
     if (FResponding) {
@@ -59,9 +68,19 @@ void TSiteConnection::OnReadyRead()
         Respond(reply, "HTTP/1.1");
         return;
     }
-    if (FLog)
+    const TSiteReply reply = FHandler.Handle(request);
+    if (FLog) {
         std::fprintf(stderr, "%s %s\n", request.FMethod.constData(), request.FTarget.constData());
-    Respond(FHandler.Handle(request), request.FVersion);
+        // Media answers: what was asked for and what the answer holds, for resume tests.
+        const QByteArray range = request.Header("Range");
+        if (!range.isEmpty())
+            std::fprintf(stderr, "  range %s -> %d, %lld bytes\n", range.constData(), reply.FResponse.FStatus,
+                         static_cast<long long>(reply.FResponse.FBody.size()));
+        for (const auto &header : reply.FResponse.FHeaders)
+            if (header.first == "Last-Modified") // only media answers carry it
+                FLogTarget = "media " + request.FPath;
+    }
+    Respond(reply, request.FVersion);
 }
 
 void TSiteConnection::Respond(const TSiteReply &reply, const QByteArray &version)

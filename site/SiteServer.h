@@ -16,6 +16,7 @@ class TSiteConnection : public QObject {
     Q_OBJECT
 public:
     TSiteConnection(QTcpSocket *pSocket, const TSiteHandler &handler, bool bLog, QObject *pParent);
+    ~TSiteConnection() override;
 
 private:
     void OnReadyRead();
@@ -30,6 +31,7 @@ private:
     const TSiteHandler &FHandler;
     bool FLog;
     QByteArray FIn;
+    QByteArray FLogTarget;   // the request, for the log line at the end
     bool FResponding = false;
     QByteArray FBody;
     qint64 FSent = 0;

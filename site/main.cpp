@@ -81,11 +81,16 @@ int main(int argc, char **argv)
                                      QStringLiteral("TEXT"));
     const QCommandLineOption updPage(QStringLiteral("update-page"), QStringLiteral("Page of the update reply."),
                                      QStringLiteral("URL"));
+    const QCommandLineOption noRanges(QStringLiteral("no-ranges"),
+                                      QStringLiteral("Media answers ignore Range: always the whole file, no entity tag."));
+    const QCommandLineOption mediaRevision(QStringLiteral("media-revision"),
+                                           QStringLiteral("Above 0, every song streams another clip, as if its file had changed."),
+                                           QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Write every request to standard error."));
     const QCommandLineOption withParent(QStringLiteral("exit-with-parent"),
                                         QStringLiteral("End when the starting process ends."));
     parser.addOptions({port, data, cache, longClips, perPage, chartPerPage, highlight, fault, faultPath, secret, magic,
-                       updResult, updInfo, updPage, log, withParent});
+                       updResult, updInfo, updPage, noRanges, mediaRevision, log, withParent});
     parser.process(app);
 
     if (parser.isSet(withParent))
@@ -113,6 +118,8 @@ int main(int argc, char **argv)
     options.FUpdateResult = parser.value(updResult).toInt();
     options.FUpdateInfo = parser.value(updInfo);
     options.FUpdatePage = parser.value(updPage);
+    options.FNoRanges = parser.isSet(noRanges);
+    options.FMediaRevision = qMax(0, parser.value(mediaRevision).toInt());
 
     const QString dataDir = parser.isSet(data)
         ? parser.value(data)

@@ -200,7 +200,10 @@ TEST(TaskListLock, TellsAHolderFromALockThatCannotBeMade)
 
 TEST_F(CliDownload, UsageErrors)
 {
-    EXPECT_EQ(Run({QStringLiteral("download")}).exitCode, 2);
+    // Without ids the queue is continued; with nothing in it that is said, and no failure.
+    const TRun nothing = Run({QStringLiteral("download")});
+    EXPECT_EQ(nothing.exitCode, 0);
+    EXPECT_TRUE(nothing.err.contains(QStringLiteral("no unfinished task"))) << nothing.err.toStdString();
     EXPECT_EQ(Run({QStringLiteral("download"), ids.at(0), QStringLiteral("--bitrate"), QStringLiteral("x")}).exitCode, 2);
     EXPECT_EQ(Run({QStringLiteral("download"), ids.at(0), QStringLiteral("--speed")}).exitCode, 2);
     EXPECT_EQ(Run({QStringLiteral("tasks"), QStringLiteral("extra")}).exitCode, 2);

@@ -155,6 +155,46 @@ TEST_F(TaskIntake, ClearingTheTemporaryFolderKeepsOtherFiles)
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/photos/b.mp3.mtd"))) << "subfolders are not the program's";
 }
 
+// The partial file of a task that is still to run (and its resume note) stays for the task to
+// continue; so does the fetched file of a finished task whose song was never made. Files of
+// finished songs, and of no task at all, go.
+TEST_F(TaskIntake, ClearingTheTemporaryFolderKeepsWhatTasksStillNeed)
+{
+    const QString folder = intake->GetTemporaryDir();
+    const QString music = dir.filePath(QStringLiteral("music"));
+    Touch(music + QStringLiteral("/made.mp3"));
+    const struct {
+        const char *file;
+        EDownloadState state;
+        const char *song;
+        bool kept;
+    } cases[] = {
+        {"queued.mp3.mtd", KReady, "queued.mp3", true},
+        {"failed.mp3.mtd", KFailed, "failed.mp3", true},
+        {"fetched.mp3.mtd", KFinished, "fetched.mp3", true}, // its song was never made
+        {"made.mp3.mtd", KFinished, "made.mp3", false},
+    };
+    for (const auto &c : cases) {
+        const QString file = folder + QString::fromLatin1(c.file);
+        ASSERT_TRUE(manager.Append(QStringLiteral("http://h/?v=") + QString::fromLatin1(c.file), file, true, KYouTube, QString()));
+        TDownloadItem *item = manager.DownloadList().Items(manager.DownloadList().ItemCount() - 1);
+        item->Comment.SetValue(QStringLiteral("SavePath"), music + u'/' + QString::fromLatin1(c.song));
+        item->SetDownloadState(c.state);
+        Touch(file);
+        Touch(file + QStringLiteral(".resume"));
+    }
+    Touch(folder + QStringLiteral("orphan.mp3.mtd"));
+    Touch(folder + QStringLiteral("orphan.mp3.mtd.resume"));
+    intake->ClearTemporaryDir();
+    for (const auto &c : cases) {
+        const QString file = folder + QString::fromLatin1(c.file);
+        EXPECT_EQ(QFile::exists(file), c.kept) << c.file;
+        EXPECT_EQ(QFile::exists(file + QStringLiteral(".resume")), c.kept) << c.file;
+    }
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("orphan.mp3.mtd")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("orphan.mp3.mtd.resume")));
+}
+
 TEST_F(TaskIntake, StatusLineCountsRunningTasks)
 {
     for (int i = 0; i < 6; ++i)

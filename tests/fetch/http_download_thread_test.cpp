@@ -1,4 +1,5 @@
 // The download task's worker against Python's http.server and our misbehaving server.
+#include "download/FetchResume.h"
 #include "download/HttpDownloadThread.h"
 
 #include "FetchFixture.h"
@@ -243,6 +244,70 @@ TEST_F(HttpDownloadThreadTest, HttpsWithAnotherHostNameIsAccepted)
     qunsetenv("VELMARO_CA_BUNDLE");
     EXPECT_TRUE(result);
     EXPECT_EQ(ReadFile(Target("tls.mtd")), Pattern(20000));
+}
+
+
+// A partial file of an earlier run with its note: continued with a range request only when the
+// server still sends that file, else fetched again whole; the file ends as the server's file.
+TEST_F(HttpDownloadThreadTest, PartialFileContinuesOnlyWithTheSameFile)
+{
+    constexpr qint64 KSize = 100000;
+    constexpr qint64 KHalf = 50000;
+    // The bytes /ranged sends for a seed.
+    const auto content = [](qint64 size, int seed) {
+        QByteArray bytes(size, '\0');
+        for (qint64 i = 0; i < size; ++i)
+            bytes[i] = char((i % 256 + seed) % 256);
+        return bytes;
+    };
+    const struct {
+        const char *name;
+        const char *path;      // what the server sends now
+        TResumeInfo note;      // what the first run noted
+        qint64 partial;        // bytes of the first run on disk
+        bool continued;        // the first report is the offset: nothing fetched twice
+        QByteArray expected;   // the file afterwards ("": as before, the fetch failed)
+    } cases[] = {
+        {"same file", "/ranged?size=100000&etag=a", {KSize, "\"a\"", ""}, KHalf, true, content(KSize, 0)},
+        {"same length, no validators", "/ranged?size=100000", {KSize, "", ""}, KHalf, true, content(KSize, 0)},
+        {"whole already", "/ranged?size=100000&etag=a", {KSize, "\"a\"", ""}, KSize, true, content(KSize, 0)},
+        {"changed, If-Range ignored", "/ranged?size=100000&seed=7&etag=b", {KSize, "\"a\"", ""}, KHalf, false, content(KSize, 7)},
+        {"validator gone", "/ranged?size=100000&seed=7", {KSize, "\"a\"", ""}, KHalf, false, content(KSize, 7)},
+        {"other length", "/ranged?size=120000&etag=a", {KSize, "\"a\"", ""}, KHalf, false, content(120000, 0)},
+        {"ranges ignored", "/bytes?size=100000", {KSize, "", ""}, KHalf, false, content(KSize, 0)},
+        {"longer than its note", "/ranged?size=100000&etag=a", {KSize - 10, "\"a\"", ""}, KSize, false, content(KSize, 0)},
+        {"server error", "/status?code=503&body=busy", {KSize, "\"a\"", ""}, KHalf, false, QByteArray()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = Target("resume.mtd");
+        const QByteArray partial = content(c.partial, 0);
+        {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(partial);
+        }
+        ASSERT_TRUE(WriteResumeInfo(target, c.note));
+        events.clear();
+        done = false;
+        Start(OurUrl(c.path), target, true);
+        ASSERT_TRUE(Wait());
+        if (c.expected.isEmpty()) {
+            EXPECT_FALSE(result);
+            EXPECT_EQ(ReadFile(target), partial) << "the partial file stays for a later run";
+            TResumeInfo note;
+            EXPECT_TRUE(ReadResumeInfo(target, note) && note == c.note) << "and so does its note";
+        } else {
+            EXPECT_TRUE(result);
+            EXPECT_EQ(ReadFile(target), c.expected);
+            EXPECT_EQ(fileSize, c.expected.size());
+            ASSERT_FALSE(events.isEmpty());
+            const qint64 offset = c.continued ? std::min(c.partial, KSize - 1) : 0;
+            EXPECT_EQ(events.first(), QStringLiteral("P%1/%2").arg(c.expected.size()).arg(offset));
+            EXPECT_FALSE(QFile::exists(ResumeInfoFileName(target))) << "a whole file needs no note";
+        }
+        worker.reset();
+    }
 }
 
 } // namespace

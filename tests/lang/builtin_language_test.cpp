@@ -66,7 +66,7 @@ const TBuiltInEntry kEntries[] = {
     {"AppRes", "Status.ConvertFailed", "The song could not be made: {1}"},
     {"AppRes", "Status.Converting", "Converting"},
     {"AppRes", "Status.DownloadFailed", "The download failed."},
-    {"AppRes", "Status.Progress", "{1}/s, {2} left"},
+    {"AppRes", "Status.Progress", "{1}, {2} left"},
     {"AppRes", "Status.TagFailed", "The song was made, but its tags could not be written."},
     {"AppRes", "Text.TitleMaxLength", "No more than 30 characters."},
     {"AppRes", "Text.AdvanceSearch", "Advance Search:"},

@@ -2,6 +2,7 @@
 #include "download/ID3v2.h"
 #include "download/SongTags.h"
 
+#include "FileAccessAsUser.h"
 #include "MediaTools.h"
 #include "QtPrinters.h"
 #include "TagTestFiles.h"
@@ -9,11 +10,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 using namespace velmaro;
 using namespace velmaro::test;
@@ -198,6 +202,113 @@ TEST_F(SongTags, CommandLineWritesAndShowsBothTags)
     EXPECT_TRUE(out.contains(QStringLiteral("Title: ?????"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QString::fromUtf8("Title: \xd0\x9f\xd0\xb5\xd1\x81\xd0\xbd\xd1\x8f"))) << out.toStdString();
     EXPECT_EQ(out.count(QStringLiteral("Artist: Band")), 2) << out.toStdString();
+}
+
+
+// Tags go only into MPEG audio. Anything else is refused and left exactly as it was, with or
+// without a tag at its start already; the command line says which file and why.
+struct TRefusalCase {
+    const char *name;
+    ETagWriteResult expected;
+    const char *reason; // what the command line says
+};
+void PrintTo(const TRefusalCase &c, std::ostream *os) { *os << c.name; }
+
+class SongTagsRefusal : public SongTags, public ::testing::WithParamInterface<TRefusalCase> {
+protected:
+    // The file of the case, made in its folder; empty for the folder case.
+    QString Make(const std::string &strCase)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("subject"));
+        if (strCase == "Folder") {
+            QDir().mkpath(path);
+            return path;
+        }
+        QByteArray bytes;
+        if (strCase == "Text" || strCase == "TextWithATag")
+            bytes = "Notes for Tuesday.\nBuy milk.\n";
+        if (strCase == "Picture") {
+            const QString picture = m_dir.filePath(QStringLiteral("picture.png"));
+            EXPECT_TRUE(RunTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                                                           QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                           QStringLiteral("testsrc=size=64x64"), QStringLiteral("-frames:v"),
+                                                           QStringLiteral("1"), QStringLiteral("-y"), picture}));
+            bytes = ReadBytes(picture);
+            EXPECT_FALSE(bytes.isEmpty());
+        }
+        if (strCase == "AacStream") // ADTS: a frame sync too, but no MPEG audio layer
+            bytes = QByteArray("\xFF\xF1\x50\x80\x02\x1F\xFC", 7).repeated(200);
+        if (strCase == "TextWithATag") {
+            TID3v2 tag;
+            tag.SetTitle(QStringLiteral("Earlier"));
+            bytes = tag.ToBytes() + bytes;
+        }
+        if (strCase == "Unreadable")
+            bytes = ReadBytes(s_source);
+        EXPECT_TRUE(WriteBytes(path, bytes));
+        return path;
+    }
+};
+
+TEST_P(SongTagsRefusal, FileIsLeftAsItWas)
+{
+    const TRefusalCase c = GetParam();
+    const QString path = Make(c.name);
+    const bool unreadable = std::string(c.name) == "Unreadable";
+    std::unique_ptr<TFileAccessAsUser> user;
+    if (unreadable) {
+        user = std::make_unique<TFileAccessAsUser>(m_dir.path());
+        if (!user->Ordinary())
+            GTEST_SKIP() << "the superuser reads every file, and no ordinary identity could be taken";
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+    }
+    const QByteArray before = unreadable ? QByteArray() : ReadBytes(path);
+    EXPECT_EQ(WriteSongTagsChecked(path, QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("B")), c.expected);
+    if (!unreadable) {
+        EXPECT_EQ(ReadBytes(path), before);
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).filter(QStringLiteral("~")),
+              QStringList()) << "no working file is left";
+    user.reset();
+    if (unreadable && ::geteuid() == 0)
+        return; // the command line runs as the superuser, who reads it
+
+    QProcess cli;
+    cli.start(BinDir() + QStringLiteral("/velmaro-cli"), {QStringLiteral("tags"), QStringLiteral("--title"), QStringLiteral("X"), path});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    EXPECT_EQ(cli.exitCode(), 1);
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    EXPECT_TRUE(err.contains(path)) << err.toStdString();
+    EXPECT_TRUE(err.contains(QString::fromLatin1(c.reason))) << err.toStdString();
+    if (!unreadable) {
+        EXPECT_EQ(ReadBytes(path), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NotSongs, SongTagsRefusal,
+    ::testing::Values(TRefusalCase{"Text", ETagWriteResult::KNotMpegAudio, "not an MP3 file"},
+                      TRefusalCase{"TextWithATag", ETagWriteResult::KNotMpegAudio, "not an MP3 file"},
+                      TRefusalCase{"Picture", ETagWriteResult::KNotMpegAudio, "not an MP3 file"},
+                      TRefusalCase{"AacStream", ETagWriteResult::KNotMpegAudio, "not an MP3 file"},
+                      TRefusalCase{"Empty", ETagWriteResult::KNotMpegAudio, "not an MP3 file"},
+                      TRefusalCase{"Folder", ETagWriteResult::KNoSuchFile, "a folder"},
+                      TRefusalCase{"Unreadable", ETagWriteResult::KUnreadable, "not tagged"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A song in a folder that may not be written: refused, and left whole.
+TEST_F(SongTags, SongInAFolderThatCannotBeWrittenIsRefusedWhole)
+{
+    const QByteArray before = ReadBytes(m_file);
+    const TFileAccessAsUser user(m_dir.path());
+    if (!user.Ordinary())
+        GTEST_SKIP() << "the superuser writes every folder, and no ordinary identity could be taken";
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser | QFileDevice::ExeUser;
+    ASSERT_TRUE(QFile::setPermissions(m_dir.path(), readOnly));
+    EXPECT_NE(WriteSongTagsChecked(m_file, QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("B")),
+              ETagWriteResult::KTagsWritten);
+    QFile::setPermissions(m_dir.path(), readOnly | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+    EXPECT_EQ(ReadBytes(m_file), before);
 }
 
 } // namespace

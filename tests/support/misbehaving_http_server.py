@@ -9,6 +9,9 @@ Prints "PORT <n>" on its first line once it listens on 127.0.0.1. Paths:
   /redirect?n=K&to=PATH                 K redirects (302) in a chain, then PATH
   /echo                                 the request line, the headers, an empty line, the body
   /empty                                200 with Content-Length 0
+  /ranged?size=N[&seed=S][&etag=T]      N bytes (the pattern turned by S) with ETag T (none when
+                                        empty); honours "Range: bytes=A-" but ignores If-Range,
+                                        as a careless server does
 With --cert and --key it speaks TLS.
 """
 import argparse
@@ -19,8 +22,8 @@ import time
 import urllib.parse
 
 
-def pattern(size):
-    block = bytes(range(256))
+def pattern(size, seed=0):
+    block = bytes((i + seed) % 256 for i in range(256))
     return (block * (size // 256 + 1))[:size]
 
 
@@ -81,6 +84,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_body(200, out, len(out))
         elif path == "/empty":
             self.send_body(200, b"", 0)
+        elif path == "/ranged":
+            data = pattern(int(q.get("size", "1000")), int(q.get("seed", "0")))
+            etag = q.get("etag", "")
+            headers = [("ETag", '"%s"' % etag)] if etag else []
+            wanted = self.headers.get("Range", "")
+            if wanted.startswith("bytes=") and wanted[6:].rstrip("-").isdigit():
+                start = int(wanted[6:].rstrip("-"))
+                if start < len(data):
+                    headers.append(("Content-Range", "bytes %d-%d/%d" % (start, len(data) - 1, len(data))))
+                    self.send_body(206, data[start:], len(data) - start, headers)
+                    return
+            self.send_body(200, data, len(data), headers)
         else:
             self.send_body(404, b"not here", 8)
 

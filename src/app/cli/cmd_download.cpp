@@ -2,15 +2,19 @@
 // download manager, shows the progress of every running task, converts each fetched media file
 // into the tagged song, prints the song's path, and ends when every song is made or has failed.
 #include "CliCommand.h"
+#include "DownloadRun.h"
 #include "TaskListCli.h"
 
 #include "common/FileUtils.h"
 #include "common/StringUtils.h"
 #include "download/DownloadEvents.h"
+#include "download/FetchResume.h"
 #include "download/Mp3Converter.h"
 #include "download/MultiDownloader.h"
+#include "download/RateMeter.h"
 #include "download/TaskIntake.h"
 #include "download/TaskListLock.h"
+#include "download/WorkFiles.h"
 #include "download/YoutubeFLVGet.h"
 #include "frame/CLSettings.h"
 
@@ -18,10 +22,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <functional>
 
 #include <atomic>
 #include <csignal>
@@ -33,22 +40,19 @@ std::atomic<bool> g_interrupted{false};
 
 void OnInterrupt(int) { g_interrupted = true; }
 
-struct TDownloadOptions {
-    QStringList ids;
-    QString title, artist, album, dir;
-    int bitrate = 128;
-    int maxTasks = 0; // 0: the setting
-};
-
 // Watches the tasks of this run: prints their progress and each song made, and ends the event
 // loop when every task has failed or its song is converted and tagged (or could not be).
 class TCliDownloadRun : public QObject {
 public:
-    TCliDownloadRun(TMultiDownloader &manager, TDownloadEvents &events, QSet<TDownloadItem *> tasks)
+    // onSongDone is called whenever a song has been made or has failed (to save the list).
+    TCliDownloadRun(TMultiDownloader &manager, TDownloadEvents &events, QSet<TDownloadItem *> tasks,
+                    std::function<void()> onSongDone)
         : FManager(manager)
         , FEvents(events)
         , FTasks(std::move(tasks))
+        , FOnSongDone(std::move(onSongDone))
     {
+        FClock.start();
         connect(&manager, &TMultiDownloader::OnProgress, this, &TCliDownloadRun::Progress);
         connect(&manager, &TMultiDownloader::OnStateChanged, this, &TCliDownloadRun::StateChanged);
         connect(&manager, &TMultiDownloader::OnFinishedEvent, this, &TCliDownloadRun::Finished);
@@ -73,8 +77,7 @@ public:
 
 private:
     struct TSpeed {
-        QElapsedTimer started; // at the first report of the media fetch
-        quint32 firstReaded = 0;
+        TRateMeter meter;
         qint64 lastPrintMs = -1;
     };
 
@@ -86,21 +89,15 @@ private:
         if (!item)
             return;
         TSpeed &speed = FSpeed[item];
-        if (!speed.started.isValid() || readed < speed.firstReaded) {
-            speed.started.start();
-            speed.firstReaded = readed;
-            speed.lastPrintMs = -1;
-        }
-        const qint64 ms = speed.started.elapsed();
-        // One line a task about twice a second, and the last chunk always.
-        if (speed.lastPrintMs >= 0 && ms - speed.lastPrintMs < 500 && readed != total)
+        const qint64 ms = FClock.elapsed();
+        speed.meter.Update(readed, ms);
+        // One line a task about twice a second once the speed is known, and the last chunk
+        // always.
+        const bool last = total > 0 && readed == total;
+        if (!last && (!speed.meter.HasRate() || (speed.lastPrintMs >= 0 && ms - speed.lastPrintMs < 500)))
             return;
         speed.lastPrintMs = ms;
-        const double seconds = double(speed.started.nsecsElapsed()) / 1e9;
-        const QString rate = seconds > 0.001 ? QString::number(double(readed - speed.firstReaded) / 1024.0 / seconds, 'f', 1)
-                                              : QStringLiteral("-");
-        const QString percent = total > 0 ? QString::number(quint64(readed) * 100 / total) + u'%' : QStringLiteral("?%");
-        Err(QStringLiteral("[%1] %2 %3 KB/s %4").arg(index).arg(percent, rate, Title(item)));
+        Err(QStringLiteral("[%1] %2 %3").arg(index).arg(TransferText(total, readed, speed.meter), Title(item)));
     }
 
     void StateChanged(int index, EDownloadState state)
@@ -135,10 +132,12 @@ private:
         }
         // The fetched media has served its purpose; the temporary folder keeps only what is
         // still to be converted.
-        QFile::remove(FFetched.take(strSong));
+        RemoveFetchedFile(FFetched.take(strSong));
         if (!bTagged)
             Err(QStringLiteral("velmaro-cli: the tags could not be written: ") + strSong);
         Out(strSong);
+        if (FOnSongDone)
+            FOnSongDone();
         CheckDone();
     }
 
@@ -151,6 +150,8 @@ private:
         FFetched.remove(strSong);
         ++FFailed;
         Err(QStringLiteral("velmaro-cli: %1 could not be converted: %2").arg(strSong, strReason));
+        if (FOnSongDone)
+            FOnSongDone();
         CheckDone();
     }
 
@@ -165,13 +166,60 @@ private:
     QSet<TDownloadItem *> FTasks;
     QHash<QString, QString> FFetched;   // song path -> fetched media, until the song is made
     QHash<TDownloadItem *, TSpeed> FSpeed;
+    std::function<void()> FOnSongDone;
+    QElapsedTimer FClock;
     int FFailed = 0;
 };
 
-bool ParseOptions(QStringList args, TDownloadOptions &options)
+// The task of the list that holds the song with this video id bound for this folder.
+TDownloadItem *FindSongTask(TDownloadList &list, const QString &strId, const QString &strFolder)
+{
+    for (int i = 0; i < list.ItemCount(); ++i) {
+        TDownloadItem *item = list.Items(i);
+        const QString savePath = item->Comment.Value(QStringLiteral("SavePath"));
+        if (item->Comment.Value(QStringLiteral("Id")) == strId && !savePath.isEmpty()
+            && QFileInfo(savePath).absolutePath() == strFolder)
+            return item;
+    }
+    return nullptr;
+}
+
+int RunDownloadCommand(const QStringList &argsIn)
+{
+    QStringList args = argsIn;
+    TDownloadOptions options;
+    bool ok = TakeDownloadOptions(args, options, true);
+    for (const QString &arg : std::as_const(args))
+        if (arg.startsWith(QStringLiteral("--")) || arg.isEmpty())
+            ok = false;
+    if (!ok) {
+        Err(QStringLiteral("usage: velmaro-cli download [ID...] [--title T] [--artist A] [--album B] "
+                           "[--bitrate K] [--dir D] [--max-tasks N]"));
+        return 2;
+    }
+    QList<TSongRequest> songs;
+    for (const QString &id : std::as_const(args))
+        {
+        TSongRequest song;
+        song.Id = id;
+        song.Title = options.title;
+        songs.append(song);
+    }
+    return RunDownloads(songs, options);
+}
+
+const CliCommand cmd("download",
+                     "download [ID...] [--title T] [--artist A] [--album B] [--bitrate K] [--dir D] [--max-tasks N]"
+                     "   without ids: continue the unfinished tasks",
+                     RunDownloadCommand);
+
+} // namespace
+
+bool TakeDownloadOptions(QStringList &args, TDownloadOptions &options, bool bTitle)
 {
     QString value;
-    TakeOption(args, QStringLiteral("--title"), options.title);
+    if (bTitle)
+        TakeOption(args, QStringLiteral("--title"), options.title);
     TakeOption(args, QStringLiteral("--artist"), options.artist);
     TakeOption(args, QStringLiteral("--album"), options.album);
     TakeOption(args, QStringLiteral("--dir"), options.dir);
@@ -185,21 +233,11 @@ bool ParseOptions(QStringList args, TDownloadOptions &options)
         if (options.maxTasks <= 0)
             return false;
     }
-    for (const QString &arg : std::as_const(args))
-        if (arg.startsWith(QStringLiteral("--")) || arg.isEmpty())
-            return false;
-    options.ids = args;
-    return !options.ids.isEmpty();
+    return true;
 }
 
-int RunDownload(const QStringList &args)
+int RunDownloads(const QList<TSongRequest> &songs, const TDownloadOptions &options)
 {
-    TDownloadOptions options;
-    if (!ParseOptions(args, options)) {
-        Err(QStringLiteral("usage: velmaro-cli download ID... [--title T] [--artist A] [--album B] "
-                           "[--bitrate K] [--dir D] [--max-tasks N]"));
-        return 2;
-    }
     TCLSettings &settings = CLSettings();
     const QString listFile = TaskListFileName();
     TTaskListLock lock(listFile);
@@ -227,15 +265,28 @@ int RunDownload(const QStringList &args)
     const int maxTasks = options.maxTasks > 0 ? options.maxTasks : settings.GetSettingInteger(QStringLiteral("Settings.MaxTasks"));
     manager.SetMaxTasks(maxTasks > 0 ? maxTasks : 5);
     TTaskIntake intake(manager, settings, &prompt, AppTextLookup());
+    TDownloadList &list = manager.DownloadList();
+    const auto saveList = [&] {
+        if (!list.SaveToFile(listFile))
+            Err(QStringLiteral("velmaro-cli: the task list could not be saved: ") + listFile);
+    };
 
     // Tasks left unfinished in the shared list are continued along with the new ones.
-    manager.DownloadList().LoadFromFile(listFile);
+    list.LoadFromFile(listFile);
     if (const int left = manager.UnfinishedTasksCount(); left > 0)
         Err(QStringLiteral("continuing %1 unfinished task(s) of the task list").arg(left));
     QSet<TDownloadItem *> tasks;
-    for (int i = 0; i < manager.DownloadList().ItemCount(); ++i)
-        if (manager.DownloadList().Items(i)->DownloadState() != KFinished)
-            tasks.insert(manager.DownloadList().Items(i));
+    for (int i = 0; i < list.ItemCount(); ++i) {
+        TDownloadItem *item = list.Items(i);
+        if (item->DownloadState() != KFinished) {
+            tasks.insert(item);
+        } else if (TaskNeedsItsFile(*item) && QFileInfo::exists(item->FileName)) {
+            // Fetched, but the run ended before its song was made (the fetched file goes only
+            // once the song is there): made now.
+            item->ReDownload();
+            tasks.insert(item);
+        }
+    }
 
     QString folder = options.dir;
     if (folder.isEmpty())
@@ -245,34 +296,59 @@ int RunDownload(const QStringList &args)
     // A relative folder is taken from the current one, and the task keeps it absolute: the
     // song is then found again from anywhere, and the printed path says where it is.
     folder = QDir(folder).absolutePath();
-    for (const QString &id : std::as_const(options.ids)) {
+    int refused = 0; // songs the list would not take
+    for (const TSongRequest &song : songs) {
+        // A song asked for again continues its task or is already there: never a copy.
+        if (TDownloadItem *task = FindSongTask(list, song.Id, folder)) {
+            const QString savePath = task->Comment.Value(QStringLiteral("SavePath"));
+            if (task->DownloadState() != KFinished || tasks.contains(task)) {
+                tasks.insert(task);
+            } else if (QFileInfo::exists(savePath)) {
+                RemoveStaleWorkFiles(savePath);
+                Err(QStringLiteral("already made: ") + savePath);
+                Out(savePath);
+            } else {
+                // Finished once, but its song has gone (or was never made): made again.
+                Err(QStringLiteral("making again: ") + savePath);
+                task->ReDownload();
+                tasks.insert(task);
+            }
+            continue;
+        }
         TUrlInfo info;
         info.Action = UA_DOWNLOAD;
-        info.Id = id;
-        info.Title = options.title.isEmpty() ? id : options.title;
+        info.Id = song.Id;
+        info.Title = song.Title.isEmpty() ? song.Id : song.Title;
+        info.Long = song.Long;
+        info.SC_Key = song.SC_Key;
+        info.Page = song.Page;
+        info.PId = song.PId;
         info.Artist = options.artist;
         info.Album = options.album;
         info.Bitrate = options.bitrate;
-        QString name = MakeValidFileName(info.Title);
+        const QString fileTitle = !song.FileTitle.isEmpty() ? song.FileTitle : song.Title;
+        QString name = MakeValidFileName(fileTitle.isEmpty() ? song.Id : fileTitle);
         if (name.isEmpty())
-            name = MakeValidFileName(id);
+            name = MakeValidFileName(song.Id);
         intake.PreparePaths(info, JoinPath(folder, name + QStringLiteral(".mp3")));
         // Nothing is started before every song is queued.
         const int max = manager.MaxTasks();
         manager.SetMaxTasks(0);
-        if (intake.AddDownloadTask(info, downloadURL)) {
-            TDownloadList &list = manager.DownloadList();
+        if (intake.AddDownloadTask(info, downloadURL))
             tasks.insert(list.Items(list.ItemCount() - 1));
-        }
+        else
+            ++refused;
         manager.SetMaxTasks(max);
     }
     // Saved before anything runs, so that a run that is killed leaves its songs queued.
-    if (!manager.DownloadList().SaveToFile(listFile))
-        Err(QStringLiteral("velmaro-cli: the task list could not be saved: ") + listFile);
+    saveList();
+    if (tasks.isEmpty() && songs.isEmpty())
+        Err(QStringLiteral("velmaro-cli: no unfinished task in the task list"));
 
-    int failed = 0;
+    int failed = refused;
     if (!tasks.isEmpty()) {
-        TCliDownloadRun run(manager, events, tasks);
+        // Saved again after each song, so that a run killed later does not make it again.
+        TCliDownloadRun run(manager, events, tasks, saveList);
         std::signal(SIGINT, OnInterrupt);
         std::signal(SIGTERM, OnInterrupt);
         QTimer interrupt;
@@ -284,28 +360,28 @@ int RunDownload(const QStringList &args)
         manager.Resume();
         if (!run.AllDone())
             QCoreApplication::exec();
-        failed = run.Failed();
+        failed += run.Failed();
         for (const QString &song : run.Unconverted())
             Err(QStringLiteral("velmaro-cli: no song was made for %1%2")
                     .arg(song, g_interrupted ? QStringLiteral(" (stopped)") : QString()));
         if (g_interrupted)
-            Err(QStringLiteral("velmaro-cli: stopped; unfinished tasks stay in the task list"));
+            Err(QStringLiteral("velmaro-cli: stopped; unfinished tasks stay in the task list and continue where they stopped"));
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
     }
+    // As the window's close sequence does: stop, save, then clear the temporary files that no
+    // task needs any more (a partial file of an unfinished task stays to be continued).
     manager.StopAll();
-    if (!manager.DownloadList().SaveToFile(listFile)) {
+    converter.CancelAll();
+    converter.WaitForDone();
+    if (!list.SaveToFile(listFile)) {
         Err(QStringLiteral("velmaro-cli: the task list could not be saved: ") + listFile);
         return 1;
     }
+    intake.ClearTemporaryDir();
     if (g_interrupted)
         return 130;
-    return failed > 0 || tasks.isEmpty() ? 1 : 0;
+    return failed > 0 ? 1 : 0;
 }
 
-const CliCommand cmd("download",
-                     "download ID... [--title T] [--artist A] [--album B] [--bitrate K] [--dir D] [--max-tasks N]",
-                     RunDownload);
-
-} // namespace
 } // namespace velmaro::cli

@@ -1,6 +1,7 @@
 // velmaro-cli search / categories / category: the search and the category browsing of the
 // program without a window, against the site the installation data points at.
 #include "CliCommand.h"
+#include "DownloadRun.h"
 
 #include "browse/SearchBrowser.h"
 #include "common/FileUtils.h"
@@ -155,6 +156,27 @@ int RunSearch(const QStringList &argsIn)
         return 2;
     if (!TakeOption(args, QStringLiteral("--html"), htmlFile) && OptionWithoutValue(args, QStringLiteral("--html")))
         return 2;
+    // --download N[,M...]: entries of the page shown, queued with their titles.
+    QString downloadList;
+    QList<int> toDownload;
+    TDownloadOptions downloadOptions;
+    if (TakeOption(args, QStringLiteral("--download"), downloadList)) {
+        for (const QString &part : downloadList.split(u',', Qt::SkipEmptyParts)) {
+            const int n = SafeStrToInt(part.trimmed(), -1);
+            if (n < 0) {
+                Err(QStringLiteral("velmaro-cli: --download needs entry numbers (0, 1, ...), not \"%1\"").arg(part));
+                return 2;
+            }
+            if (!toDownload.contains(n))
+                toDownload.append(n);
+        }
+        if (toDownload.isEmpty() || !TakeDownloadOptions(args, downloadOptions, false)) {
+            Err(QStringLiteral("velmaro-cli: --download needs entry numbers, and its options good values"));
+            return 2;
+        }
+    } else if (OptionWithoutValue(args, QStringLiteral("--download"))) {
+        return 2;
+    }
     const QString keyword = args.join(u' ');
     TCliBrowse browse;
     if (keyword.trimmed().isEmpty()) {
@@ -197,7 +219,32 @@ int RunSearch(const QStringList &argsIn)
             return 1;
         }
     }
-    return browse.ReportErrors();
+    const int searchResult = browse.ReportErrors();
+    if (toDownload.isEmpty())
+        return searchResult;
+    // What the page's Download link gives: the id, the title (the file name carries all of it,
+    // the title tag its first 30 characters, as in the download dialog) and the length.
+    QList<TSongRequest> songs;
+    const int shown = result.VCount().value_or(result.ShownCount());
+    for (const int n : std::as_const(toDownload)) {
+        if (n >= shown || !result.Entries().at(n).Id || result.Entries().at(n).Id->isEmpty()) {
+            Err(QStringLiteral("velmaro-cli: the page has no entry %1").arg(n));
+            return searchResult != 0 ? searchResult : 1;
+        }
+        const TSearchEntry &entry = result.Entries().at(n);
+        TSongRequest song;
+        song.Id = *entry.Id;
+        song.FileTitle = entry.Title.value_or(QString()).trimmed();
+        if (song.FileTitle.isEmpty())
+            song.FileTitle = QStringLiteral("undefined");
+        song.Title = song.FileTitle.left(30);
+        song.Long = SafeStrToInt(GetRuntimeLong(entry.Duration.value_or(QString())), 0);
+        song.SC_Key = keyword;
+        song.Page = page;
+        song.PId = n;
+        songs.append(song);
+    }
+    return RunDownloads(songs, downloadOptions);
 }
 
 int RunCategories(const QStringList &args)
@@ -239,7 +286,10 @@ int RunCategory(const QStringList &argsIn)
     return browse.ReportErrors();
 }
 
-CliCommand searchCmd("search", "search KEYWORDS... [--page N] [--html FILE]", RunSearch);
+CliCommand searchCmd("search",
+                     "search KEYWORDS... [--page N] [--html FILE] [--download N[,M...] [--artist A] [--album B] "
+                     "[--bitrate K] [--dir D] [--max-tasks N]]",
+                     RunSearch);
 CliCommand categoriesCmd("categories", "categories", RunCategories);
 CliCommand categoryCmd("category", "category ID [--page N]", RunCategory);
 

@@ -59,8 +59,15 @@ int RunTags(const QStringList &argsIn)
     }
     int result = 0;
     for (const QString &file : std::as_const(args)) {
-        if (!QFileInfo(file).isFile()) {
+        const QFileInfo info(file);
+        if (!info.exists()) {
             Err(QStringLiteral("velmaro-cli tags: %1: no such file").arg(file));
+            result = 1;
+            continue;
+        }
+        if (!info.isFile()) {
+            Err(QStringLiteral("velmaro-cli tags: %1: not tagged: %2")
+                    .arg(file, info.isDir() ? QStringLiteral("a folder, not a file") : QStringLiteral("not a plain file")));
             result = 1;
             continue;
         }
@@ -73,11 +80,17 @@ int RunTags(const QStringList &argsIn)
             auto keep = [](bool bGiven, const QString &strGiven, const QString &strV2, const QString &strV1) {
                 return bGiven ? strGiven : !strV2.isEmpty() ? strV2 : strV1;
             };
-            if (!WriteSongTags(file, keep(hasTitle, title, old.Title(), oldV1.Title()),
-                               keep(hasArtist, artist, old.Artist(), oldV1.Artist()),
-                               keep(hasAlbum, album, old.Album(), oldV1.Album()))) {
-                Err(QStringLiteral("velmaro-cli tags: %1: the tags could not be written").arg(file));
+            const ETagWriteResult written =
+                WriteSongTagsChecked(file, keep(hasTitle, title, old.Title(), oldV1.Title()),
+                                     keep(hasArtist, artist, old.Artist(), oldV1.Artist()),
+                                     keep(hasAlbum, album, old.Album(), oldV1.Album()));
+            if (written != ETagWriteResult::KTagsWritten) {
+                // Neither tag was written: the file is as it was.
+                Err(QStringLiteral("velmaro-cli tags: %1: not tagged (neither ID3v1 nor ID3v2; the file is unchanged): %2")
+                        .arg(file, TagWriteResultText(written)));
                 result = 1;
+                if (written == ETagWriteResult::KNotMpegAudio || written == ETagWriteResult::KUnreadable)
+                    continue;
             }
         }
         PrintTags(file);

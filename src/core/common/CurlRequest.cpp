@@ -120,9 +120,33 @@ void TCurlTransfer::Cancel()
         curl_multi_wakeup(static_cast<CURLM *>(FMulti));
 }
 
+QByteArray TCurlTransfer::ResponseHeader(const QByteArray &name) const
+{
+    for (const QByteArray &line : FHeaderLines) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+std::size_t TCurlTransfer::HeaderCallback(char *ptr, std::size_t size, std::size_t nmemb, void *user)
+{
+    auto *self = static_cast<TCurlTransfer *>(user);
+    const std::size_t bytes = size * nmemb;
+    const QByteArray line = QByteArray(ptr, qsizetype(bytes)).trimmed();
+    // Every answer of a redirect chain starts with its status line: only the last one counts.
+    if (line.startsWith("HTTP/"))
+        self->FHeaderLines.clear();
+    else if (!line.isEmpty() && self->FHeaderLines.size() < 200)
+        self->FHeaderLines.append(line);
+    return bytes;
+}
+
 bool TCurlTransfer::DeliverHeaders()
 {
     FHeadersDelivered = true;
+    curl_easy_getinfo(static_cast<CURL *>(FEasy), CURLINFO_RESPONSE_CODE, &FResponseCode);
     curl_off_t length = -1;
     curl_easy_getinfo(static_cast<CURL *>(FEasy), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (FOnHeaders && *FOnHeaders && !(*FOnHeaders)(length >= 0, length >= 0 ? qint64(length) : 0)) {
@@ -165,6 +189,7 @@ bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &on
     FResponseCode = 0;
     FHeadersDelivered = false;
     FStoppedByCaller = false;
+    FHeaderLines.clear();
     if (!FMulti) {
         FError = QStringLiteral("no transfer handle");
         return false;
@@ -203,6 +228,8 @@ bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &on
         ok = ok && headers.Add(QStringLiteral("Cache-Control: no-cache"));
         ok = ok && headers.Add(QStringLiteral("Pragma: no-cache"));
     }
+    for (const QString &line : shape.ExtraHeaders)
+        ok = ok && headers.Add(line);
     if (!shape.Body.isEmpty()) {
         const QStringList lines =
             QString(shape.BodyHeaders).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n', Qt::SkipEmptyParts);
@@ -224,6 +251,8 @@ bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &on
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, KChunkSize);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TCurlTransfer::WriteCallback);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TCurlTransfer::HeaderCallback);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     // The chain is verified; a certificate issued for another name is accepted.
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);

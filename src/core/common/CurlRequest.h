@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstddef>
@@ -40,6 +41,7 @@ struct TCurlRequestShape {
     QByteArray Body;      // non-empty makes the request a POST
     QString BodyHeaders;  // header lines sent with a body ("Name: value", CR LF separated)
     bool UseCache = false; // false: "Cache-Control: no-cache" and "Pragma: no-cache"
+    QStringList ExtraHeaders; // further request header lines ("Range: bytes=10-")
     int StallSeconds = 60; // a transfer that receives nothing for this long fails
 };
 
@@ -71,10 +73,15 @@ public:
 
     // Why the last Perform failed, for trace lines.
     QString ErrorText() const { return FError; }
+    // The status of the final answer; known from the headers callback on.
     long ResponseCode() const { return FResponseCode; }
+    // A header of the final answer (after redirects), trimmed; empty when it did not come.
+    // Readable from the headers callback on.
+    QByteArray ResponseHeader(const QByteArray &name) const;
 
 private:
     static std::size_t WriteCallback(char *ptr, std::size_t size, std::size_t nmemb, void *user);
+    static std::size_t HeaderCallback(char *ptr, std::size_t size, std::size_t nmemb, void *user);
     bool DeliverHeaders();
 
     void *FMulti = nullptr; // CURLM*, made once so Cancel can wake it from any thread
@@ -87,6 +94,7 @@ private:
     bool FStoppedByCaller = false;
     QString FError;
     long FResponseCode = 0;
+    QList<QByteArray> FHeaderLines; // of the latest answer
 };
 
 } // namespace velmaro

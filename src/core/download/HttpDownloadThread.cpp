@@ -1,6 +1,10 @@
 #include "download/HttpDownloadThread.h"
 
+#include "download/FetchResume.h"
+
 #include <QFile>
+#include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <atomic>
 #include <memory>
@@ -101,15 +105,41 @@ bool THttpDownloadThread::RunFetch()
     Log(IsValidFetchHost(url.Host) ? QStringLiteral("HttpOpenRequest ok!")
                                    : QStringLiteral("HttpOpenRequest failed!"));
 
+    // A partial file of an earlier run is continued when its note says what it belongs to.
+    TResumeInfo saved;
+    qint64 offset = 0;
+    if (FTToFile && ReadResumeInfo(FTFileName, saved))
+        offset = ResumeOffset(saved, QFileInfo(FTFileName).size());
+
     QFile file;
     QByteArray stream;
     QByteArray pending; // file bytes not yet written
+    QElapsedTimer sinceWrite;
+    sinceWrite.start();
     const auto writePending = [&] {
         const bool written = file.write(pending) == pending.size();
         pending.resize(0); // keeps its capacity
+        sinceWrite.restart();
         return written;
     };
     bool headersSeen = false;
+    bool startOver = false; // the partial file is not continued: ask again for the whole file
+    const auto openFile = [&](bool bContinue) {
+        pending.resize(0); // a redirect's body is not part of the file
+        pending.reserve(KFileWriteSize + TCurlTransfer::KChunkSize);
+        file.setFileName(FTFileName);
+        // Cut to the bytes that are kept before anything new is noted or written, so that a
+        // run killed at any moment leaves a file that is a true beginning of its note's file.
+        const QIODevice::OpenMode mode = bContinue ? QIODevice::WriteOnly | QIODevice::Append
+                                                   : QIODevice::WriteOnly | QIODevice::Truncate;
+        if ((bContinue && !QFile::resize(FTFileName, offset))
+            || !file.open(mode | QIODevice::Unbuffered)) {
+            Log(QStringLiteral("Cannot create ") + FTFileName + QStringLiteral(": ")
+                + file.errorString());
+            return false;
+        }
+        return true;
+    };
     const auto onHeaders = [&](bool bHasLength, qint64 iLength) {
         if (IsStopRequested())
             return false;
@@ -119,22 +149,50 @@ bool THttpDownloadThread::RunFetch()
         headersSeen = true;
         if (!bHasLength && FTBinaryData)
             return false;
-        if (bHasLength)
-            FTFileSize = iLength;
+        FTFileSize = bHasLength ? iLength : 0;
         BytesReaded = 0;
-        if (FTToFile) {
-            pending.resize(0); // a redirect's body is not part of the file
-            pending.reserve(KFileWriteSize + TCurlTransfer::KChunkSize);
-            file.setFileName(FTFileName);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-                Log(QStringLiteral("Cannot create ") + FTFileName + QStringLiteral(": ")
-                    + file.errorString());
+        if (!FTToFile) {
+            FTStringResult.clear();
+            return true;
+        }
+        const long status = FTransfer.ResponseCode();
+        TResumeInfo now;
+        now.ETag = FTransfer.ResponseHeader("ETag");
+        now.LastModified = FTransfer.ResponseHeader("Last-Modified");
+        if (offset > 0) {
+            if (status == 206) {
+                if (!bHasLength || iLength != saved.Total - offset
+                    || !ContinuesFile(saved, offset, FTransfer.ResponseHeader("Content-Range"), now)) {
+                    Log(QStringLiteral("Resume refused: another file"));
+                    startOver = true;
+                    return false;
+                }
+                Log(QStringLiteral("Resume at %1 of %2").arg(offset).arg(saved.Total));
+                FTFileSize = saved.Total;
+                BytesReaded = offset;
+                if (!openFile(true))
+                    return false;
+                // The row shows where the fetch goes on from, not 0 %.
+                return !FTProgress || Report();
+            }
+            if (status == 416) {
+                Log(QStringLiteral("Resume refused: range not satisfiable"));
+                startOver = true;
                 return false;
             }
-        } else {
-            FTStringResult.clear();
+            if (status < 200 || status > 299)
+                return false; // an error page: the partial file stays for a later run
+            Log(QStringLiteral("Resume refused: the server sends the whole file"));
         }
-        return true;
+        if (!openFile(false))
+            return false;
+        // The note follows the cut: a file of another answer is never continued under it.
+        if (bHasLength && iLength > 0 && status >= 200 && status <= 299)
+            WriteResumeInfo(FTFileName, TResumeInfo{iLength, now.ETag, now.LastModified});
+        else
+            QFile::remove(ResumeInfoFileName(FTFileName));
+        // A first report before any byte: the moment the transfer began, for rate meters.
+        return !FTProgress || Report();
     };
     const auto onChunk = [&](const char *data, std::size_t size) {
         if (IsStopRequested())
@@ -144,7 +202,9 @@ bool THttpDownloadThread::RunFetch()
             // Chunks are gathered into larger writes: one system call per chunk would cost
             // more than the chunk takes to arrive on a fast link.
             pending.append(data, BytesToRead);
-            if (pending.size() >= KFileWriteSize && !writePending())
+            // On a slow link the file still grows a few times a second: a run killed then
+            // loses little of what it received.
+            if ((pending.size() >= KFileWriteSize || sinceWrite.hasExpired(KFileWriteMs)) && !writePending())
                 return false;
         } else {
             if (stream.size() + BytesToRead > KMaxTextSize)
@@ -155,16 +215,33 @@ bool THttpDownloadThread::RunFetch()
         return !FTProgress || Report();
     };
 
-    const bool transferred = FTransfer.Perform(shape, onHeaders, onChunk);
+    if (offset > 0) {
+        shape.ExtraHeaders << QStringLiteral("Range: bytes=%1-").arg(offset);
+        const QByteArray ifRange = IfRangeValue(saved);
+        if (!ifRange.isEmpty())
+            shape.ExtraHeaders << QStringLiteral("If-Range: ") + QString::fromLatin1(ifRange);
+    }
+    bool transferred = FTransfer.Perform(shape, onHeaders, onChunk);
+    if (startOver && !IsStopRequested()) {
+        offset = 0;
+        headersSeen = false;
+        shape.ExtraHeaders.clear();
+        transferred = FTransfer.Perform(shape, onHeaders, onChunk);
+    }
     if (!transferred)
         Log(QStringLiteral("Transfer ended: ") + FTransfer.ErrorText());
+    // What arrived is kept also when the fetch was stopped: a later run continues after it.
+    const bool flushed = FTToFile && file.isOpen() && writePending() && file.flush();
+    file.close();
     if (IsStopRequested() || !headersSeen)
         return false;
     if (FTToFile) {
-        const bool flushed = file.isOpen() && writePending() && file.flush();
-        file.close();
-        return transferred && flushed && FTFileSize != 0 && BytesReaded != 0
+        const bool whole = transferred && flushed && FTFileSize != 0 && BytesReaded != 0
             && FTFileSize == BytesReaded;
+        // A whole file needs no note: none is left beside it.
+        if (whole)
+            QFile::remove(ResumeInfoFileName(FTFileName));
+        return whole;
     }
     if (!transferred || stream.isEmpty())
         return false; // nothing worth decoding (a refused answer may be 64 MiB of bytes)

@@ -12,7 +12,13 @@
 
 // One HTTP fetch of a download task on a thread of its own: the answer goes into the task's
 // file or comes back as text. Progress and the change to KDownloading are reported on the
-// owner's thread after every chunk while the worker waits; completion arrives there too.
+// owner's thread after every chunk while the worker waits; completion arrives there too. A
+// file fetch also reports once when the answer begins (with the bytes already there).
+//
+// A file fetch continues a partial file of an earlier run with a range request when the note
+// beside it (FetchResume.h) says which file it is and the server still sends that file (same
+// length, same validators); otherwise it starts over. Progress then counts from the offset.
+// The note goes once the file is whole.
 //
 // The owner holds the worker and destroys it to stop it: destruction cuts the transfer, waits
 // for the thread (a few milliseconds) and guarantees that no handler is called afterwards, also
@@ -32,8 +38,9 @@ class THttpDownloadThread : public TWorkerThread {
 public:
     // A text answer larger than this fails instead of exhausting memory.
     static constexpr qint64 KMaxTextSize = qint64(64) << 20;
-    // File bytes are written in pieces of about this size.
+    // File bytes are written in pieces of about this size, or after this long at the latest.
     static constexpr qint64 KFileWriteSize = qint64(256) << 10;
+    static constexpr qint64 KFileWriteMs = 250;
 
     // Starts the fetch at once. The completion handler set right after construction (on the
     // owner's thread, before it returns to its event loop) is always in place in time.

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <unistd.h>
@@ -164,12 +165,16 @@ QByteArray FrameData(int iSlot, const QString &strText)
     return data;
 }
 
-bool CopyRest(QFile &from, QFileDevice &to)
+// Copies from the current position up to iEnd (the end of the file when negative).
+bool CopyRest(QFile &from, QFileDevice &to, qint64 iEnd = -1)
 {
     QByteArray buffer;
     buffer.resize(1 << 20);
     for (;;) {
-        const qint64 n = from.read(buffer.data(), buffer.size());
+        const qint64 want = iEnd < 0 ? buffer.size() : std::min<qint64>(buffer.size(), iEnd - from.pos());
+        if (want <= 0)
+            return true;
+        const qint64 n = from.read(buffer.data(), want);
         if (n < 0)
             return false;
         if (n == 0)
@@ -180,8 +185,9 @@ bool CopyRest(QFile &from, QFileDevice &to)
 }
 
 // Writes tag, then everything of the file after its old ID3v2 tag, into a working file in
-// the same folder and renames that over the file. Any failure leaves the file untouched.
-bool RebuildFile(const QString &strFileName, const QByteArray &tag)
+// the same folder and renames that over the file. With a v1 block, an old ID3v1 block at the
+// end is left out and the new one written in its place. Any failure leaves the file untouched.
+bool RebuildFile(const QString &strFileName, const QByteArray &tag, const QByteArray &v1Block = {})
 {
     const QFileInfo info(strFileName);
     if (!info.exists() || !info.isFile())
@@ -210,8 +216,14 @@ bool RebuildFile(const QString &strFileName, const QByteArray &tag)
                         QStringLiteral("~XXXXXX"));
     if (!work.open())
         return false;
-    if (!source.seek(skip) || work.write(tag) != tag.size() || !CopyRest(source, work) ||
-        !work.flush())
+    qint64 end = -1;
+    if (!v1Block.isEmpty()) {
+        end = source.size();
+        if (end - 128 >= skip && source.seek(end - 128) && source.read(3) == "TAG")
+            end -= 128;
+    }
+    if (!source.seek(skip) || work.write(tag) != tag.size() || !CopyRest(source, work, end) ||
+        work.write(v1Block) != v1Block.size() || !work.flush())
         return false;
     if (::fdatasync(work.handle()) != 0)
         return false;
@@ -364,6 +376,13 @@ bool TID3v2::SaveToFile(const QString &strFileName)
 bool TID3v2::RemoveFromFile(const QString &strFileName)
 {
     return RebuildFile(strFileName, QByteArray());
+}
+
+bool RewriteWithTags(const QString &strFileName, const QByteArray &v2Tag, const QByteArray &v1Block)
+{
+    if (v2Tag.isEmpty() || v1Block.size() != 128)
+        return false;
+    return RebuildFile(strFileName, v2Tag, v1Block);
 }
 
 } // namespace velmaro

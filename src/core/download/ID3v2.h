@@ -62,4 +62,9 @@ private:
 // Size field of an ID3v2 header: 7 bits per byte, most significant first.
 QByteArray EncodeSyncsafe(quint32 iValue);
 
+// Rewrites the file once, through a working copy renamed over it: v2Tag (a whole ID3v2 tag)
+// in place of any old ID3v2 tag at its start and the 128-byte v1Block in place of any old
+// ID3v1 block at its end. The file has both new tags or is left as it was.
+bool RewriteWithTags(const QString &strFileName, const QByteArray &v2Tag, const QByteArray &v1Block);
+
 } // namespace velmaro

@@ -3,6 +3,7 @@
 #include "common/Trace.h"
 #include "common/UserPrompt.h"
 #include "download/ConvertModuleApi.h"
+#include "download/WorkFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -154,6 +155,9 @@ int TMp3Converter::Convert(const QString &strInput, const TOutputOptions &option
     FJobs.insert(job->Index, job);
     // The user's folder may have gone since the task was made.
     QDir().mkpath(QFileInfo(options.FileName).absolutePath());
+    // What a killed run left of this song's conversion or tag rewrite goes now; the new
+    // working file is made later, with a name of its own.
+    RemoveStaleWorkFiles(options.FileName);
 
     const TConvertModule::Api api = FModule.Functions();
     FPool.start([this, job, api] {

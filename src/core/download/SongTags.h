@@ -2,11 +2,33 @@
 
 #include <QString>
 
+class QIODevice;
+
 namespace velmaro {
 
-// Writes title, artist and album into an MP3 file as an ID3v1 tag at its end and an
-// ID3v2.3 tag at its start; the other fields of tags already there are kept. True when both
-// tags were written.
+// How a tag write ended. Every outcome but KTagsWritten leaves the file as it was.
+enum class ETagWriteResult {
+    KTagsWritten,
+    KNoSuchFile,    // missing, or not a plain file (a folder)
+    KUnreadable,    // cannot be opened for reading
+    KNotMpegAudio,  // no MPEG audio frames at its start (after an ID3v2 tag), an empty file
+    KUnwritable,    // the file or its folder cannot be written
+    KWriteFailed,   // the rewrite failed (a full disk)
+};
+
+// A short English reason for a result ("not an MP3 file: no MPEG audio frames").
+QString TagWriteResultText(ETagWriteResult result);
+
+// Whether the device holds MPEG audio: after an ID3v2 tag, if any, two consecutive MPEG audio
+// frame headers (or one frame that ends the audio) within the first 64 KiB.
+bool IsMpegAudio(QIODevice &device);
+
+// Writes title, artist and album into an MP3 file as an ID3v1 tag at its end and an ID3v2.3
+// tag at its start; the other fields of tags already there are kept. The file is rewritten
+// once: it ends with both tags or is left as it was. A file that is not MPEG audio is refused.
+ETagWriteResult WriteSongTagsChecked(const QString &strFileName, const QString &strTitle,
+                                     const QString &strArtist, const QString &strAlbum);
+// True when both tags were written.
 bool WriteSongTags(const QString &strFileName, const QString &strTitle, const QString &strArtist,
                    const QString &strAlbum);
 

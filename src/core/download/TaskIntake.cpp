@@ -3,11 +3,13 @@
 #include "common/FileUtils.h"
 #include "common/UserPrompt.h"
 #include "download/DownloadEvents.h"
+#include "download/FetchResume.h"
 #include "download/MultiDownloader.h"
 #include "frame/CLSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace velmaro {
 
@@ -94,14 +96,42 @@ QString TTaskIntake::GetTemporaryDir()
     return folder + u'/';
 }
 
-void TTaskIntake::ClearTemporaryDir()
+bool TaskNeedsItsFile(const TDownloadItem &item)
 {
+    if (item.DownloadState() != KFinished)
+        return true;
+    // Fetched, but its song was never made (the run ended during the conversion).
+    const QString song = item.Comment.Value(QStringLiteral("SavePath"));
+    return !song.isEmpty() && !QFileInfo::exists(song);
+}
+
+QStringList TemporaryFilesToClear(const QString &strFolder, const TDownloadList &list)
+{
+    QSet<QString> kept;
+    for (int i = 0; i < list.ItemCount(); ++i) {
+        const TDownloadItem &item = *list.Items(i);
+        if (item.FileName.isEmpty() || !TaskNeedsItsFile(item))
+            continue;
+        kept.insert(QFileInfo(item.FileName).absoluteFilePath());
+        kept.insert(QFileInfo(ResumeInfoFileName(item.FileName)).absoluteFilePath());
+    }
     // Only what the program put there: the setting may name a folder that holds other files.
-    const QDir dir(GetTemporaryDir());
+    const QDir dir(strFolder);
+    QStringList clear;
     const QStringList names = dir.entryList({QStringLiteral("*.mtd"), QStringLiteral("*.mtd.*")},
                                             QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names)
-        QFile::remove(dir.filePath(name));
+    for (const QString &name : names) {
+        const QString path = QFileInfo(dir.filePath(name)).absoluteFilePath();
+        if (!kept.contains(path))
+            clear << path;
+    }
+    return clear;
+}
+
+void TTaskIntake::ClearTemporaryDir()
+{
+    for (const QString &file : TemporaryFilesToClear(GetTemporaryDir(), std::as_const(FManager).DownloadList()))
+        QFile::remove(file);
 }
 
 bool TTaskIntake::RestoreDownloadList(const QString &strListFile)

@@ -3,6 +3,7 @@
 #include "download/UrlInfo.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -13,7 +14,16 @@ namespace velmaro {
 
 class IUserPrompt;
 class TCLSettings;
+class TDownloadItem;
+class TDownloadList;
 class TMultiDownloader;
+
+// Whether a task still needs its fetched (or partial) file: it is unfinished, or finished while
+// its song was never made.
+bool TaskNeedsItsFile(const TDownloadItem &item);
+// The program's temporary files in strFolder (".mtd" files and the notes beside them) that no
+// task of list needs; absolute paths.
+QStringList TemporaryFilesToClear(const QString &strFolder, const TDownloadList &list);
 
 class TTaskIntake {
 public:
@@ -41,8 +51,10 @@ public:
     // The temporary folder (setting TemporaryDir, else the user data folder + "Downloading"),
     // created and written back into the setting; ends in "/".
     QString GetTemporaryDir();
-    // Deletes the program's own temporary files there: ".mtd" files and the fetch's partial
-    // files beside them. Other files and folders are left alone.
+    // Deletes the program's own temporary files there (".mtd" files and the notes beside
+    // them) that no task of the list still needs (TemporaryFilesToClear): a partial file of an
+    // unfinished task stays, so that the task continues it. Other files and folders are left
+    // alone. The close sequence calls it after the tasks are stopped and the list is saved.
     void ClearTemporaryDir();
 
     // Loads the saved list from strListFile. With unfinished tasks: asks whether to continue

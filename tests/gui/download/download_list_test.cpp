@@ -128,27 +128,5 @@ TEST_F(DownloadListRows, ProgressIsFoldedIntoAFewRepaints)
     QObject::disconnect(counting);
 }
 
-TEST(TransferMeter, SpeedAndTimeLeft)
-{
-    TTransferMeter meter;
-    EXPECT_EQ(meter.Speed(), 0);
-    EXPECT_EQ(meter.SecondsLeft(1000), -1);
-    meter.Add(0, 0);
-    meter.Add(1000, 100000);
-    meter.Add(2000, 200000);
-    EXPECT_DOUBLE_EQ(meter.Speed(), 100000.0);
-    EXPECT_EQ(meter.SecondsLeft(1000000), 8);
-    // Samples older than the window drop out: the rate follows the last seconds.
-    meter.Add(6000, 1000000);
-    EXPECT_DOUBLE_EQ(meter.Speed(), 200000.0);
-    // A fetch that starts over starts the meter over.
-    meter.Add(7000, 10);
-    EXPECT_EQ(meter.Speed(), 0);
-    EXPECT_EQ(FormatDuration(65), QStringLiteral("1:05"));
-    EXPECT_EQ(FormatDuration(3723), QStringLiteral("1:02:03"));
-    EXPECT_EQ(FormatBytes(1.5 * 1024 * 1024), QStringLiteral("1.5 MB"));
-    EXPECT_EQ(FormatBytes(320 * 1024), QStringLiteral("320 KB"));
-}
-
 } // namespace
 } // namespace velmaro::test
