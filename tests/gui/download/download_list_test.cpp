@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QHeaderView>
 #include <QTreeView>
@@ -126,6 +127,45 @@ TEST_F(DownloadListRows, ProgressIsFoldedIntoAFewRepaints)
     EXPECT_EQ(model.index(0, TDownloadListModel::ColStatus).data().toString(), QStringLiteral("100%"));
     EXPECT_EQ(model.index(0, TDownloadListModel::ColStatus).data(TDownloadListModel::ProgressRole).toInt(), 1000);
     QObject::disconnect(counting);
+}
+
+TEST_F(DownloadListRows, DoubleClickOpensTheFinishedSongAndAMissingOneTurnsFailed)
+{
+    ASSERT_TRUE(Queue(0, QStringLiteral("Here")));
+    ASSERT_TRUE(Queue(1, QStringLiteral("Gone")));
+    TDownloadList &list = FRelay->Manager().DownloadList();
+    const QString here = list.Items(0)->Comment.Value(QStringLiteral("SavePath"));
+    QDir().mkpath(MusicDir());
+    QFile song(here);
+    ASSERT_TRUE(song.open(QIODevice::WriteOnly));
+    song.close();
+    list.Items(0)->SetDownloadState(KFinished);
+    list.Items(1)->SetDownloadState(KFinished);
+    FRelay->RefreshList();
+    QStringList opened;
+    FRelay->OpenPath = [&](const QString &path) {
+        opened << path;
+        return true;
+    };
+    QTreeView *view = FRelay->View()->lvDL;
+    const auto doubleClick = [&](int row) {
+        const QRect rect = view->visualRect(FRelay->Model().index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    };
+    doubleClick(0);
+    EXPECT_EQ(opened, QStringList{here});
+    FHost->Actions.actOpenContainingFolder->trigger();
+    EXPECT_EQ(opened.value(1), MusicDir());
+
+    // The song of the second row is not on disk: nothing opens, the row can be downloaded again.
+    opened.clear();
+    doubleClick(1);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(Status(1), QStringLiteral("Failed"));
+    EXPECT_EQ(list.Items(1)->DownloadState(), KFailed);
+    EXPECT_TRUE(FHost->Actions.actRestart->isEnabled());
+    EXPECT_FALSE(FHost->Actions.actOpenFile->isEnabled());
 }
 
 } // namespace
