@@ -67,6 +67,7 @@ const TBuiltInEntry kEntries[] = {
     {"AppRes", "Status.Converting", "Converting"},
     {"AppRes", "Status.DownloadFailed", "The download failed."},
     {"AppRes", "Status.Progress", "{1}, {2} left"},
+    {"AppRes", "Status.SongMissing", "The song is no longer in its folder."},
     {"AppRes", "Status.TagFailed", "The song was made, but its tags could not be written."},
     {"AppRes", "Text.TitleMaxLength", "No more than 30 characters."},
     {"AppRes", "Text.AdvanceSearch", "Advance Search:"},

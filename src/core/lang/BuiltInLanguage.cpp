@@ -173,6 +173,7 @@ Status.Failed=Failed
 Status.Finished=Finished
 Status.Progress={1}, {2} left
 Status.Ready=Ready
+Status.SongMissing=The song is no longer in its folder.
 Status.TagFailed=The song was made, but its tags could not be written.
 Text.AdvanceSearch=Advance Search:
 Text.BlankKeyWord=Title/Artist/Album

@@ -164,6 +164,7 @@ TEST_F(DownloadListRows, DoubleClickOpensTheFinishedSongAndAMissingOneTurnsFaile
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(Status(1), QStringLiteral("Failed"));
     EXPECT_EQ(list.Items(1)->DownloadState(), KFailed);
+    EXPECT_EQ(FRelay->Model().RowReason(1), QStringLiteral("The song is no longer in its folder."));
     EXPECT_TRUE(FHost->Actions.actRestart->isEnabled());
     EXPECT_FALSE(FHost->Actions.actOpenFile->isEnabled());
 }
