@@ -2,8 +2,8 @@
 
 #include "common/FileUtils.h"
 #include "common/UserPrompt.h"
-#include "download/FetchResume.h"
 #include "download/DownloadEvents.h"
+#include "download/FetchResume.h"
 #include "download/MultiDownloader.h"
 #include "frame/CLSettings.h"
 

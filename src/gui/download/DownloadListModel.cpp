@@ -12,8 +12,6 @@ namespace velmaro {
 
 namespace {
 
-constexpr qint64 KMeterWindowMs = 3000;
-
 // The three row pictures: running (a green arrow), waiting or failed (a grey pause or red
 // cross), finished (a tick), drawn so that no image files are needed.
 QIcon MakeRowImage(int iImage)
@@ -44,49 +42,6 @@ QIcon MakeRowImage(int iImage)
 }
 
 } // namespace
-
-void TTransferMeter::Add(qint64 iMs, quint32 iReaded)
-{
-    if (!FSamples.isEmpty() && iReaded < FSamples.last().Readed)
-        FSamples.clear();   // the fetch started over
-    FSamples.append({iMs, iReaded});
-    while (FSamples.size() > 2 && iMs - FSamples.at(1).Ms >= KMeterWindowMs)
-        FSamples.removeFirst();
-}
-
-double TTransferMeter::Speed() const
-{
-    if (FSamples.size() < 2)
-        return 0;
-    const TSample &first = FSamples.first();
-    const TSample &last = FSamples.last();
-    const qint64 ms = last.Ms - first.Ms;
-    if (ms < 100)
-        return 0;
-    return double(last.Readed - first.Readed) * 1000.0 / double(ms);
-}
-
-qint64 TTransferMeter::SecondsLeft(quint32 iTotal) const
-{
-    const double speed = Speed();
-    if (speed <= 0 || FSamples.isEmpty() || iTotal < FSamples.last().Readed)
-        return -1;
-    return qint64(double(iTotal - FSamples.last().Readed) / speed + 0.5);
-}
-
-QString FormatBytes(double fBytes)
-{
-    if (fBytes >= 1024.0 * 1024.0)
-        return QString::number(fBytes / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
-    return QString::number(qint64(fBytes / 1024.0 + 0.5)) + QStringLiteral(" KB");
-}
-
-QString FormatDuration(qint64 iSeconds)
-{
-    if (iSeconds >= 3600)
-        return QString::asprintf("%lld:%.2lld:%.2lld", iSeconds / 3600, (iSeconds / 60) % 60, iSeconds % 60);
-    return QString::asprintf("%lld:%.2lld", iSeconds / 60, iSeconds % 60);
-}
 
 TDownloadListModel::TDownloadListModel(TTextLookup appText, QObject *parent)
     : QAbstractTableModel(parent), FAppText(std::move(appText))
@@ -196,7 +151,7 @@ void TDownloadListModel::SetRowProgress(int iIndex, quint32 iTotal, quint32 iRea
     row.Total = iTotal;
     row.Readed = iReaded;
     row.Running = true;
-    row.Meter.Add(FClock.elapsed(), iReaded);
+    row.Meter.Update(iReaded, FClock.elapsed());
     Touch(iIndex);
 }
 
@@ -272,13 +227,11 @@ QVariant TDownloadListModel::data(const QModelIndex &index, int role) const
     case RateRole: {
         if (!row.Running)
             return QString();
-        const double speed = row.Meter.Speed();
-        if (speed <= 0)
+        if (!row.Meter.HasRate())
             return QString();
-        const qint64 left = row.Meter.SecondsLeft(row.Total);
-        QString text = FAppText ? FAppText(QStringLiteral("Status.Progress")) : QStringLiteral("{1}/s, {2} left");
-        text.replace(QStringLiteral("{1}"), FormatBytes(speed));
-        text.replace(QStringLiteral("{2}"), left >= 0 ? FormatDuration(left) : QStringLiteral("?"));
+        QString text = FAppText ? FAppText(QStringLiteral("Status.Progress")) : QStringLiteral("{1}, {2} left");
+        text.replace(QStringLiteral("{1}"), FormatRate(row.Meter.BytesPerSecond()));
+        text.replace(QStringLiteral("{2}"), FormatTimeLeft(row.Meter.SecondsLeft(row.Total)));
         return text;
     }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "download/DownloadEvents.h"
+#include "download/RateMeter.h"
 
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
@@ -12,29 +13,6 @@
 namespace velmaro {
 
 class TDownloadList;
-
-// The rate and time left of one running fetch, over the last few seconds.
-class TTransferMeter {
-public:
-    void Add(qint64 iMs, quint32 iReaded);
-    void Reset() { FSamples.clear(); }
-    // Bytes a second; 0 until two samples are apart.
-    double Speed() const;
-    // Seconds left for iTotal bytes; -1 when unknown.
-    qint64 SecondsLeft(quint32 iTotal) const;
-
-private:
-    struct TSample {
-        qint64 Ms;
-        quint32 Readed;
-    };
-    QList<TSample> FSamples;
-};
-
-// "1.5 MB", "320 KB": sizes and rates for the progress text.
-QString FormatBytes(double fBytes);
-// "1:05", "1:02:03".
-QString FormatDuration(qint64 iSeconds);
 
 // The rows of the download list: one per task, in list order. Cells are written by task index
 // from the manager's events; progress arriving many times a second is folded into a repaint
@@ -86,7 +64,7 @@ private:
         int Image = -1;
         quint32 Total = 0, Readed = 0;
         bool Running = false;   // a bar is shown while the fetch reports bytes
-        TTransferMeter Meter;
+        TRateMeter Meter{3000};
     };
     void Touch(int iIndex);
     void Flush();

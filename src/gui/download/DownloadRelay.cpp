@@ -216,6 +216,7 @@ void TDownloadRelay::OpenFile()
     if (!QFileInfo::exists(song) && !FEvents->IsConverting(song)) {
         // Gone since it was made: the task can be downloaded again.
         MarkMissingSongsFailed(FManager->DownloadList());
+        FModel->SetRowReason(index, Text(QStringLiteral("Status.SongMissing")));
         return;
     }
     if (OpenPath)

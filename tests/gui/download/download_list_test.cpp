@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QHeaderView>
 #include <QTreeView>
@@ -128,26 +129,44 @@ TEST_F(DownloadListRows, ProgressIsFoldedIntoAFewRepaints)
     QObject::disconnect(counting);
 }
 
-TEST(TransferMeter, SpeedAndTimeLeft)
+TEST_F(DownloadListRows, DoubleClickOpensTheFinishedSongAndAMissingOneTurnsFailed)
 {
-    TTransferMeter meter;
-    EXPECT_EQ(meter.Speed(), 0);
-    EXPECT_EQ(meter.SecondsLeft(1000), -1);
-    meter.Add(0, 0);
-    meter.Add(1000, 100000);
-    meter.Add(2000, 200000);
-    EXPECT_DOUBLE_EQ(meter.Speed(), 100000.0);
-    EXPECT_EQ(meter.SecondsLeft(1000000), 8);
-    // Samples older than the window drop out: the rate follows the last seconds.
-    meter.Add(6000, 1000000);
-    EXPECT_DOUBLE_EQ(meter.Speed(), 200000.0);
-    // A fetch that starts over starts the meter over.
-    meter.Add(7000, 10);
-    EXPECT_EQ(meter.Speed(), 0);
-    EXPECT_EQ(FormatDuration(65), QStringLiteral("1:05"));
-    EXPECT_EQ(FormatDuration(3723), QStringLiteral("1:02:03"));
-    EXPECT_EQ(FormatBytes(1.5 * 1024 * 1024), QStringLiteral("1.5 MB"));
-    EXPECT_EQ(FormatBytes(320 * 1024), QStringLiteral("320 KB"));
+    ASSERT_TRUE(Queue(0, QStringLiteral("Here")));
+    ASSERT_TRUE(Queue(1, QStringLiteral("Gone")));
+    TDownloadList &list = FRelay->Manager().DownloadList();
+    const QString here = list.Items(0)->Comment.Value(QStringLiteral("SavePath"));
+    QDir().mkpath(MusicDir());
+    QFile song(here);
+    ASSERT_TRUE(song.open(QIODevice::WriteOnly));
+    song.close();
+    list.Items(0)->SetDownloadState(KFinished);
+    list.Items(1)->SetDownloadState(KFinished);
+    FRelay->RefreshList();
+    QStringList opened;
+    FRelay->OpenPath = [&](const QString &path) {
+        opened << path;
+        return true;
+    };
+    QTreeView *view = FRelay->View()->lvDL;
+    const auto doubleClick = [&](int row) {
+        const QRect rect = view->visualRect(FRelay->Model().index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    };
+    doubleClick(0);
+    EXPECT_EQ(opened, QStringList{here});
+    FHost->Actions.actOpenContainingFolder->trigger();
+    EXPECT_EQ(opened.value(1), MusicDir());
+
+    // The song of the second row is not on disk: nothing opens, the row can be downloaded again.
+    opened.clear();
+    doubleClick(1);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(Status(1), QStringLiteral("Failed"));
+    EXPECT_EQ(list.Items(1)->DownloadState(), KFailed);
+    EXPECT_EQ(FRelay->Model().RowReason(1), QStringLiteral("The song is no longer in its folder."));
+    EXPECT_TRUE(FHost->Actions.actRestart->isEnabled());
+    EXPECT_FALSE(FHost->Actions.actOpenFile->isEnabled());
 }
 
 } // namespace

@@ -220,8 +220,9 @@ TEST_P(PrepareDownloadFolders, OkChecksNameAndFolder)
     dialog->btnDownload->click();
     EXPECT_EQ(dialog->result() == QDialog::Accepted, c.accepted) << c.folder;
     EXPECT_EQ(FPrompt.Keys.contains(QStringLiteral("MsgBox.DirNotExists")), c.message) << c.folder;
-    if (c.accepted)
+    if (c.accepted) {
         EXPECT_TRUE(QFileInfo(folder).isDir());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
