@@ -63,8 +63,9 @@ TPlayerHarness::TPlayerHarness(const QString &strProgramFolder) : ProgramFolder(
         ++mode;
     }
     QObject::connect(Window->actDownloadList, &QAction::triggered, Window.get(), [this] { ++DownloadListRuns; });
-    QObject::connect(Window->frmStatus, &TfrmStatus::StatusInfoChange, Window.get(),
-                     [this] { StatusLines.append(Window->frmStatus->StatusInfo()); });
+    TfrmStatus *status = Window->frmStatus;
+    QObject::connect(status, &TfrmStatus::StatusInfoChange, status,
+                     [this, status] { StatusLines.append(status->StatusInfo()); });
 
     Window->show();
     QApplication::setActiveWindow(Window.get());

@@ -8,9 +8,17 @@
 #include "SiteProcess.h"
 
 #include "browse/SearchResult.h"
+#include "download/DownloadItem.h"
+#include "download/DownloadList.h"
+#include "download/DownloadListModel.h"
+#include "download/DownloadRelay.h"
+#include "download/MultiDownloader.h"
+#include "download/PrepareDownloadDialog.h"
 #include "download/YoutubeFLVGet.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -239,24 +247,40 @@ TEST_F(PlayerTest, StreamTheEngineCannotPlayIsSaidInThePlayer)
     EXPECT_FALSE(SaveScreenshot(H->Player, QStringLiteral("player_cannot_play")).isEmpty());
 }
 
-TEST_F(PlayerTest, DownloadCurrentHandsThePlayingSongToTheWindow)
+TEST_F(PlayerTest, DownloadCurrentQueuesThePlayingSongThroughTheDialog)
 {
+    TDownloadRelay *downloads = H->Window->Downloads();
+    ASSERT_NE(downloads, nullptr);
+    QStringList dialogs;
+    downloads->RunDialog = [&](TfrmPrepareDownload &dialog) {
+        dialog.show();
+        dialogs.append(dialog.edtFileName->text());
+        SaveScreenshot(&dialog, QStringLiteral("player_download_dialog"));
+        QTest::mouseClick(dialog.btnDownload, Qt::LeftButton);
+        return dialog.result();
+    };
+
     // Before anything was played the command does nothing.
     H->PageSends(QStringLiteral("Send('DOWNLOAD','CURRENT')"));
     PumpEvents(300);
-    EXPECT_TRUE(H->Downloads.isEmpty());
+    EXPECT_TRUE(dialogs.isEmpty());
 
     ASSERT_TRUE(H->Search(QStringLiteral("Mira Lane")));
     H->Player->Play(2);
     ASSERT_TRUE(WaitForTime(0.2));
     const TUrlInfo playing = H->Played.last();
-    // Another entry chosen in the list does not change which song the player downloads.
+    // Another song chosen in the list afterwards does not change which one the player means.
     H->Current->URLInfo.Id = QStringLiteral("other");
     ASSERT_TRUE(H->Click(H->Player->FlashPlayer(), QStringLiteral("#btnDownload")));
-    ASSERT_TRUE(WaitFor([&] { return !H->Downloads.isEmpty(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return downloads->Model().RowCount() == 1; }, 10000));
+    ASSERT_EQ(H->Downloads.size(), 1);
     EXPECT_EQ(H->Downloads.first().Id, playing.Id);
     EXPECT_EQ(H->Downloads.first().Title, playing.Title);
-    EXPECT_EQ(H->Downloads.first().Long, playing.Long);
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(dialogs.first().startsWith(playing.Title)) << dialogs.first().toStdString();
+    const TDownloadList &list = std::as_const(H->Window->Downloader()).DownloadList();
+    EXPECT_EQ(list.Items(0)->Comment.Value(QStringLiteral("Id")), playing.Id);
+    EXPECT_EQ(list.Items(0)->Comment.Value(QStringLiteral("Long")), QString::number(playing.Long));
 
     H->PageSends(QStringLiteral("document.getElementById('btnList').click()"));
     EXPECT_TRUE(WaitFor([&] { return H->DownloadListRuns == 1; }, 5000));
