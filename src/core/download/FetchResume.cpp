@@ -82,15 +82,15 @@ bool ContinuesFile(const TResumeInfo &saved, qint64 iOffset, const QByteArray &s
     const QByteArray range = strContentRange.trimmed();
     if (!range.startsWith("bytes "))
         return false;
-    const QByteArray spec = range.mid(6).trimmed();
-    const qsizetype dash = spec.indexOf('-');
-    const qsizetype slash = spec.indexOf('/');
+    const QByteArray field = range.mid(6).trimmed();
+    const qsizetype dash = field.indexOf('-');
+    const qsizetype slash = field.indexOf('/');
     if (dash <= 0 || slash <= dash)
         return false;
     bool okFrom = false, okTo = false, okTotal = false;
-    const qint64 from = spec.left(dash).toLongLong(&okFrom);
-    const qint64 to = spec.mid(dash + 1, slash - dash - 1).toLongLong(&okTo);
-    const qint64 total = spec.mid(slash + 1).toLongLong(&okTotal);
+    const qint64 from = field.left(dash).toLongLong(&okFrom);
+    const qint64 to = field.mid(dash + 1, slash - dash - 1).toLongLong(&okTo);
+    const qint64 total = field.mid(slash + 1).toLongLong(&okTotal);
     if (!okFrom || !okTo || !okTotal || from != iOffset || total != saved.Total || to != total - 1)
         return false;
     // The validators the server sends now must be the ones of the note, and a server that
