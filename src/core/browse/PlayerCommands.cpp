@@ -95,6 +95,7 @@ TPlayerCommandQueue::TPlayerCommandQueue(THandler handler, QObject *parent)
 {
     tmrFSCommand->setInterval(KDelayMs);
     tmrFSCommand->setSingleShot(true);
+    tmrFSCommand->setTimerType(Qt::PreciseTimer);
     connect(tmrFSCommand, &QTimer::timeout, this, &TPlayerCommandQueue::TimerFired);
 }
 

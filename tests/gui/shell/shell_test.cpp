@@ -1,11 +1,13 @@
 // The window shell and the web engine as the windows use them: the containers exist with
 // their names, and a page put into a view offscreen loads and can be grabbed.
 #include "Screenshots.h"
+#include "TestEnv.h"
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
 #include "lang/CLMultiLangData.h"
 #include "main/MainWindow.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QWebEngineView>
 
@@ -16,6 +18,8 @@ namespace {
 
 TEST(WindowShell, ContainersAndEngineWork)
 {
+    // The installation data the window's frames load (the tests run from another folder).
+    qputenv("VELMARO_PROGRAM_DIR", QFile::encodeName(test::BinDir() + u'/'));
     TCLMultiLangData lang;
     TCLEngine engine(CLSettings(), lang);
     TfrmMain window(engine);
