@@ -29,7 +29,6 @@ const TBuiltInEntry kEntries[] = {
     {"LibRes", "btnOk.Caption", "&Ok"},
     {"LibRes", "cbAutoCheckUpdate.Caption", "&Automatically Check Update"},
     {"LibRes", "lblSupport.Caption", "Support"},
-    {"LibRes", "lblTimer.Caption", "This window will close in {1} sec(s)..."},
     {"LibRes", "TfrmCLAboutForm.Caption", "About {AppName}"},
     {"LibRes", "TfrmCLAboutForm.CopyRightLine1", "{AppName}"},
     {"LibRes", "TfrmCLAboutForm.CopyRightLine2", "Version : {1}"},

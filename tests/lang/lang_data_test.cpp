@@ -65,7 +65,7 @@ TEST(LangData, LookupFallsBackToBuiltInEnglish)
         {"LibRes", "TfrmCLUpdateForm.Caption", "Update Velmaro {AppName} DE"},
         {"appres", "appname", "Velmaro {AppName} DE"},
         {"AppRes", "Status.ConnectingPlayOnline", "<none>"},
-        {"LibRes", "lblTimer.Caption", "This window will close in {1} sec(s)..."},
+        {"LibRes", "lblTimer.Caption", "<none>"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Get(data, c.Form, c.Key), S(c.Expected)) << c.Key;

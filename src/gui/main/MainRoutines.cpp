@@ -81,6 +81,10 @@ void TfrmMain::ConnectActions()
     connect(actDownloadList, &QAction::triggered, this, [this] { ShowDownloadList(!FListVisibled); });
     connect(actHotSongs, &QAction::triggered, this, [this] { frmCenterView->ShowHotSongs(); });
     connect(actCategory, &QAction::triggered, this, [this] { frmCenterView->ShowCategory(); });
+    connect(actHelp, &QAction::triggered, this, [this] { FEngine.ShowPage(QStringLiteral("help")); });
+    connect(actHome, &QAction::triggered, this, [this] { FEngine.ShowPage(QStringLiteral("home")); });
+    connect(actUpdate, &QAction::triggered, this, [this] { FEngine.AppUpdate(true); });
+    connect(actAbout, &QAction::triggered, this, [this] { FEngine.AppAbout(); });
     connect(btnSearchNow, &QPushButton::clicked, this,
             [this] { StartSearch(frmSearchFrame->Keyword(), 1); });
     // The status line follows every task's state.
