@@ -9,6 +9,8 @@
 #include "SiteProcess.h"
 
 #include "browse/SearchFrame.h"
+#include "download/DownloadRelay.h"
+#include "download/PrepareDownloadDialog.h"
 #include "download/CurrentInfo.h"
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -134,6 +137,9 @@ TEST_F(MainWindowSearch, HotSongsPageLinksSearchAndDownload)
         << center->wbHome->url().toString().toStdString();
     QSignalSpy actions(Window.get(), &TfrmMain::OnUrlAction);
     QSignalSpy links(center, &TfrmCenterView::OnActionLink);
+    // The download dialog that the link opens is cancelled at once: this test is about links.
+    ASSERT_NE(Window->Downloads(), nullptr);
+    Window->Downloads()->RunDialog = [](TfrmPrepareDownload &) { return int(QDialog::Rejected); };
 
     // A song's download link of the site's own page reaches the window with its song. The
     // view has just come to the front: let it take its size and paint before clicking.
