@@ -12,7 +12,8 @@ namespace velmaro::bench {
 using BenchHandler = std::function<int(const QStringList &args)>;
 
 struct BenchCommand {
-    BenchCommand(const char *name, const char *usage, BenchHandler handler);
+    // bWindows: the benchmark shows windows (an application object with the web engine).
+    BenchCommand(const char *name, const char *usage, BenchHandler handler, bool bWindows = false);
 };
 
 void Report(const char *name, double value);

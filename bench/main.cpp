@@ -1,11 +1,17 @@
 #include "Bench.h"
 
 #include <QCoreApplication>
+#ifdef VELMARO_BENCH_GUI
+#include "frame/WebEnvironment.h"
+
+#include <QApplication>
+#endif
 
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace velmaro::bench {
@@ -14,6 +20,7 @@ namespace {
 struct Entry {
     QString usage;
     BenchHandler handler;
+    bool windows = false;
 };
 std::map<std::string, Entry> &Registry()
 {
@@ -22,9 +29,9 @@ std::map<std::string, Entry> &Registry()
 }
 } // namespace
 
-BenchCommand::BenchCommand(const char *name, const char *usage, BenchHandler handler)
+BenchCommand::BenchCommand(const char *name, const char *usage, BenchHandler handler, bool bWindows)
 {
-    Registry()[name] = Entry{QString::fromUtf8(usage), std::move(handler)};
+    Registry()[name] = Entry{QString::fromUtf8(usage), std::move(handler), bWindows};
 }
 
 void Report(const char *name, double value)
@@ -50,7 +57,20 @@ double BestOfMs(int iRepeats, const std::function<void()> &fn)
 int main(int argc, char **argv)
 {
     using namespace velmaro::bench;
-    QCoreApplication app(argc, argv);
+    // A benchmark of windows needs the window application (and the web engine prepared before
+    // it); the rest run without a display.
+    [[maybe_unused]] const auto chosen = argc > 1 ? Registry().find(argv[1]) : Registry().end();
+    std::unique_ptr<QCoreApplication> application;
+#ifdef VELMARO_BENCH_GUI
+    if (chosen != Registry().end() && chosen->second.windows) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        velmaro::PrepareWebEnvironment();
+        application = std::make_unique<QApplication>(argc, argv);
+    }
+#endif
+    if (!application)
+        application = std::make_unique<QCoreApplication>(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
         std::fprintf(stderr, "usage: velmaro-bench NAME [ARGS...]\n");

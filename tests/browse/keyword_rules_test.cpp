@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class KeywordHistoryTest : public ::testing::Test {
 protected:
+    // The user's settings file is shared by the tests of this program: start empty.
+    void SetUp() override { TKeywordHistory(*H.Settings).ClearKeyword(); }
     TBrowseHarness H{nullptr, {}};
 };
 
@@ -78,9 +80,9 @@ TEST_F(KeywordHistoryTest, KeepsTheLastTenNewestFirst)
     // A repeated keyword keeps its place; case makes another keyword.
     history.SaveKeyword(QStringLiteral("k5"));
     EXPECT_EQ(history.LoadKeywords(), shown);
-    // It survives the store being read again from its file.
-    TKeywordHistory reread(*H.Settings);
-    EXPECT_EQ(reread.LoadKeywords(), shown);
+    // It lives in the settings, not in the object.
+    EXPECT_EQ(H.Settings->GetSettingInteger(QStringLiteral("keywordCount")), 10);
+    EXPECT_EQ(TKeywordHistory(*H.Settings).LoadKeywords(), shown);
 }
 
 TEST_F(KeywordHistoryTest, ClearEmptiesAndTheNextSearchIsFirstAgain)

@@ -81,7 +81,7 @@ TEST(InstanceLock, LeftOverSocketDoesNotStopListening)
 {
     const QString guid = NewGuid();
     // A socket file that nobody serves, as a killed instance leaves it.
-    const QString path = QDir(QDir::tempPath()).filePath(InstanceSocketName(guid));
+    const QString path = InstanceSocketName(guid);
     ASSERT_EQ(QProcess::execute(QStringLiteral("python3"),
                                 {QStringLiteral("-c"),
                                  QStringLiteral("import socket,sys; s=socket.socket(socket.AF_UNIX); s.bind(sys.argv[1])"),

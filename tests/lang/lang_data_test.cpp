@@ -65,7 +65,7 @@ TEST(LangData, LookupFallsBackToBuiltInEnglish)
         {"LibRes", "TfrmCLUpdateForm.Caption", "Update Velmaro {AppName} DE"},
         {"appres", "appname", "Velmaro {AppName} DE"},
         {"AppRes", "Status.ConnectingPlayOnline", "<none>"},
-        {"LibRes", "lblTimer.Caption", "<none>"},
+        {"LibRes", "lblTimer.Caption", "This window will close in {1} sec(s)..."},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Get(data, c.Form, c.Key), S(c.Expected)) << c.Key;
@@ -110,18 +110,18 @@ TEST(LangData, SectionCopyMergesCurrentOverDefault)
 TEST(LangData, SetPropAndClearFormWorkOnCurrentOnly)
 {
     TCLMultiLangData data;
-    data.SetProp(S("TfrmMain"), S("btnGo"), S("Caption"), S("Go\r\nnow"));
+    data.SetProp(S("TfrmScratch"), S("btnGo"), S("Caption"), S("Go\r\nnow"));
     EXPECT_TRUE(data.CurrentData().contains(S("btnGo.Caption=Go<BR>now")));
-    EXPECT_FALSE(data.DefaultData().contains(S("[TfrmMain]")));
-    data.ClearForm(S("TfrmMain"));
+    EXPECT_FALSE(data.DefaultData().contains(S("[TfrmScratch]")));
+    data.ClearForm(S("TfrmScratch"));
     QString value;
-    EXPECT_FALSE(data.GetProp(S("TfrmMain"), S("btnGo"), S("Caption"), value));
-    EXPECT_FALSE(data.CurrentData().contains(S("[TfrmMain]")));
+    EXPECT_FALSE(data.GetProp(S("TfrmScratch"), S("btnGo"), S("Caption"), value));
+    EXPECT_FALSE(data.CurrentData().contains(S("[TfrmScratch]")));
 
-    data.SetProp(S("TfrmMain"), S("btnGo"), S("Caption"), S("Go"));
+    data.SetProp(S("TfrmScratch"), S("btnGo"), S("Caption"), S("Go"));
     data.CurrentToDefault();
     data.ClearCurrentAll();
-    EXPECT_TRUE(data.GetProp(S("TfrmMain"), S("btnGo"), S("Caption"), value));
+    EXPECT_TRUE(data.GetProp(S("TfrmScratch"), S("btnGo"), S("Caption"), value));
     data.DefaultToCurrent();
     EXPECT_EQ(data.CurrentData(), data.DefaultData());
 }

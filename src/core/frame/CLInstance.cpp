@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <unistd.h>
@@ -20,15 +21,32 @@ constexpr QDataStream::Version KStreamVersion = QDataStream::Qt_6_0;
 
 } // namespace
 
-QString InstanceSocketName(const QString &strGuid)
+namespace {
+
+// The user's own runtime folder, which nobody else can write into (so nobody else can plant a
+// lock file that keeps the program from starting); the temporary folder where there is none.
+QString InstanceFolder()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+}
+
+QString InstanceBaseName(const QString &strGuid)
 {
     const QByteArray hash = QCryptographicHash::hash(strGuid.toUtf8(), QCryptographicHash::Sha1).toHex();
     return QStringLiteral("velmaro-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash.left(16)));
 }
 
+} // namespace
+
+QString InstanceSocketName(const QString &strGuid)
+{
+    return QDir(InstanceFolder()).filePath(InstanceBaseName(strGuid));
+}
+
 QString InstanceLockFile(const QString &strGuid)
 {
-    return QDir(QDir::tempPath()).filePath(InstanceSocketName(strGuid) + QStringLiteral(".lock"));
+    return InstanceSocketName(strGuid) + QStringLiteral(".lock");
 }
 
 TCLInstanceLock::TCLInstanceLock(const QString &strGuid)
@@ -151,7 +169,8 @@ bool FindAppWindow(TCLInstanceClient &client, const QString &strSocketName, int 
 {
     if (!client.Connect(strSocketName))
         return false;
-    const std::optional<int> id = client.Send(KMsgGetAppID);
+    // The running one may still be building its window before it answers.
+    const std::optional<int> id = client.Send(KMsgGetAppID, QByteArray(), 10000);
     return id && *id == iAppID;
 }
 

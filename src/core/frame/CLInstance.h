@@ -27,7 +27,8 @@ inline const QString KMsgIfBusy = QStringLiteral("CL IfBusy");
 inline const QString KMsgBringToFront = QStringLiteral("CL BringtoFront");
 inline const QString KMsgCopyData = QStringLiteral("WM_COPYDATA");
 
-// The socket name and lock file of a user's instance of the application App.GUID.
+// The socket (a full path) and lock file of a user's instance of the application App.GUID, in
+// the user's runtime folder ($XDG_RUNTIME_DIR), else the temporary folder.
 QString InstanceSocketName(const QString &strGuid);
 QString InstanceLockFile(const QString &strGuid);
 
@@ -39,7 +40,7 @@ public:
     // True when this process is the first instance (it holds the lock from now on). Waits at
     // most iWaitMs for a holder that is alive but does not answer on its socket before taking
     // its lock as left over.
-    bool TryBecomeFirst(int iWaitMs = 3000);
+    bool TryBecomeFirst(int iWaitMs = 10000);
     const QString &SocketName() const { return FSocketName; }
 
 private:

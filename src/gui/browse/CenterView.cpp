@@ -126,6 +126,15 @@ QWebEngineView *TfrmCenterView::MakeBrowser(const char *name, QWidget *tab)
     layout->addWidget(view);
     connect(page, &QWebEnginePage::loadingChanged, this,
             [this, view](const QWebEngineLoadingInfo &info) { LoadingChanged(view, info); });
+    // A web page's end does not always come as a loading change (a first load of a view
+    // shown for the first time); its plain end serves there, since any end counts for it.
+    connect(view, &QWebEngineView::loadFinished, this, [this, view](bool ok) {
+        TLoad &load = FLoads[view];
+        if (load.Kind != KWebPage || load.Shown == KWebPage)
+            return;
+        load.Shown = ok ? KWebPage : KNoPage;
+        emit OnPageLoaded(view, KWebPage, ok);
+    });
     return view;
 }
 
@@ -157,15 +166,15 @@ bool TfrmCenterView::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmCenterView::LoadingChanged(QWebEngineView *view, const QWebEngineLoadingInfo &info)
 {
-    if (info.status() != QWebEngineLoadingInfo::LoadSucceededStatus
-        && info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
         return;
     TLoad &load = FLoads[view];
     // Only the end of the load asked for last counts: a page it replaced may still report.
-    // A web page of the site may redirect, so any end counts there.
+    // A web page of the site may redirect, so any end counts there. A page whose address has
+    // a fragment may end as "stopped" once its document is complete.
     if (load.Kind != KWebPage && info.url() != load.Url)
         return;
-    const bool ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+    const bool ok = info.status() != QWebEngineLoadingInfo::LoadFailedStatus && !info.isErrorPage();
     load.Shown = ok ? load.Kind : KNoPage;
     emit OnPageLoaded(view, load.Kind, ok);
 }
@@ -226,7 +235,10 @@ void TfrmCenterView::SetActivePage(QWidget *aTab)
 
 void TfrmCenterView::SetPageVisible(bool bVisible, QWidget *aTab)
 {
-    pcMain->setTabVisible(pcMain->indexOf(aTab), bVisible);
+    const int index = pcMain->indexOf(aTab);
+    pcMain->setTabVisible(index, bVisible);
+    // A hidden tab that is the current one still leaves a sliver of its caption on the bar.
+    pcMain->setTabText(index, bVisible ? aTab->accessibleName() : QString());
 }
 
 void TfrmCenterView::TabChanged(int index)

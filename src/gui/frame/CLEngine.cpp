@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
+#include <QSessionManager>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
@@ -159,9 +161,18 @@ void TCLEngine::UpdateTitle()
     emit OnTitleChange();
 }
 
+bool TCLEngine::SessionEnding() const
+{
+    return FQueryEndSessionTime >= 0
+        && QDateTime::currentMSecsSinceEpoch() - FQueryEndSessionTime < 300000;
+}
+
 void TCLEngine::Loaded(QWidget *aForm)
 {
     FForm = aForm;
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(gui, &QGuiApplication::commitDataRequest, this,
+                [this](QSessionManager &) { FQueryEndSessionTime = QDateTime::currentMSecsSinceEpoch(); });
     UpdateTitle();
     QTimer::singleShot(0, this, [this] { HandleInstanceMessage(KMsgInitPost, QByteArray()); });
 }

@@ -74,6 +74,8 @@ public:
     void SetDebug(bool b) { FDebug = b; }
     QWidget *Form() const { return FForm; }
     QString ParamFile() const { return FParamFile; }
+    // True for five minutes after the desktop session asked to end.
+    bool SessionEnding() const;
     // The splash shown while the main window is built; closed by SplashClose.
     void SetSplash(TfrmCLSplashForm *splash);
     void SplashClose();
@@ -135,6 +137,7 @@ private:
     QString FAppTitle;
     QString FParamFile;
     QString FStartParam;
+    qint64 FQueryEndSessionTime = -1; // msecs since the epoch; -1: never asked
     QPointer<TfrmCLAboutForm> FAbout;
     bool FAboutShowing = false;
     QPointer<TfrmCLSplashForm> FSplash;

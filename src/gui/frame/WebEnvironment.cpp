@@ -9,14 +9,16 @@ namespace velmaro {
 
 namespace {
 
-void RegisterScheme(const char *name)
+void RegisterScheme(const char *name, bool bFromWebPages = false)
 {
     if (QWebEngineUrlScheme::schemeByName(name).name() == name)
         return;
     QWebEngineUrlScheme scheme(name);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    // Local pages (loaded from the program folder) may follow these links.
-    scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed
+    // Local pages (loaded from the program folder) may follow these links. A local scheme is
+    // out of reach of pages from the web, so one that web pages link to is not one.
+    scheme.setFlags((bFromWebPages ? QWebEngineUrlScheme::Flags() : QWebEngineUrlScheme::LocalScheme)
+                    | QWebEngineUrlScheme::LocalAccessAllowed
                     | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
@@ -35,7 +37,8 @@ void AddFlag(QByteArray &flags, const QByteArray &flag)
 
 void PrepareWebEnvironment()
 {
-    RegisterScheme(KSchemeAction);
+    // The hot songs page comes from the site and carries action links of its own.
+    RegisterScheme(KSchemeAction, true);
     RegisterScheme(KSchemeFrame);
     RegisterScheme(KSchemePlayer);
 

@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QWebEngineView>
 
+#include <cstdio>
+
 namespace velmaro {
 
 void TfrmMain::PlaceWindow()
@@ -53,6 +55,17 @@ void TfrmMain::PlaceWindow()
     Dock(pnlStatusInfo, frmStatus);
     frmStatus->SetStatusInfo(AppText(FEngine, QStringLiteral("Status.Ready")));
 
+    // Measuring tools and tests that run the program wait for this line (as for the start's).
+    if (qEnvironmentVariableIsSet("VELMARO_REPORT_START")) {
+        connect(frmCenterView, &TfrmCenterView::OnPageLoaded, this,
+                [this](QWebEngineView *view, TfrmCenterView::EPageKind kind, bool ok) {
+                    if (view != frmCenterView->wbMain || kind != TfrmCenterView::KContentPage || !ok)
+                        return;
+                    std::printf("velmaro: results shown for %s\n", FCurrentInfo.Keyword.toLocal8Bit().constData());
+                    std::fflush(stdout);
+                });
+    }
+
     // Keyboard flow: keyword box, search button, the page, then the list link.
     setTabOrder(frmSearchFrame->cbKeyword, cbAdvanceOptions);
     setTabOrder(cbAdvanceOptions, btnSearchNow);
@@ -70,6 +83,8 @@ void TfrmMain::ConnectActions()
     connect(actCategory, &QAction::triggered, this, [this] { frmCenterView->ShowCategory(); });
     connect(btnSearchNow, &QPushButton::clicked, this,
             [this] { StartSearch(frmSearchFrame->Keyword(), 1); });
+    // The status line follows every task's state.
+    connect(mdDownloader, &TMultiDownloader::OnStateChanged, this, [this] { UpdateStatusInfo(); });
 }
 
 void TfrmMain::showEvent(QShowEvent *event)

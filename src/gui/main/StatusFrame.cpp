@@ -12,15 +12,13 @@ TfrmStatus::TfrmStatus(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(6, 0, 6, 0);
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    // Screen readers announce a changed status line without the user moving to it.
-    lblStatus->setAccessibleName(QStringLiteral("Status"));
     layout->addWidget(lblStatus);
 }
 
 void TfrmStatus::Show(const QString &strText)
 {
+    // A label's text is its name for screen readers.
     lblStatus->setText(strText);
-    lblStatus->setAccessibleDescription(strText);
     emit StatusInfoChange();
 }
 

@@ -9,6 +9,7 @@
 #include "Screenshots.h"
 #include "SiteProcess.h"
 #include "TestEnv.h"
+#include "VelmaroProcess.h"
 
 #include "browse/SearchFrame.h"
 #include "download/MultiDownloader.h"
@@ -185,6 +186,31 @@ TEST_F(MainWindowFrame, ParameterIsSearchedOrRoutedAsALink)
     ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KContentPage));
     EXPECT_EQ(RunJs(view, QStringLiteral("document.querySelector('nav.pages span:not(:empty)').textContent")).toString(),
               QStringLiteral("2"));
+}
+
+TEST_F(MainWindowFrame, SecondProgramWithAKeywordBringsItsResultsIntoTheFirst)
+{
+    // Two real programs on this suite's program folder and data folders.
+    VelmaroProcess first;
+    first.Start();
+    ASSERT_TRUE(first.WaitForLine(QStringLiteral("velmaro: first page loaded"))) << first.Output().toStdString();
+
+    VelmaroProcess second({QStringLiteral("Mira Lane")});
+    second.Start();
+    ASSERT_TRUE(second.WaitForExit());
+    EXPECT_EQ(second.ExitCode(), 0);
+    EXPECT_TRUE(second.HasLine(QStringLiteral("velmaro: handed over")));
+    EXPECT_FALSE(second.HasLine(QStringLiteral("results shown")));
+    EXPECT_TRUE(first.WaitForLine(QStringLiteral("velmaro: results shown for Mira Lane"))) << first.Output().toStdString();
+
+    // The start's own parameter is searched for the same way.
+    VelmaroProcess stop({QStringLiteral("-s")});
+    stop.Start();
+    ASSERT_TRUE(stop.WaitForExit());
+    ASSERT_TRUE(first.WaitForExit());
+    VelmaroProcess own({QStringLiteral("Glass Harbor")});
+    own.Start();
+    EXPECT_TRUE(own.WaitForLine(QStringLiteral("velmaro: results shown for Glass Harbor"))) << own.Output().toStdString();
 }
 
 TEST_F(MainWindowFrame, KeywordBoxHintAndClearEntry)

@@ -52,6 +52,7 @@ class MainWindowSearch : public MainWindowTest {};
 TEST_F(MainWindowSearch, TypedKeywordAndEnterShowsTheSitesSongs)
 {
     ShowWindow();
+    EXPECT_FALSE(SaveScreenshot(Window.get(), QStringLiteral("main-welcome")).isEmpty());
     QWebEngineView *view = Window->frmCenterView->wbMain;
     TypeKeywordAndEnter(QStringLiteral("Mira Lane"));
     ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KContentPage));
@@ -106,6 +107,8 @@ TEST_F(MainWindowSearch, PageLinkAndCategoryKeywordListSearchRoundTrip)
     EXPECT_FALSE(SaveScreenshot(Window.get(), QStringLiteral("main-categories")).isEmpty());
     ASSERT_TRUE(ClickElement(center->wbCategory, QStringLiteral("a.cat")));
     ASSERT_TRUE(WaitFor([&] { return RunJs(center->wbCategory, QStringLiteral("document.querySelectorAll('ol.keywords a').length")).toInt() > 0; }, 20000));
+    // The engine paints the new page a moment after its script sees it.
+    PumpEvents(500);
     EXPECT_FALSE(SaveScreenshot(Window.get(), QStringLiteral("main-keyword-list")).isEmpty());
     const QString keyword = RunJs(center->wbCategory, QStringLiteral("document.querySelector('ol.keywords a').textContent")).toString();
     ASSERT_FALSE(keyword.isEmpty());
@@ -116,6 +119,43 @@ TEST_F(MainWindowSearch, PageLinkAndCategoryKeywordListSearchRoundTrip)
     EXPECT_EQ(Window->frmSearchFrame->Keyword(), keyword);
     EXPECT_EQ(RunJs(center->wbMain, QStringLiteral("document.querySelector('.key').textContent")).toString(), keyword);
     EXPECT_FALSE(EntryTitles(center->wbMain).isEmpty());
+}
+
+TEST_F(MainWindowSearch, HotSongsPageLinksSearchAndDownload)
+{
+    ShowWindow();
+    TfrmCenterView *center = Window->frmCenterView;
+    Window->actHotSongs->trigger();
+    EXPECT_EQ(center->pcMain->currentWidget(), center->tsHome);
+    ASSERT_TRUE(WaitForPage(center->wbHome, TfrmCenterView::KWebPage))
+        << "loading " << center->wbHome->page()->isLoading() << " at "
+        << center->wbHome->url().toString().toStdString() << " asked " << int(center->PageKind(center->wbHome));
+    EXPECT_TRUE(center->wbHome->url().toString().startsWith(FSite->Url(QStringLiteral("/hot"))))
+        << center->wbHome->url().toString().toStdString();
+    QSignalSpy actions(Window.get(), &TfrmMain::OnUrlAction);
+    QSignalSpy links(center, &TfrmCenterView::OnActionLink);
+
+    // A song's download link of the site's own page reaches the window with its song. The
+    // view has just come to the front: let it take its size and paint before clicking.
+    ASSERT_TRUE(WaitFor([&] { return RunJs(center->wbHome, QStringLiteral("document.querySelectorAll('a[href^=\"zoz:ACTION=Download\"]').length")).toInt() > 0; }, 10000));
+    SaveScreenshot(Window.get(), QStringLiteral("main-hot-songs"));
+    const QString id = RunJs(center->wbHome, QStringLiteral("document.querySelector('a[href^=\"zoz:ACTION=Download\"]').getAttribute('href').match(/ID=([^&]*)/)[1]")).toString();
+    ASSERT_TRUE(ClickElement(center->wbHome, QStringLiteral("a[href^=\"zoz:ACTION=Download\"]")));
+    ASSERT_TRUE(WaitFor([&] { return actions.size() == 1; }, 10000))
+        << links.size() << " links; focus on "
+        << RunJs(center->wbHome, QStringLiteral("document.activeElement ? document.activeElement.outerHTML : ''")).toString().toStdString()
+        << " at " << center->wbHome->url().toString().toStdString();
+    EXPECT_EQ(actions.first().first().value<TUrlInfo>().Action, UA_DOWNLOAD);
+    EXPECT_EQ(actions.first().first().value<TUrlInfo>().Id, id);
+
+    // Its search link searches, in the result tab.
+    ASSERT_TRUE(ClickElement(center->wbHome, QStringLiteral("a[href^=\"zoz:ACTION=Search\"]")));
+    ASSERT_TRUE(WaitFor([&] { return actions.size() == 2; }, 10000));
+    EXPECT_EQ(actions.last().first().value<TUrlInfo>().Action, UA_SEARCH);
+    ASSERT_TRUE(WaitForPage(center->wbMain, TfrmCenterView::KContentPage));
+    EXPECT_EQ(center->pcMain->currentWidget(), center->tsResult);
+    EXPECT_FALSE(EntryTitles(center->wbMain).isEmpty());
+    EXPECT_EQ(Window->frmSearchFrame->Keyword(), Window->CurrentInfo().Keyword);
 }
 
 TEST_F(MainWindowSearch, ClickedLinksRouteOrNavigate)
@@ -158,6 +198,29 @@ TEST_F(MainWindowSearch, ClickedLinksRouteOrNavigate)
     ASSERT_TRUE(ClickElement(view, QStringLiteral("#plain")));
     ASSERT_TRUE(WaitFor([&] { return view->url().toString() == hot && !loaded.isEmpty(); }, 15000));
     EXPECT_EQ(links.size(), 2);
+}
+
+TEST_F(MainWindowSearch, BrowserIsNoGeneralWebBrowser)
+{
+    ShowWindow();
+    QWebEngineView *view = Window->frmCenterView->wbMain;
+    TypeKeywordAndEnter(QStringLiteral("Mira Lane"));
+    ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KContentPage));
+    QWidget *target = view->focusProxy();
+    ASSERT_NE(target, nullptr);
+    QSignalSpy started(view, &QWebEngineView::loadStarted);
+    const QUrl shown = view->url();
+
+    // F5 (reload) and Backspace (back) do nothing; the right button opens no menu.
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_F5);
+    QTest::keyClick(target, Qt::Key_Backspace);
+    QTest::mouseClick(target, Qt::RightButton, {}, QPoint(300, 100));
+    PumpEvents(500);
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(view->url(), shown);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(Window->frmCenterView->ShownKind(view), TfrmCenterView::KContentPage);
 }
 
 TEST_F(MainWindowSearch, KeyboardAloneTypeEnterTabToPlayEnter)
