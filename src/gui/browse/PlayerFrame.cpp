@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QPalette>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -160,15 +161,21 @@ void TfrmPlayerFrame::LoadPlayer()
         }
         emit OnPlayerReady(ok);
     });
+    // A page process that died takes the player with it: load it again; the texts sent
+    // meanwhile wait for it.
+    connect(FPage, &QWebEnginePage::renderProcessTerminated, this, [this, url] {
+        FPageReady = false;
+        QTimer::singleShot(0, FFlashPlayer, [this, url] { FFlashPlayer->setUrl(url); });
+    });
     FFlashPlayer->setUrl(url);
 }
 
 void TfrmPlayerFrame::ApplyTexts()
 {
-    const QString name = FEngine.GetAppString(QStringLiteral("Player.Region"));
-    setAccessibleName(name);
+    const QString region = FEngine.GetAppString(QStringLiteral("Player.Region"));
+    setAccessibleName(region);
     if (FFlashPlayer)
-        FFlashPlayer->setAccessibleName(name);
+        FFlashPlayer->setAccessibleName(region);
     if (!FPageReady)
         return;
     QJsonObject texts;
