@@ -41,6 +41,25 @@ QIcon MakeRowImage(int iImage)
     return QIcon(pixmap);
 }
 
+// The texts a row's status column shows for a task state, and those that say why it failed.
+const QStringList &StatusKeys()
+{
+    static const QStringList keys = {QStringLiteral("Status.Ready"),    QStringLiteral("Status.Connecting"),
+                                     QStringLiteral("Status.Downloading"), QStringLiteral("Status.Finished"),
+                                     QStringLiteral("Status.Failed"),   QStringLiteral("Status.Converting")};
+    return keys;
+}
+
+const QStringList &ReasonKeys()
+{
+    static const QStringList keys = {QStringLiteral("Status.DownloadFailed"), QStringLiteral("Status.SongMissing"),
+                                     QStringLiteral("Status.TagFailed"), QStringLiteral("Status.ConvertFailed"),
+                                     QStringLiteral("MsgBox.AVLibLoadFailed")};
+    return keys;
+}
+
+const QString KArg = QStringLiteral("{1}");
+
 } // namespace
 
 TDownloadListModel::TDownloadListModel(TTextLookup appText, QObject *parent)
@@ -54,14 +73,64 @@ TDownloadListModel::TDownloadListModel(TTextLookup appText, QObject *parent)
     FFold.setInterval(KRepaintMs);
     connect(&FFold, &QTimer::timeout, this, &TDownloadListModel::Flush);
     FClock.start();
+    ReadTexts();
 }
 
-void TDownloadListModel::SetHeaders(const QStringList &headers)
+QString TDownloadListModel::Text(const QString &strKey) const
 {
-    if (headers.size() == ColCount) {
-        FHeaders = headers;
-        emit headerDataChanged(Qt::Horizontal, 0, ColCount - 1);
+    return FAppText ? FAppText(strKey) : strKey;
+}
+
+void TDownloadListModel::ReadTexts()
+{
+    FTexts.clear();
+    for (const QStringList *keys : {&StatusKeys(), &ReasonKeys()})
+        for (const QString &key : *keys)
+            FTexts.insert(key, Text(key));
+}
+
+QString TDownloadListModel::KeyOfText(const QString &strText, const QStringList &keys, QString *pArg) const
+{
+    if (strText.isEmpty())
+        return {};
+    for (const QString &key : keys) {
+        const QString text = FTexts.value(key);
+        const qsizetype arg = pArg ? text.indexOf(KArg) : -1;
+        if (arg < 0) {
+            if (text == strText)
+                return key;
+            continue;
+        }
+        const QString head = text.left(arg), tail = text.mid(arg + KArg.size());
+        if (strText.size() >= head.size() + tail.size() && strText.startsWith(head) && strText.endsWith(tail)) {
+            *pArg = strText.mid(head.size(), strText.size() - head.size() - tail.size());
+            return key;
+        }
     }
+    return {};
+}
+
+void TDownloadListModel::Retranslate()
+{
+    ReadTexts();
+    for (TRow &row : FRows) {
+        if (!row.StatusKey.isEmpty())
+            row.Status = FTexts.value(row.StatusKey);
+        if (!row.ReasonKey.isEmpty())
+            row.Reason = QString(FTexts.value(row.ReasonKey)).replace(KArg, row.ReasonArg);
+    }
+    if (!FRows.isEmpty())
+        emit dataChanged(index(0, 0), index(int(FRows.size()) - 1, ColCount - 1));
+}
+
+bool TDownloadListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || (role != Qt::EditRole && role != Qt::DisplayRole) || section < 0
+        || section >= FHeaders.size())
+        return QAbstractTableModel::setHeaderData(section, orientation, value, role);
+    FHeaders[section] = value.toString();
+    emit headerDataChanged(Qt::Horizontal, section, section);
+    return true;
 }
 
 void TDownloadListModel::RefreshList(const TDownloadList &list)
@@ -69,6 +138,8 @@ void TDownloadListModel::RefreshList(const TDownloadList &list)
     beginResetModel();
     FRows.clear();
     FDirty.clear();
+    // Rows are written in the current language from here on, changed or not.
+    ReadTexts();
     for (int i = 0; i < list.ItemCount(); ++i) {
         const TDownloadItem *item = list.Items(i);
         TRow row;
@@ -76,8 +147,10 @@ void TDownloadListModel::RefreshList(const TDownloadList &list)
         row.SavePath = item->Comment.Value(QStringLiteral("SavePath"));
         row.Length = FormatSongLength(SafeStrToInt(item->Comment.Value(QStringLiteral("Long")), 0));
         QString key;
-        if (DownloadStateText(item->DownloadState(), key, row.Image))
-            row.Status = FAppText ? FAppText(key) : key;
+        if (DownloadStateText(item->DownloadState(), key, row.Image)) {
+            row.Status = Text(key);
+            row.StatusKey = key;
+        }
         FRows.append(row);
     }
     endResetModel();
@@ -118,6 +191,7 @@ void TDownloadListModel::SetRowState(int iIndex, const QString &strStatus, int i
         return;
     TRow &row = FRows[iIndex];
     row.Status = strStatus;
+    row.StatusKey = KeyOfText(strStatus, StatusKeys());
     row.Image = iImage;
     row.Length = strLength;
     // The bar belongs to a fetch that is moving bytes; any other state shows its text.
@@ -134,13 +208,18 @@ void TDownloadListModel::SetRowStatus(int iIndex, const QString &strStatus)
     if (iIndex < 0 || iIndex >= FRows.size() || FRows.at(iIndex).Status == strStatus)
         return;
     FRows[iIndex].Status = strStatus;
+    FRows[iIndex].StatusKey = KeyOfText(strStatus, StatusKeys());
     Touch(iIndex);
 }
 
 void TDownloadListModel::SetRowReason(int iIndex, const QString &strReason)
 {
-    if (iIndex >= 0 && iIndex < FRows.size())
-        FRows[iIndex].Reason = strReason;
+    if (iIndex < 0 || iIndex >= FRows.size())
+        return;
+    TRow &row = FRows[iIndex];
+    row.Reason = strReason;
+    row.ReasonArg.clear();
+    row.ReasonKey = KeyOfText(strReason, ReasonKeys(), &row.ReasonArg);
 }
 
 void TDownloadListModel::SetRowProgress(int iIndex, quint32 iTotal, quint32 iReaded)

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QSet>
@@ -44,6 +45,9 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // The column captions of the language (Columns[i].Caption of the list's applier).
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                       int role = Qt::EditRole) override;
 
     // IDownloadRows
     int RowCount() const override { return int(FRows.size()); }
@@ -52,7 +56,9 @@ public:
     void SetRowReason(int iIndex, const QString &strReason) override;
     void UpdateStatus() override { emit StatusChanged(); }
 
-    void SetHeaders(const QStringList &headers);
+    // After a language change: the status texts and failure reasons of the rows in the new
+    // language (a progress figure or an unknown text stays as it is).
+    void Retranslate();
 
 signals:
     // The status line and the task actions are to be brought up to date.
@@ -61,6 +67,9 @@ signals:
 private:
     struct TRow {
         QString Title, SavePath, Length, Status, Reason;
+        // The keys the status and reason texts came from, and the reason's {1}; empty when the
+        // text is none of the status texts.
+        QString StatusKey, ReasonKey, ReasonArg;
         int Image = -1;
         quint32 Total = 0, Readed = 0;
         bool Running = false;   // a bar is shown while the fetch reports bytes
@@ -68,10 +77,16 @@ private:
     };
     void Touch(int iIndex);
     void Flush();
+    QString Text(const QString &strKey) const;
+    // The texts of the keys a row may show, in the language rows are written in.
+    void ReadTexts();
+    // The key among keys whose text (with {1} standing for any part) is strText; empty if none.
+    QString KeyOfText(const QString &strText, const QStringList &keys, QString *pArg = nullptr) const;
 
     TTextLookup FAppText;
     QList<TRow> FRows;
     QStringList FHeaders;
+    QHash<QString, QString> FTexts;
     QIcon FImages[3];
     QSet<int> FDirty;
     QTimer FFold;

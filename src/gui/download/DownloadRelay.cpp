@@ -12,7 +12,7 @@
 #include "download/YoutubeFLVGet.h"
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
-#include "main/FormText.h"
+#include "lang/CLMultiLang.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -69,10 +69,6 @@ void TDownloadRelay::Init(const QString &strModuleFolder)
     };
     FConverter = std::make_unique<TMp3Converter>(strModuleFolder, &engine, appText);
     FModel = std::make_unique<TDownloadListModel>(appText);
-    QStringList headers;
-    for (int column = 0; column < TDownloadListModel::ColCount; ++column)
-        headers << FormText(engine, QStringLiteral("TfrmDownloadList"), QStringLiteral("lvDL.Columns[%1]").arg(column));
-    FModel->SetHeaders(headers);
     FEvents = std::make_unique<TDownloadEvents>(*FManager, *FConverter, FModel.get(), appText);
     DownloadURL = [&settings] { return settings.GetSettingString(QStringLiteral("DownloadURL")); };
     OpenPath = [](const QString &strPath) { return ShellOpenFile(strPath, QString()); };
@@ -86,6 +82,15 @@ void TDownloadRelay::Init(const QString &strModuleFolder)
     FView = new TfrmDownloadList(*FModel, std::as_const(*FManager).DownloadList(), FActions,
                                  [this] { return FManager->UnfinishedTasksCount(); },
                                  Text(QStringLiteral("Status.Failed")));
+    // The list's own section ([TfrmDownloadList]) puts the column captions in, now and at every
+    // language change; the rows' status texts are the program's and follow here.
+    new TCLMultiLang(FView, &engine.LangData());
+    connect(&engine, &TCLEngine::OnLanguageChanged, this, [this] {
+        FModel->Retranslate();
+        if (FView)
+            FView->SetFailedText(Text(QStringLiteral("Status.Failed")));
+        UpdateStatusInfo();
+    });
     const auto bind = [this](QAction *action, void (TDownloadRelay::*handler)()) {
         if (action)
             connect(action, &QAction::triggered, this, handler);

@@ -5,11 +5,13 @@
 #include "frame/CLSettings.h"
 #include "main/FormText.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolTip>
 
@@ -46,6 +48,13 @@ TRecentComboBox::TRecentComboBox(const QString &strClearText, bool bOfferClear, 
     });
 }
 
+void TRecentComboBox::SetClearText(const QString &strClearText)
+{
+    if (count() > 0 && itemText(count() - 1) == FClearText)
+        setItemText(count() - 1, strClearText);
+    FClearText = strClearText;
+}
+
 void TRecentComboBox::showPopup()
 {
     if (FOfferClear && (count() == 0 || itemText(count() - 1) != FClearText)) {
@@ -60,7 +69,6 @@ TfrmPrepareDownload::TfrmPrepareDownload(TCLEngine &engine, QWidget *parent)
     : QDialog(parent), FEngine(engine)
 {
     setObjectName(QStringLiteral("frmPrepareDownload"));
-    setWindowTitle(FormText(engine, KForm, objectName()));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
     const QString clearText = Text(QStringLiteral("Text.ClearRecent"));
@@ -76,14 +84,10 @@ TfrmPrepareDownload::TfrmPrepareDownload(TCLEngine &engine, QWidget *parent)
     MakeLabel("lblSaveto", cbSaveto, 12 + KRowHeight);
     btnBrowse = new QPushButton(this);
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
-    btnBrowse->setText(FormText(engine, KForm, btnBrowse->objectName()));
-    btnBrowse->setToolTip(FormText(engine, KForm, btnBrowse->objectName(), QStringLiteral("Hint")));
-    btnBrowse->setAccessibleName(btnBrowse->toolTip());
     btnBrowse->setGeometry(KBoxLeft + KBoxWidth - 30, 12 + KRowHeight, 30, 24);
 
     cbbRate = new QComboBox(this);
     cbbRate->setObjectName(QStringLiteral("cbbRate"));
-    cbbRate->addItems(FormTextList(engine, KForm, cbbRate->objectName()));
     cbbRate->setGeometry(KBoxLeft, 12 + 2 * KRowHeight, 100, 24);
     MakeLabel("lblRate", cbbRate, 12 + 2 * KRowHeight);
 
@@ -92,9 +96,6 @@ TfrmPrepareDownload::TfrmPrepareDownload(TCLEngine &engine, QWidget *parent)
     btnHideTagEdit = new QLabel(this);
     btnHideTagEdit->setObjectName(QStringLiteral("btnHideTagEdit"));
     for (QLabel *link : {btnShowTagEdit, btnHideTagEdit}) {
-        const QString caption = FormText(engine, KForm, link->objectName());
-        link->setText(QStringLiteral("<a href=\"toggle\">") + caption.toHtmlEscaped() + QStringLiteral("</a>"));
-        link->setAccessibleName(caption);
         link->setGeometry(KBoxLeft + 120, 14 + 2 * KRowHeight, 170, 20);
         link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
@@ -119,16 +120,13 @@ TfrmPrepareDownload::TfrmPrepareDownload(TCLEngine &engine, QWidget *parent)
 
     cbAutoRename = new QCheckBox(this);
     cbAutoRename->setObjectName(QStringLiteral("cbAutoRename"));
-    cbAutoRename->setText(FormText(engine, KForm, cbAutoRename->objectName()));
     cbAutoRename->hide();
 
     btnDownload = new QPushButton(this);
     btnDownload->setObjectName(QStringLiteral("btnDownload"));
-    btnDownload->setText(FormText(engine, KForm, btnDownload->objectName()));
     btnDownload->setDefault(true);
     btnCancel = new QPushButton(this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setText(FormText(engine, KForm, btnCancel->objectName()));
     connect(btnDownload, &QPushButton::clicked, this, &TfrmPrepareDownload::Accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnBrowse, &QPushButton::clicked, this, &TfrmPrepareDownload::Browse);
@@ -156,6 +154,9 @@ TfrmPrepareDownload::TfrmPrepareDownload(TCLEngine &engine, QWidget *parent)
     tmHint->setInterval(500);
     connect(tmHint, &QTimer::timeout, this, &TfrmPrepareDownload::HintTimer);
 
+    ApplyTexts();
+    connect(&engine, &TCLEngine::OnLanguageChanged, this, &TfrmPrepareDownload::ApplyTexts);
+
     setFixedSize(KWidth, KBaseHeight);
     Load();
     FFileNameModified = false;
@@ -174,12 +175,46 @@ QLabel *TfrmPrepareDownload::MakeLabel(const char *name, QWidget *buddy, int iTo
 {
     auto *label = new QLabel(this);
     label->setObjectName(QString::fromLatin1(name));
-    const QString text = FormText(FEngine, KForm, label->objectName());
-    label->setText(text);
     label->setBuddy(buddy);
     label->setGeometry(KLabelLeft, iTop, KBoxLeft - KLabelLeft - 6, 24);
-    buddy->setAccessibleName(text);
+    FLabels << label;
     return label;
+}
+
+void TfrmPrepareDownload::ApplyTexts()
+{
+    setWindowTitle(FormText(FEngine, KForm, objectName()));
+    for (QLabel *label : std::as_const(FLabels)) {
+        const QString text = FormText(FEngine, KForm, label->objectName());
+        label->setText(text);
+        label->buddy()->setAccessibleName(text);
+    }
+    btnBrowse->setText(FormText(FEngine, KForm, btnBrowse->objectName()));
+    btnBrowse->setToolTip(FormText(FEngine, KForm, btnBrowse->objectName(), QStringLiteral("Hint")));
+    btnBrowse->setAccessibleName(btnBrowse->toolTip());
+    for (QLabel *link : {btnShowTagEdit, btnHideTagEdit}) {
+        const QString caption = FormText(FEngine, KForm, link->objectName());
+        link->setText(QStringLiteral("<a href=\"toggle\">") + caption.toHtmlEscaped() + QStringLiteral("</a>"));
+        link->setAccessibleName(caption);
+    }
+    for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{cbAutoRename, btnDownload, btnCancel})
+        button->setText(FormText(FEngine, KForm, button->objectName()));
+    const QString clearText = Text(QStringLiteral("Text.ClearRecent"));
+    for (TRecentComboBox *box : {cbSaveto, cbArtist, cbAlbum})
+        box->SetClearText(clearText);
+
+    // The rate box's index is the bitrate: the chosen one stays chosen under its new name.
+    const QStringList rates = FormTextList(FEngine, KForm, cbbRate->objectName());
+    const QSignalBlocker block(cbbRate);
+    if (cbbRate->count() == rates.size()) {
+        for (int i = 0; i < rates.size(); ++i)
+            cbbRate->setItemText(i, rates.at(i));
+    } else {
+        const int rate = cbbRate->currentIndex();
+        cbbRate->clear();
+        cbbRate->addItems(rates);
+        cbbRate->setCurrentIndex(rate >= 0 && rate < rates.size() ? rate : 0);
+    }
 }
 
 void TfrmPrepareDownload::Load()

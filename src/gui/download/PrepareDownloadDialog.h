@@ -24,6 +24,8 @@ class TRecentComboBox : public QComboBox {
 public:
     TRecentComboBox(const QString &strClearText, bool bOfferClear, QWidget *parent = nullptr);
     void showPopup() override;
+    // A new language's entry; one the list already offers is renamed with it.
+    void SetClearText(const QString &strClearText);
 
 private:
     QString FClearText;
@@ -78,6 +80,9 @@ private:
     void HintTimer();
     QString Text(const QString &strKey) const;
     QLabel *MakeLabel(const char *name, QWidget *buddy, int iTop);
+    // Every text of the current language; again at each language change, leaving what the
+    // user typed or chose alone.
+    void ApplyTexts();
 
     TCLEngine &FEngine;
     TUrlInfo FInfo;
@@ -86,6 +91,7 @@ private:
     bool FArtistFromTitle = true;
     bool FHintShown = false;
     QList<QWidget *> FTagWidgets;
+    QList<QLabel *> FLabels;
 };
 
 } // namespace velmaro
