@@ -2,6 +2,7 @@
 // it shows tasks: captions, column headers, row states and failure reasons, without losing
 // what the user typed or the bit rate chosen.
 #include "DownloadWindowFixture.h"
+#include "QtPrinters.h"
 #include "Screenshots.h"
 #include "TestEnv.h"
 
