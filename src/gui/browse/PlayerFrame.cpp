@@ -167,7 +167,18 @@ void TfrmPlayerFrame::LoadPlayer()
         FPageReady = false;
         QTimer::singleShot(0, FFlashPlayer, [this, url] { FFlashPlayer->setUrl(url); });
     });
-    FFlashPlayer->setUrl(url);
+    FPageUrl = url;
+    // The player is not needed before the first click on Play: the window's first page loads
+    // alone, and the player follows it (LoadPage), or after a short while at the latest.
+    QTimer::singleShot(KLoadPageLatestMs, this, &TfrmPlayerFrame::LoadPage);
+}
+
+void TfrmPlayerFrame::LoadPage()
+{
+    if (!FFlashPlayer || FPageRequested)
+        return;
+    FPageRequested = true;
+    FFlashPlayer->setUrl(FPageUrl);
 }
 
 void TfrmPlayerFrame::ApplyTexts()
@@ -195,6 +206,7 @@ void TfrmPlayerFrame::SetFlashVar(const QString &strName, const QString &strValu
         return;
     if (!FPageReady) {
         FPendingVars.append({strName, strValue});
+        LoadPage();
         return;
     }
     Deliver(strName, strValue);

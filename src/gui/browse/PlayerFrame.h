@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -67,6 +68,8 @@ public:
     // The player's part of the main window's DoUrlAction for UA_PLAY: stop, title, wait,
     // then resolve and play (the window marks the entry in the result page).
     void DoPlayAction(const TUrlInfo &info);
+    // Loads the player page (once); until then values set are kept for it.
+    void LoadPage();
 
     // A command of the page (the bridge's call); carried out later on the main thread.
     void FlashCommand(const QString &strCommand, const QString &strArgs);
@@ -105,6 +108,9 @@ private:
     TPlayerBridge *FBridge = nullptr;
     bool FPlayerLoaded = false;
     bool FPageReady = false;
+    bool FPageRequested = false;
+    QUrl FPageUrl;
+    static constexpr int KLoadPageLatestMs = 1500;
     bool FConnecting = false;
     QList<QPair<QString, QString>> FPendingVars;
 };

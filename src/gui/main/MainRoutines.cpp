@@ -6,6 +6,7 @@
 #include "browse/ActionLink.h"
 #include "browse/CenterView.h"
 #include "browse/SearchFrame.h"
+#include "browse/PlayerFrame.h"
 #include "browse/SearchKeyword.h"
 #include "download/DownloadRelay.h"
 #include "common/FileUtils.h"
@@ -101,6 +102,14 @@ void TfrmMain::showEvent(QShowEvent *event)
 void TfrmMain::FormShow()
 {
     FInited = true;
+    if (frmPlayerFrame) {
+        // The player page follows the first page of the centre view.
+        auto *once = new QObject(this);
+        connect(frmCenterView, &TfrmCenterView::OnPageLoaded, once, [this, once] {
+            frmPlayerFrame->LoadPage();
+            once->deleteLater();
+        });
+    }
     frmCenterView->ShowWelcome();
     FCurrentInfo.DownloadListFileName =
         JoinPath(FEngine.Settings().UserDataPath(), QStringLiteral("downloadlist.sav"));
