@@ -2,6 +2,7 @@
 // line, without and with a per-chunk progress report on the main thread, one large file and
 // ten smaller ones at once.
 #include "Bench.h"
+#include "LoopbackServer.h"
 
 #include "download/HttpDownloadThread.h"
 
@@ -41,68 +42,16 @@ constexpr int KParallel = 10;
 // straight from memory, one thread per connection. Fast enough that the client is measured.
 class TBytesServer {
 public:
-    bool Start()
-    {
-        FListen = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (FListen < 0)
-            return false;
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (::bind(FListen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
-            || ::listen(FListen, 64) != 0
-            || ::getsockname(FListen, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-            return false;
-        FPort = ntohs(addr.sin_port);
-        FAcceptor = std::thread([this] { AcceptLoop(); });
-        return true;
-    }
-
-    ~TBytesServer()
-    {
-        FStop = true;
-        if (FListen >= 0)
-            ::shutdown(FListen, SHUT_RDWR);
-        if (FAcceptor.joinable())
-            FAcceptor.join();
-        if (FListen >= 0)
-            ::close(FListen);
-        std::lock_guard<std::mutex> lock(FMutex);
-        for (std::thread &t : FConnections)
-            t.join();
-    }
+    bool Start() { return FServer.Start(); }
 
     QString Url(qint64 iBytes) const
     {
-        return QStringLiteral("http://127.0.0.1:%1/%2").arg(FPort).arg(iBytes);
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(FServer.Port()).arg(iBytes);
     }
 
 private:
-    void AcceptLoop()
+    static void Serve(int fd, const std::string &request)
     {
-        while (!FStop) {
-            const int fd = ::accept(FListen, nullptr, nullptr);
-            if (fd < 0) {
-                if (errno == EINTR)
-                    continue;
-                return;
-            }
-            std::lock_guard<std::mutex> lock(FMutex);
-            FConnections.emplace_back([fd] { Serve(fd); });
-        }
-    }
-
-    static void Serve(int fd)
-    {
-        std::string request;
-        char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
-            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                break;
-            request.append(buffer, size_t(got));
-        }
         long long size = 0;
         const size_t slash = request.find('/');
         if (slash != std::string::npos)
@@ -122,12 +71,7 @@ private:
         ::close(fd);
     }
 
-    int FListen = -1;
-    quint16 FPort = 0;
-    std::atomic<bool> FStop{false};
-    std::thread FAcceptor;
-    std::mutex FMutex;
-    std::list<std::thread> FConnections;
+    TLoopbackServer FServer{&TBytesServer::Serve};
 };
 
 double MiBPerSecond(qint64 iBytes, double dMs)

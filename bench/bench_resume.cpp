@@ -3,6 +3,7 @@
 // the same partial file with "-C -" in the same run. Also counts what the server sent after
 // the stop, which should be the remainder and little more.
 #include "Bench.h"
+#include "LoopbackServer.h"
 
 #include "download/HttpDownloadThread.h"
 
@@ -47,56 +48,13 @@ class TRangeServer {
 public:
     explicit TRangeServer(QByteArray body) : FBody(std::move(body)) {}
 
-    bool Start()
-    {
-        FListen = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (FListen < 0)
-            return false;
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (::bind(FListen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(FListen, 64) != 0
-            || ::getsockname(FListen, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-            return false;
-        FPort = ntohs(addr.sin_port);
-        FAcceptor = std::thread([this] { AcceptLoop(); });
-        return true;
-    }
+    bool Start() { return FServer.Start(); }
 
-    ~TRangeServer()
-    {
-        FStop = true;
-        if (FListen >= 0)
-            ::shutdown(FListen, SHUT_RDWR);
-        if (FAcceptor.joinable())
-            FAcceptor.join();
-        if (FListen >= 0)
-            ::close(FListen);
-        std::lock_guard<std::mutex> lock(FMutex);
-        for (std::thread &t : FConnections)
-            t.join();
-    }
-
-    QString Url() const { return QStringLiteral("http://127.0.0.1:%1/media.mp4").arg(FPort); }
+    QString Url() const { return QStringLiteral("http://127.0.0.1:%1/media.mp4").arg(FServer.Port()); }
     qint64 Sent() const { return FSent.load(); }
     int RangeRequests() const { return FRanges.load(); }
 
 private:
-    void AcceptLoop()
-    {
-        while (!FStop) {
-            const int fd = ::accept(FListen, nullptr, nullptr);
-            if (fd < 0) {
-                if (errno == EINTR)
-                    continue;
-                return;
-            }
-            std::lock_guard<std::mutex> lock(FMutex);
-            FConnections.emplace_back([this, fd] { Serve(fd); });
-        }
-    }
-
     static std::string Header(const std::string &request, const char *name)
     {
         std::string lower = request;
@@ -110,16 +68,8 @@ private:
         return request.substr(from, to - from);
     }
 
-    void Serve(int fd)
+    void Serve(int fd, const std::string &request)
     {
-        std::string request;
-        char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
-            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                break;
-            request.append(buffer, size_t(got));
-        }
         const qint64 size = FBody.size();
         qint64 from = 0;
         const std::string range = Header(request, "range");
@@ -156,14 +106,10 @@ private:
 
     static constexpr const char *KETag = "\"velmaro-bench-1\"";
     const QByteArray FBody;
-    int FListen = -1;
-    quint16 FPort = 0;
-    std::atomic<bool> FStop{false};
     std::atomic<qint64> FSent{0};
     std::atomic<int> FRanges{0};
-    std::thread FAcceptor;
-    std::mutex FMutex;
-    std::list<std::thread> FConnections;
+    // Last, so its connections end before the counters and the body go.
+    TLoopbackServer FServer{[this](int fd, const std::string &request) { Serve(fd, request); }};
 };
 
 // Bytes that do not repeat in short periods, so a file put together wrongly shows.
