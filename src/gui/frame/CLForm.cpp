@@ -1,7 +1,10 @@
 #include "frame/CLForm.h"
 
+#include "common/FileUtils.h"
 #include "frame/CLEngine.h"
 
+#include <QLabel>
+#include <QPixmap>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -10,6 +13,20 @@ namespace velmaro {
 TCLForm::TCLForm(TCLEngine &engine, QWidget *parent) : QDialog(parent), FEngine(engine)
 {
     connect(&engine, &TCLEngine::OnLanguageChanged, this, [this] { ApplyTexts(); });
+}
+
+void TCLForm::PlaceLogo(QLabel *imgLogo, QWidget *pnLogo, const QString &strPicture,
+                        int iClientWidth, int iClientHeight, int iLogoHeight)
+{
+    const QPixmap logo(JoinPath(GetProgramFolder(), strPicture));
+    if (!logo.isNull()) {
+        imgLogo->setPixmap(logo);
+        pnLogo->setFixedHeight(logo.height());
+        setFixedSize(logo.width(), iClientHeight - iLogoHeight + logo.height());
+    } else {
+        pnLogo->hide();
+        setFixedSize(iClientWidth, iClientHeight - iLogoHeight);
+    }
 }
 
 void TCLForm::FinishCreate()

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class QLabel;
+
 namespace velmaro {
 
 class TCLEngine;
@@ -19,6 +21,11 @@ protected:
     // Call at the end of the subclass's constructor.
     void FinishCreate();
     void showEvent(QShowEvent *event) override;
+    // The picture strPicture (relative to the program folder) in imgLogo when the installation
+    // has one, and the dialog sized around it; without it pnLogo is hidden and the dialog is as
+    // much shorter. iClientHeight is the height with a logo of iLogoHeight.
+    void PlaceLogo(QLabel *imgLogo, QWidget *pnLogo, const QString &strPicture, int iClientWidth,
+                   int iClientHeight, int iLogoHeight);
 
     TCLEngine &FEngine;
 };

@@ -1,6 +1,5 @@
 #include "services/CLAboutForm.h"
 
-#include "common/FileUtils.h"
 #include "common/StringUtils.h"
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
@@ -9,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -93,15 +91,8 @@ TfrmCLAboutForm::TfrmCLAboutForm(TCLEngine &engine, QWidget *parent) : TCLForm(e
     bottom->addWidget(btnOK);
     outer->addWidget(pn2);
 
-    QPixmap logo(JoinPath(GetProgramFolder(), QStringLiteral("res/images/about.png")));
-    if (!logo.isNull()) {
-        imgLogo->setPixmap(logo);
-        pnLogo->setFixedHeight(logo.height());
-        setFixedSize(logo.width(), KClientHeight - KLogoHeight + logo.height());
-    } else {
-        pnLogo->hide();
-        setFixedSize(KClientWidth, KClientHeight - KLogoHeight);
-    }
+    PlaceLogo(imgLogo, pnLogo, QStringLiteral("res/images/about.png"), KClientWidth, KClientHeight,
+              KLogoHeight);
 
     // Filled once: the dialog keeps these texts until the program starts again.
     setWindowTitle(FEngine.GetLibString(QStringLiteral("TfrmCLAboutForm.Caption")));

@@ -1,7 +1,6 @@
 #include "services/CLUpdateForm.h"
 
 #include "browse/SingleDownloader.h"
-#include "common/FileUtils.h"
 #include "common/Trace.h"
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
@@ -10,7 +9,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -53,16 +51,8 @@ TfrmCLUpdateForm::TfrmCLUpdateForm(TCLEngine &engine, QWidget *parent) : TCLForm
     CreateControls();
 
     TCLSettings &settings = FEngine.Settings();
-    // The logo only when the installation has one; the window is as much shorter without.
-    QPixmap logo(JoinPath(GetProgramFolder(), QStringLiteral("res/images/update.png")));
-    if (!logo.isNull()) {
-        imgLogo->setPixmap(logo);
-        pnLogo->setFixedHeight(logo.height());
-        setFixedSize(logo.width(), KClientHeight - KLogoHeight + logo.height());
-    } else {
-        pnLogo->hide();
-        setFixedSize(KClientWidth, KClientHeight - KLogoHeight);
-    }
+    PlaceLogo(imgLogo, pnLogo, QStringLiteral("res/images/update.png"), KClientWidth, KClientHeight,
+              KLogoHeight);
     pnOkCancel->hide();
     cbAutoCheckUpdate->setVisible(!settings.GetSettingBool(QStringLiteral("Update.NoAutoCheck")));
     cbAutoCheckUpdate->setChecked(settings.GetSettingBool(QStringLiteral("Update.AutoCheck")));
