@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QRandomGenerator>
+#include <QStackedLayout>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -76,10 +77,8 @@ TfrmCenterView::TfrmCenterView(TCLEngine &engine, TCurrentInfo &currentInfo,
         return engine.Settings().GetSettingString(name);
     };
     FBrowser = new TSearchBrowser(FCurrentInfo, settings, appText, FProgramFolder, this);
-    connect(FBrowser, &TSearchBrowser::OnShowLoading, this, [this](TSearchBrowser::EView view) {
-        LoadUrl(ViewOf(view), QUrl::fromLocalFile(FProgramFolder + QStringLiteral("res/loading.html")),
-                KLoadingPage);
-    });
+    connect(FBrowser, &TSearchBrowser::OnShowLoading, this,
+            [this](TSearchBrowser::EView view) { ShowLoadingPage(ViewOf(view)); });
     connect(FBrowser, &TSearchBrowser::OnShowPage, this,
             [this](TSearchBrowser::EView view, const QString &html) { LoadHtml(ViewOf(view), html, KContentPage); });
     connect(FBrowser, &TSearchBrowser::OnFetchFailed, this,
@@ -124,7 +123,8 @@ QWebEngineView *TfrmCenterView::MakeBrowser(const char *name, QWidget *tab)
     // Our pages are local files and texts; they may show the stand-in site's pages in frames.
     page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
-    auto *layout = new QVBoxLayout(tab);
+    // The tab holds the browser and, once a fetch has run, the loading page over it.
+    auto *layout = new QStackedLayout(tab);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
     connect(page, &QWebEnginePage::loadingChanged, this,
@@ -136,9 +136,55 @@ QWebEngineView *TfrmCenterView::MakeBrowser(const char *name, QWidget *tab)
         if (load.Kind != KWebPage || load.Shown == KWebPage)
             return;
         load.Shown = ok ? KWebPage : KNoPage;
+        Uncover(view);
         emit OnPageLoaded(view, KWebPage, ok);
     });
     return view;
+}
+
+QWebEngineView *TfrmCenterView::LoadingCover(QWebEngineView *view)
+{
+    QWebEngineView *&cover = FCovers[view];
+    if (cover)
+        return cover;
+    QWidget *tab = view->parentWidget();
+    cover = new QWebEngineView(tab);
+    cover->setObjectName(view->objectName() + QStringLiteral("Loading"));
+    cover->setAccessibleName(view->accessibleName());
+    cover->setContextMenuPolicy(Qt::NoContextMenu);
+    auto *page = new TActionPage(QWebEngineProfile::defaultProfile(),
+                                 [this](const QUrl &url) { return CatchActionLink(url); }, cover);
+    cover->setPage(page);
+    page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    static_cast<QStackedLayout *>(tab->layout())->addWidget(cover);
+    cover->load(QUrl::fromLocalFile(FProgramFolder + QStringLiteral("res/loading.html")));
+    return cover;
+}
+
+void TfrmCenterView::ShowLoadingPage(QWebEngineView *view)
+{
+    // The loading page stays loaded in a browser of its own laid over the view: it shows at
+    // once, and the page asked for next loads behind it without a page in between.
+    QWebEngineView *cover = LoadingCover(view);
+    const QWidget *focus = QApplication::focusWidget();
+    FRefocus[view] = focus && (focus == view || view->isAncestorOf(focus));
+    FLoads[view] = TLoad{KLoadingPage, QUrl(), KLoadingPage};
+    static_cast<QStackedLayout *>(view->parentWidget()->layout())->setCurrentWidget(cover);
+    emit OnPageLoaded(view, KLoadingPage, true);
+}
+
+void TfrmCenterView::Uncover(QWebEngineView *view)
+{
+    auto *stack = static_cast<QStackedLayout *>(view->parentWidget()->layout());
+    if (stack->currentWidget() == view)
+        return;
+    stack->setCurrentWidget(view);
+    // Whoever was on the page before the fetch (a keyboard user on a page link) is on it again.
+    if (FRefocus.value(view)) {
+        const QWidget *focus = QApplication::focusWidget();
+        if (!focus || focus == FCovers.value(view) || FCovers.value(view)->isAncestorOf(focus))
+            view->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QWebEngineView *TfrmCenterView::ViewOf(TSearchBrowser::EView view) const
@@ -151,6 +197,9 @@ bool TfrmCenterView::IsInBrowser(QObject *object) const
     for (QObject *o = object; o; o = o->parent()) {
         if (o == wbMain || o == wbHome || o == wbCategory)
             return true;
+        for (const QWebEngineView *cover : FCovers)
+            if (o == cover)
+                return true;
     }
     return false;
 }
@@ -179,6 +228,7 @@ void TfrmCenterView::LoadingChanged(QWebEngineView *view, const QWebEngineLoadin
         return;
     const bool ok = info.status() != QWebEngineLoadingInfo::LoadFailedStatus && !info.isErrorPage();
     load.Shown = ok ? load.Kind : KNoPage;
+    Uncover(view);
     emit OnPageLoaded(view, load.Kind, ok);
 }
 
@@ -239,7 +289,11 @@ void TfrmCenterView::SetActivePage(QWidget *aTab)
 void TfrmCenterView::SetPageVisible(bool bVisible, QWidget *aTab)
 {
     const int index = pcMain->indexOf(aTab);
+    // Hiding the current tab makes another one current: that is not the user asking for it.
+    const bool switching = FSwitchingTab;
+    FSwitchingTab = true;
     pcMain->setTabVisible(index, bVisible);
+    FSwitchingTab = switching;
     // A hidden tab that is the current one still leaves a sliver of its caption on the bar.
     pcMain->setTabText(index, bVisible ? aTab->accessibleName() : QString());
 }
@@ -287,7 +341,7 @@ void TfrmCenterView::ShowSearch(const QString &aKeyword, int aPage)
 
 void TfrmCenterView::ShowLoading()
 {
-    LoadUrl(wbMain, QUrl::fromLocalFile(FProgramFolder + QStringLiteral("res/loading.html")), KLoadingPage);
+    ShowLoadingPage(wbMain);
 }
 
 void TfrmCenterView::ExecPageScript(const QString &strScript)

@@ -84,6 +84,9 @@ private:
     void LoadHtml(QWebEngineView *view, const QString &strHtml, EPageKind kind);
     void LoadUrl(QWebEngineView *view, const QUrl &url, EPageKind kind);
     void ShowMessage(QWebEngineView *view, const QString &strMessage);
+    void ShowLoadingPage(QWebEngineView *view);
+    QWebEngineView *LoadingCover(QWebEngineView *view);
+    void Uncover(QWebEngineView *view);
     bool CatchActionLink(const QUrl &url);
     void RouteLink(const QString &strUrl);
     void TabChanged(int index);
@@ -101,6 +104,10 @@ private:
     void LoadingChanged(QWebEngineView *view, const QWebEngineLoadingInfo &info);
 
     QHash<QWebEngineView *, TLoad> FLoads;
+    // The loading page of each view that has shown one, and whether the view had the focus
+    // when it was covered.
+    QHash<QWebEngineView *, QWebEngineView *> FCovers;
+    QHash<QWebEngineView *, bool> FRefocus;
     quint64 FSerial = 0;
     QTemporaryDir FPageDir;
     bool FSwitchingTab = false;

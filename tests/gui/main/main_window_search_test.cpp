@@ -55,8 +55,15 @@ class MainWindowSearch : public MainWindowTest {};
 TEST_F(MainWindowSearch, TypedKeywordAndEnterShowsTheSitesSongs)
 {
     ShowWindow();
-    EXPECT_FALSE(SaveScreenshot(Window.get(), QStringLiteral("main-welcome")).isEmpty());
     QWebEngineView *view = Window->frmCenterView->wbMain;
+    // The news of the information address (the welcome page's query) come in after the page.
+    const QString info = FSite->Url(QStringLiteral("/info"));
+    EXPECT_TRUE(WaitFor([&] {
+        return RunJs(view, QStringLiteral("(function () { var f = document.querySelector('.news iframe');"
+                                          " return f && !document.getElementById('offline') ? f.src : ''; })()"))
+            .toString().startsWith(info);
+    }, 10000)) << info.toStdString();
+    EXPECT_FALSE(SaveScreenshot(Window.get(), QStringLiteral("main-welcome")).isEmpty());
     TypeKeywordAndEnter(QStringLiteral("Mira Lane"));
     ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KContentPage));
 
@@ -317,6 +324,49 @@ TEST_F(MainWindowSearch, FailedFetchSaysWhatFailedAndTheNextSearchWorks)
     TypeKeywordAndEnter(QStringLiteral("Mira Lane"));
     ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KContentPage));
     EXPECT_EQ(EntryTitles(view).size(), 3);
+}
+
+TEST_F(MainWindowSearch, LoadingPageCoversASlowFetchAndTheFocusComesBack)
+{
+    ShowWindow();
+    TfrmCenterView *center = Window->frmCenterView;
+    QWebEngineView *view = center->wbMain;
+    // Placing the tabs at the start makes another tab current for a moment: that must not
+    // fetch the hot songs page, which nobody asked for.
+    EXPECT_EQ(center->PageKind(center->wbHome), TfrmCenterView::KNoPage);
+    EXPECT_TRUE(center->wbHome->url().isEmpty()) << center->wbHome->url().toString().toStdString();
+
+    TypeKeywordAndEnter(QStringLiteral("Mira Lane"));
+    ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KContentPage));
+
+    // The site now sends its pages slowly: page 2, asked for from the keyboard on the page's
+    // own link, shows the loading page for a while.
+    TCLSettings &settings = Engine->Settings();
+    settings.SetSettingstring(QStringLiteral("SearchKeyURL"),
+                              FSite->Url(QStringLiteral("/fault/slow-3000/results?search_query=")));
+    view->setFocus();
+    ASSERT_TRUE(RunJs(view, QStringLiteral("var a = document.querySelector('nav.pages a[href$=\"PAGE=2\"]');"
+                                           " a.focus(); document.activeElement === a")).toBool());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return Window->CurrentInfo().Page == 2; }, 10000));
+
+    EXPECT_EQ(center->ShownKind(view), TfrmCenterView::KLoadingPage);
+    auto *cover = center->findChild<QWebEngineView *>(QStringLiteral("wbMainLoading"));
+    ASSERT_NE(cover, nullptr);
+    EXPECT_TRUE(cover->isVisible());
+    EXPECT_FALSE(view->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return RunJs(cover, QStringLiteral("document.title")).toString() == QStringLiteral("Loading"); }, 10000));
+    PumpEvents(300);
+    EXPECT_FALSE(SaveScreenshot(Window.get(), QStringLiteral("main-loading")).isEmpty());
+
+    ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KContentPage));
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_FALSE(cover->isVisible());
+    EXPECT_EQ(RunJs(view, QStringLiteral("document.querySelector('nav.pages span:not(:empty)').textContent")).toString(),
+              QStringLiteral("2"));
+    // The keyboard user is on the new page, not stranded on the hidden loading page.
+    const QWidget *focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == view || view->isAncestorOf(focus)) << (focus ? focus->metaObject()->className() : "none");
 }
 
 TEST_F(MainWindowSearch, KeywordIsShownAsTextNeverAsMarkup)
