@@ -121,15 +121,25 @@ void TfrmPlayerFrame::LoadPlayer()
 
     const int width = FCurrentInfo.FlashPlayerWidth > 0 ? FCurrentInfo.FlashPlayerWidth : KDefaultWidth;
     const int height = FCurrentInfo.FlashPlayerHeight > 0 ? FCurrentInfo.FlashPlayerHeight : KDefaultHeight;
-    const QUrl url = QUrl::fromLocalFile(path);
+    FPageUrl = QUrl::fromLocalFile(path);
+    FPlayerSize = QSize(width, height);
+    setMinimumHeight(height);
+    // The player is not needed before the first click on Play: its browser is made and its
+    // page loaded after the window's first page (LoadPage), or after a short while at the
+    // latest, so the window's start does not wait for a second browser.
+    QTimer::singleShot(KLoadPageLatestMs, this, &TfrmPlayerFrame::LoadPage);
+}
 
+void TfrmPlayerFrame::CreateView()
+{
+    const QUrl url = FPageUrl;
     FFlashPlayer = new QWebEngineView(this);
     FFlashPlayer->setObjectName(QStringLiteral("FlashPlayer"));
     // The page's own menu has nothing for the listener.
     FFlashPlayer->setContextMenuPolicy(Qt::NoContextMenu);
-    FFlashPlayer->setGeometry(0, 0, width, height);
+    FFlashPlayer->setGeometry(QRect(QPoint(0, 0), FPlayerSize));
     FFlashPlayer->setFocusPolicy(Qt::StrongFocus);
-    setMinimumHeight(height);
+    FFlashPlayer->setAccessibleName(accessibleName());
 
     FPage = new TPlayerPage(url, FFlashPlayer);
     FPage->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
@@ -167,17 +177,15 @@ void TfrmPlayerFrame::LoadPlayer()
         FPageReady = false;
         QTimer::singleShot(0, FFlashPlayer, [this, url] { FFlashPlayer->setUrl(url); });
     });
-    FPageUrl = url;
-    // The player is not needed before the first click on Play: the window's first page loads
-    // alone, and the player follows it (LoadPage), or after a short while at the latest.
-    QTimer::singleShot(KLoadPageLatestMs, this, &TfrmPlayerFrame::LoadPage);
+    FFlashPlayer->show();
 }
 
 void TfrmPlayerFrame::LoadPage()
 {
-    if (!FFlashPlayer || FPageRequested)
+    if (!FPlayerLoaded || FPageRequested)
         return;
     FPageRequested = true;
+    CreateView();
     FFlashPlayer->setUrl(FPageUrl);
 }
 

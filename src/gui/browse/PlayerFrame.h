@@ -89,6 +89,7 @@ signals:
 
 private:
     void LoadPlayer();
+    void CreateView();
     void ApplyTexts();
     void Deliver(const QString &strName, const QString &strValue);
     void tmrFSCommandTimer(const QString &strCommand, const QString &strArgs);
@@ -110,6 +111,7 @@ private:
     bool FPageReady = false;
     bool FPageRequested = false;
     QUrl FPageUrl;
+    QSize FPlayerSize;
     static constexpr int KLoadPageLatestMs = 1500;
     bool FConnecting = false;
     QList<QPair<QString, QString>> FPendingVars;
