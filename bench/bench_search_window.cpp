@@ -139,6 +139,9 @@ int RunSearchWindow(const QStringList &args)
         std::fprintf(stderr, "search-window: cannot prepare %s\n", qPrintable(program));
         return 1;
     }
+    // Every data folder of the run in the temporary folder.
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, dir.filePath(QLatin1String(name)).toLocal8Bit());
     qputenv("VELMARO_PROGRAM_DIR", program.toLocal8Bit());
     qputenv("VELMARO_USER_DATA_DIR", dir.filePath(QStringLiteral("user")).toLocal8Bit());
     qputenv("VELMARO_COMMON_DATA_DIR", dir.filePath(QStringLiteral("common")).toLocal8Bit());
