@@ -236,6 +236,28 @@ void TfrmCenterView::LoadUrl(QWebEngineView *view, const QUrl &url, EPageKind ki
 {
     FLoads[view] = TLoad{kind, url, KNoPage};
     view->load(url);
+    WatchCoveredLoad(view);
+}
+
+void TfrmCenterView::WatchCoveredLoad(QWebEngineView *view)
+{
+    // A page that loads under the loading page is off screen. A page whose end is slow to
+    // come (a picture that does not arrive) is shown after a while as far as it has come,
+    // rather than the loading page until the engine gives up on the picture.
+    const QWebEngineView *cover = FCovers.value(view);
+    if (!cover || !cover->isVisible())
+        return;
+    const QUrl url = FLoads.value(view).Url;
+    QTimer::singleShot(KCoveredLoadMs, this, [this, view, url] {
+        TLoad &load = FLoads[view];
+        if (load.Url != url || load.Shown != KNoPage)
+            return;
+        Uncover(view);
+        if (!view->page()->isLoading()) {
+            load.Shown = load.Kind;
+            emit OnPageLoaded(view, load.Kind, true);
+        }
+    });
 }
 
 void TfrmCenterView::LoadHtml(QWebEngineView *view, const QString &strHtml, EPageKind kind)
@@ -248,6 +270,7 @@ void TfrmCenterView::LoadHtml(QWebEngineView *view, const QString &strHtml, EPag
     if (bytes.size() <= KMaxInlineHtml) {
         FLoads[view] = TLoad{kind, base, KNoPage};
         view->setHtml(strHtml, base);
+        WatchCoveredLoad(view);
         return;
     }
     // The engine takes no HTML text above 2 MB: such a page is shown from a file.

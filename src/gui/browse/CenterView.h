@@ -30,6 +30,9 @@ public:
 
     // Pages larger than this go through a file: the engine refuses longer HTML texts.
     static constexpr qsizetype KMaxInlineHtml = 2 * 1024 * 1024 - 64 * 1024;
+    // How long a page may load under the loading page before it is shown as far as it has
+    // come (a picture that does not arrive must not hide the whole page).
+    static constexpr int KCoveredLoadMs = 1000;
 
     // currentInfo must outlive the view; strProgramFolder ends in "/".
     TfrmCenterView(TCLEngine &engine, TCurrentInfo &currentInfo, QString strProgramFolder,
@@ -87,6 +90,7 @@ private:
     void ShowLoadingPage(QWebEngineView *view);
     QWebEngineView *LoadingCover(QWebEngineView *view);
     void Uncover(QWebEngineView *view);
+    void WatchCoveredLoad(QWebEngineView *view);
     bool CatchActionLink(const QUrl &url);
     void RouteLink(const QString &strUrl);
     void TabChanged(int index);

@@ -12,6 +12,7 @@
 #include "main/MainWindow.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QTest>
@@ -78,7 +79,13 @@ bool MainWindowTest::WaitForPage(QWebEngineView *view, TfrmCenterView::EPageKind
 {
     // Fetches and loads start later than the click or key that asked for them: the page last
     // asked for must be of the kind and must have finished loading.
-    return WaitFor([&] { return Window->frmCenterView->ShownKind(view) == kind; }, iTimeoutMs);
+    if (WaitFor([&] { return Window->frmCenterView->ShownKind(view) == kind; }, iTimeoutMs))
+        return true;
+    // What the view was doing, for the failure's report.
+    std::fprintf(stderr, "%s: asked for kind %d, shown %d, loading %d, at %s\n", qPrintable(view->objectName()),
+                 int(Window->frmCenterView->PageKind(view)), int(Window->frmCenterView->ShownKind(view)),
+                 int(view->page()->isLoading()), qPrintable(view->url().toString().left(200)));
+    return false;
 }
 
 void MainWindowTest::TypeKeywordAndEnter(const QString &strKeyword)

@@ -369,6 +369,44 @@ TEST_F(MainWindowSearch, LoadingPageCoversASlowFetchAndTheFocusComesBack)
     EXPECT_TRUE(focus == view || view->isAncestorOf(focus)) << (focus ? focus->metaObject()->className() : "none");
 }
 
+TEST_F(MainWindowSearch, PageWithAPictureThatNeverArrivesIsShownAllTheSame)
+{
+    // A result template with a picture from an address that sends nothing after its headers.
+    const QString file = FProgramFolder + QStringLiteral("/res/result_en.html");
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray original = in.readAll();
+    in.close();
+    struct TRestore {
+        QString File;
+        QByteArray Text;
+        ~TRestore()
+        {
+            QFile out(File);
+            if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                out.write(Text);
+        }
+    } restore{file, original};
+    QByteArray stalled = original;
+    stalled.replace("<main>", "<main><img alt=\"\" src=\"" + FSite->Url(QStringLiteral("/fault/stall/cover.png")).toUtf8() + "\">");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(out.write(stalled), stalled.size());
+    out.close();
+
+    ShowWindow();
+    TfrmCenterView *center = Window->frmCenterView;
+    QWebEngineView *view = center->wbMain;
+    TypeKeywordAndEnter(QStringLiteral("Mira Lane"));
+    // The page never ends loading, yet it comes out from under the loading page with its songs.
+    ASSERT_TRUE(WaitFor([&] { return view->isVisible(); }, 10000));
+    EXPECT_TRUE(view->page()->isLoading());
+    auto *cover = center->findChild<QWebEngineView *>(QStringLiteral("wbMainLoading"));
+    ASSERT_NE(cover, nullptr);
+    EXPECT_FALSE(cover->isVisible());
+    EXPECT_EQ(EntryTitles(view).size(), 3);
+}
+
 TEST_F(MainWindowSearch, KeywordIsShownAsTextNeverAsMarkup)
 {
     ShowWindow();
