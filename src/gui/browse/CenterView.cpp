@@ -111,23 +111,37 @@ TfrmCenterView::~TfrmCenterView()
     FBrowser->Abort();
 }
 
-QWebEngineView *TfrmCenterView::MakeBrowser(const char *name, QWidget *tab)
+QWebEngineView *TfrmCenterView::AddBrowser(const QString &strName, QWidget *tab)
 {
     auto *view = new QWebEngineView(tab);
-    view->setObjectName(QString::fromLatin1(name));
-    view->setAccessibleName(pcMain->tabText(pcMain->indexOf(tab)));
+    view->setObjectName(strName);
+    view->setAccessibleName(tab->accessibleName());
+    view->setContextMenuPolicy(Qt::NoContextMenu);
     auto *page = new TActionPage(QWebEngineProfile::defaultProfile(),
                                  [this](const QUrl &url) { return CatchActionLink(url); }, view);
     view->setPage(page);
-    view->setContextMenuPolicy(Qt::NoContextMenu);
-    // Our pages are local files and texts; they may show the stand-in site's pages in frames.
-    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
-    // The tab holds the browser and, once a fetch has run, the loading page over it.
-    auto *layout = new QStackedLayout(tab);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // The tab holds its browser and, once a fetch has run, the loading page laid over it.
+    auto *layout = qobject_cast<QStackedLayout *>(tab->layout());
+    if (!layout) {
+        layout = new QStackedLayout(tab);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
     layout->addWidget(view);
-    connect(page, &QWebEnginePage::loadingChanged, this,
+    return view;
+}
+
+QStackedLayout *TfrmCenterView::StackOf(QWebEngineView *view)
+{
+    return static_cast<QStackedLayout *>(view->parentWidget()->layout());
+}
+
+QWebEngineView *TfrmCenterView::MakeBrowser(const char *name, QWidget *tab)
+{
+    QWebEngineView *view = AddBrowser(QString::fromLatin1(name), tab);
+    // Our pages are local files and texts; they may show the stand-in site's pages in frames.
+    view->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    connect(view->page(), &QWebEnginePage::loadingChanged, this,
             [this, view](const QWebEngineLoadingInfo &info) { LoadingChanged(view, info); });
     // A web page's end does not always come as a loading change (a first load of a view
     // shown for the first time); its plain end serves there, since any end counts for it.
@@ -145,46 +159,27 @@ QWebEngineView *TfrmCenterView::MakeBrowser(const char *name, QWidget *tab)
 QWebEngineView *TfrmCenterView::LoadingCover(QWebEngineView *view)
 {
     QWebEngineView *&cover = FCovers[view];
-    if (cover)
-        return cover;
-    QWidget *tab = view->parentWidget();
-    cover = new QWebEngineView(tab);
-    cover->setObjectName(view->objectName() + QStringLiteral("Loading"));
-    cover->setAccessibleName(view->accessibleName());
-    cover->setContextMenuPolicy(Qt::NoContextMenu);
-    auto *page = new TActionPage(QWebEngineProfile::defaultProfile(),
-                                 [this](const QUrl &url) { return CatchActionLink(url); }, cover);
-    cover->setPage(page);
-    page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
-    static_cast<QStackedLayout *>(tab->layout())->addWidget(cover);
-    cover->load(QUrl::fromLocalFile(FProgramFolder + QStringLiteral("res/loading.html")));
+    if (!cover) {
+        cover = AddBrowser(view->objectName() + QStringLiteral("Loading"), view->parentWidget());
+        cover->load(QUrl::fromLocalFile(FProgramFolder + QStringLiteral("res/loading.html")));
+    }
     return cover;
 }
 
 void TfrmCenterView::ShowLoadingPage(QWebEngineView *view)
 {
     // The loading page stays loaded in a browser of its own laid over the view: it shows at
-    // once, and the page asked for next loads behind it without a page in between.
+    // once, and the page asked for next loads behind it without a page in between. The stack
+    // hands the focus to the page on top and back, so a keyboard user stays on the page.
     QWebEngineView *cover = LoadingCover(view);
-    const QWidget *focus = QApplication::focusWidget();
-    FRefocus[view] = focus && (focus == view || view->isAncestorOf(focus));
     FLoads[view] = TLoad{KLoadingPage, QUrl(), KLoadingPage};
-    static_cast<QStackedLayout *>(view->parentWidget()->layout())->setCurrentWidget(cover);
+    StackOf(view)->setCurrentWidget(cover);
     emit OnPageLoaded(view, KLoadingPage, true);
 }
 
 void TfrmCenterView::Uncover(QWebEngineView *view)
 {
-    auto *stack = static_cast<QStackedLayout *>(view->parentWidget()->layout());
-    if (stack->currentWidget() == view)
-        return;
-    stack->setCurrentWidget(view);
-    // Whoever was on the page before the fetch (a keyboard user on a page link) is on it again.
-    if (FRefocus.value(view)) {
-        const QWidget *focus = QApplication::focusWidget();
-        if (!focus || focus == FCovers.value(view) || FCovers.value(view)->isAncestorOf(focus))
-            view->setFocus(Qt::OtherFocusReason);
-    }
+    StackOf(view)->setCurrentWidget(view);
 }
 
 QWebEngineView *TfrmCenterView::ViewOf(TSearchBrowser::EView view) const

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QStackedLayout;
 class QTabWidget;
 class QWebEngineLoadingInfo;
 class QWebEngineView;
@@ -81,6 +82,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A browser of the centre view's kind in the tab's stack: no context menu, zoz: links
+    // routed.
+    QWebEngineView *AddBrowser(const QString &strName, QWidget *tab);
+    static QStackedLayout *StackOf(QWebEngineView *view);
     QWebEngineView *MakeBrowser(const char *name, QWidget *tab);
     QWebEngineView *ViewOf(TSearchBrowser::EView view) const;
     bool IsInBrowser(QObject *object) const;
@@ -108,10 +113,8 @@ private:
     void LoadingChanged(QWebEngineView *view, const QWebEngineLoadingInfo &info);
 
     QHash<QWebEngineView *, TLoad> FLoads;
-    // The loading page of each view that has shown one, and whether the view had the focus
-    // when it was covered.
+    // The loading page of each view that has shown one.
     QHash<QWebEngineView *, QWebEngineView *> FCovers;
-    QHash<QWebEngineView *, bool> FRefocus;
     quint64 FSerial = 0;
     QTemporaryDir FPageDir;
     bool FSwitchingTab = false;

@@ -102,14 +102,10 @@ void TfrmMain::showEvent(QShowEvent *event)
 void TfrmMain::FormShow()
 {
     FInited = true;
-    if (frmPlayerFrame) {
-        // The player page follows the first page of the centre view.
-        auto *once = new QObject(this);
-        connect(frmCenterView, &TfrmCenterView::OnPageLoaded, once, [this, once] {
-            frmPlayerFrame->LoadPage();
-            once->deleteLater();
-        });
-    }
+    // The player page follows the first page of the centre view.
+    if (frmPlayerFrame)
+        connect(frmCenterView, &TfrmCenterView::OnPageLoaded, frmPlayerFrame, &TfrmPlayerFrame::LoadPage,
+                Qt::SingleShotConnection);
     frmCenterView->ShowWelcome();
     FCurrentInfo.DownloadListFileName =
         JoinPath(FEngine.Settings().UserDataPath(), QStringLiteral("downloadlist.sav"));
