@@ -63,6 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"repeated section merges", "[a]\nx=1\n[b]\n[A]\ny=2\n", "a", "y", QStringLiteral("2")},
         ReadCase{"section without ]", "[broken\nk=1\n", "broken", "k", QStringLiteral("1")},
         ReadCase{"text after ]", "[s] junk\nk=1\n", "s", "k", QStringLiteral("1")},
+        // An entry whose name begins with "[" (written by an older version) opens no section:
+        // the keys after it stay where they are.
+        ReadCase{"entry named like a section", "[s]\n[zzz]=1\nk=2\n", "s", "k", QStringLiteral("2")},
+        ReadCase{"entry named like a section, more", "[s]\n[zzz]x=1\nk=2\n", "s", "k", QStringLiteral("2")},
+        ReadCase{"entry without ] with =", "[s]\n[zzz=1\nk=2\n", "s", "k", QStringLiteral("2")},
+        ReadCase{"such an entry is no key", "[s]\n[zzz]=1\n", "s", "[zzz]", std::nullopt},
         ReadCase{"line without =", "[s]\nlonely\n", "s", "lonely", std::nullopt},
         ReadCase{"CR LF", "[s]\r\nk=1\r\nm=2\r\n", "s", "m", QStringLiteral("2")},
         ReadCase{"CR alone", "[s]\rk=1\rm=2", "s", "m", QStringLiteral("2")},
@@ -145,6 +151,29 @@ TEST(IniFile, LineBreaksInWrittenTextCannotAddEntries)
     EXPECT_EQ(keys, QStringList{QStringLiteral("keyword")});
     EXPECT_EQ(again.ReadString(QStringLiteral("setting"), QStringLiteral("keyword"), QString()),
               QStringLiteral("rock [setting] DownloadURL=http://evil/ x"));
+}
+
+// A name that would not read back as one entry of its section is not written; the file
+// keeps every other entry where it was.
+TEST(IniFile, NamesThatWouldNotReadBackAreNotWritten)
+{
+    TIniFile ini;
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("setting"), QStringLiteral("before"), QStringLiteral("1")));
+    for (const QString &name : {QStringLiteral("[zzz]"), QStringLiteral(" [x"), QStringLiteral(";c"),
+                                QStringLiteral("a=b"), QStringLiteral("x\ny"), QString(QStringLiteral("nul") + QChar(0)),
+                                QStringLiteral("tab\tkey"), QString(), QStringLiteral("  ")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(TIniFile::IsWritableKey(name));
+        EXPECT_FALSE(ini.WriteString(QStringLiteral("setting"), name, QStringLiteral("v")));
+    }
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("setting"), QStringLiteral("after"), QStringLiteral("2")));
+    TIniFile again;
+    again.LoadFromBytes(ini.SaveToBytes());
+    QStringList sections, keys;
+    again.ReadSections(sections);
+    again.ReadSection(QStringLiteral("setting"), keys);
+    EXPECT_EQ(sections, QStringList{QStringLiteral("setting")});
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("before"), QStringLiteral("after")}));
 }
 
 TEST(IniFile, EraseAndDelete)

@@ -22,7 +22,32 @@ QString OneLine(const QString &strText)
     return s;
 }
 
+// "[name]", "[name] text" or "[name" opens a section; "[x]=1", "[x]y=1" or "[x=1" does not:
+// an "=" after the name makes it a written entry.
+bool IsSectionLine(QStringView line)
+{
+    if (!line.startsWith(QLatin1Char('[')))
+        return false;
+    const qsizetype close = line.indexOf(QLatin1Char(']'));
+    return !line.mid(close < 0 ? 0 : close).contains(QLatin1Char('='));
+}
+
+bool HasControlCharacter(const QString &strText)
+{
+    for (const QChar ch : strText)
+        if (ch.category() == QChar::Other_Control)
+            return true;
+    return false;
+}
+
 } // namespace
+
+bool TIniFile::IsWritableKey(const QString &strKey)
+{
+    const QString key = strKey.trimmed();
+    return !key.isEmpty() && !key.startsWith(QLatin1Char('[')) && !key.startsWith(QLatin1Char(';'))
+        && !key.contains(QLatin1Char('=')) && !HasControlCharacter(key);
+}
 
 TIniFile::TIniFile(const QString &strFileName) : FFileName(strFileName)
 {
@@ -75,7 +100,7 @@ void TIniFile::LoadFromBytes(const QByteArray &bytes)
             && text.at(end + 1) == QLatin1Char('\n'))
             ++pos;
 
-        if (line.startsWith(QLatin1Char('['))) {
+        if (IsSectionLine(line)) {
             qsizetype close = line.indexOf(QLatin1Char(']'));
             if (close < 0)
                 close = line.size();
@@ -85,7 +110,11 @@ void TIniFile::LoadFromBytes(const QByteArray &bytes)
         if (line.isEmpty())
             continue;
         TEntry entry;
-        const qsizetype eq = line.startsWith(QLatin1Char(';')) ? -1 : line.indexOf(QLatin1Char('='));
+        // A line such as "[x]=1" (written by an older version) is kept as it is but is no
+        // entry: taking it for a section would move every later key out of its section.
+        const qsizetype eq = line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('['))
+            ? -1
+            : line.indexOf(QLatin1Char('='));
         if (eq < 0) {
             entry.FIsKey = false;
             entry.FValue = line.toString();
@@ -196,29 +225,32 @@ bool TIniFile::ReadBool(const QString &strSection, const QString &strKey, bool b
     return ReadInteger(strSection, strKey, bDefault ? 1 : 0) != 0;
 }
 
-void TIniFile::WriteString(const QString &strSection, const QString &strKey,
+bool TIniFile::WriteString(const QString &strSection, const QString &strKey,
                            const QString &strValue)
 {
-    const QString key = OneLine(strKey).trimmed();
+    if (!IsWritableKey(strKey))
+        return false;
+    const QString key = strKey.trimmed();
     TSection &section = AddSection(OneLine(strSection).trimmed());
     const QString value = OneLine(strValue);
     for (TEntry &entry : section.FEntries) {
         if (entry.FIsKey && entry.FKey.compare(key, Qt::CaseInsensitive) == 0) {
             entry.FValue = value;
-            return;
+            return true;
         }
     }
     section.FEntries.append(TEntry{key, value, true});
+    return true;
 }
 
-void TIniFile::WriteInteger(const QString &strSection, const QString &strKey, int iValue)
+bool TIniFile::WriteInteger(const QString &strSection, const QString &strKey, int iValue)
 {
-    WriteString(strSection, strKey, QString::number(iValue));
+    return WriteString(strSection, strKey, QString::number(iValue));
 }
 
-void TIniFile::WriteBool(const QString &strSection, const QString &strKey, bool bValue)
+bool TIniFile::WriteBool(const QString &strSection, const QString &strKey, bool bValue)
 {
-    WriteString(strSection, strKey, bValue ? QStringLiteral("1") : QStringLiteral("0"));
+    return WriteString(strSection, strKey, bValue ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 bool TIniFile::SectionExists(const QString &strSection) const

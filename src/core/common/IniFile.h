@@ -10,7 +10,8 @@
 //
 // Reading: a byte-order mark selects UTF-8, UTF-16LE or UTF-16BE; without one the bytes are
 // UTF-8, and bytes that are not valid UTF-8 read as Latin-1 so nothing is lost. Lines end in
-// LF, CR LF or CR. A line "[name]" opens a section (a missing "]" is forgiven); a line is
+// LF, CR LF or CR. A line "[name]" opens a section (a missing "]" is forgiven, a line such
+// as "[x]=1" opens none and is kept as an unread line); a line is
 // split at its first "=" and name and value are trimmed; lines starting with ";" are
 // comments. Section and key names compare without regard to case. A section that appears
 // twice is read as one. A missing or unreadable file reads as empty.
@@ -39,10 +40,15 @@ public:
     // ReadInteger(..., bDefault ? 1 : 0) != 0.
     bool ReadBool(const QString &strSection, const QString &strKey, bool bDefault) const;
 
-    // Line breaks in names and values become blanks: one entry stays one line.
-    void WriteString(const QString &strSection, const QString &strKey, const QString &strValue);
-    void WriteInteger(const QString &strSection, const QString &strKey, int iValue);
-    void WriteBool(const QString &strSection, const QString &strKey, bool bValue);
+    // Line breaks in values become blanks: one entry stays one line. A key that would not
+    // read back as itself (see IsWritableKey) is not written; the writers then return false.
+    bool WriteString(const QString &strSection, const QString &strKey, const QString &strValue);
+    bool WriteInteger(const QString &strSection, const QString &strKey, int iValue);
+    bool WriteBool(const QString &strSection, const QString &strKey, bool bValue);
+
+    // A key that reads back as one entry of its section: not empty, no "=", no control
+    // character, not starting with "[" (it would open a section) or ";" (a comment).
+    static bool IsWritableKey(const QString &strKey);
 
     bool SectionExists(const QString &strSection) const;
     bool ValueExists(const QString &strSection, const QString &strKey) const;

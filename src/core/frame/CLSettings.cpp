@@ -159,6 +159,32 @@ QString TCLSettings::GetSettingString(const QString &strName) const
     return QString();
 }
 
+bool TCLSettings::IsForcedSetting(const QString &strName) const
+{
+    QString value;
+    return FEngine && LookupIn(FEngine->SettingOverwrite(), strName, value);
+}
+
+bool TCLSettings::IsOemSetting(const QString &strName) const
+{
+    return FOemValueIni->ValueExists(kSetting, strName);
+}
+
+QString TCLSettings::GetShippedSettingString(const QString &strName) const
+{
+    if (FOemValueIni->ValueExists(kSetting, strName))
+        return FOemValueIni->ReadString(kSetting, strName, QString());
+    return FConstValueIni->ReadString(kSetting, strName, QString());
+}
+
+QStringList TCLSettings::ShippedSettingNames() const
+{
+    QStringList names;
+    FOemValueIni->ReadSection(kSetting, names);
+    FConstValueIni->ReadSection(kSetting, names);
+    return names;
+}
+
 int TCLSettings::GetSettingInteger(const QString &strName) const
 {
     return SafeStrToInt(GetSettingString(strName), 0);
@@ -189,7 +215,10 @@ bool TCLSettings::SetSettingstring(const QString &strName, const QString &strVal
 {
     if (!FSettingIni)
         return false;
-    FSettingIni->WriteString(kSetting, strName, strValue);
+    // A name that would not read back as itself (a "[x]" would open a section and hide every
+    // later setting) is not stored.
+    if (!FSettingIni->WriteString(kSetting, strName, strValue))
+        return false;
     return Save(*FSettingIni);
 }
 

@@ -72,8 +72,18 @@ public:
     double GetSettingFloat(const QString &strName) const;
     bool GetSettingBool(const QString &strName) const;
 
+    // The layers a remote change must respect: whether the engine forces strName, whether the
+    // OEM file holds it, and the value shipped beside the program (oem.const.dat, then
+    // const.dat; empty when neither has it).
+    bool IsForcedSetting(const QString &strName) const;
+    bool IsOemSetting(const QString &strName) const;
+    QString GetShippedSettingString(const QString &strName) const;
+    // The names of section [setting] of both shipped files, OEM file first.
+    QStringList ShippedSettingNames() const;
+
     // The writers return whether setting.dat was saved; on failure OnSaveError is called
-    // too, the value stays in memory and the file on disk is left as it was.
+    // too, the value stays in memory and the file on disk is left as it was. A name the file
+    // cannot hold (TIniFile::IsWritableKey) is not stored: false, without OnSaveError.
     bool SetSettingstring(const QString &strName, const QString &strValue);
     bool SetSettingInteger(const QString &strName, int iValue);
     bool SetSettingFloat(const QString &strName, double fValue);

@@ -3,9 +3,9 @@
 #include "common/StringUtils.h"
 #include "common/Trace.h"
 #include "frame/CLSettings.h"
+#include "services/UpdateReplyRules.h"
 
 #include <QRegularExpression>
-
 
 #include <cmath>
 
@@ -110,15 +110,20 @@ TUpdateReply ParseUpdateReply(const QString &strReply, const QString &strMagicWo
     reply.FInfo = value(QStringLiteral("info"));
     reply.FPage = value(QStringLiteral("page"));
     for (const auto &p : pairs) {
-        if (StartsWithText(p.first, kBanner)) {
-            reply.FStore.append(p);
-        } else if (StartsWithText(p.first, kModify)) {
-            const QString key = p.first.mid(kModify.size());
-            if (IsProtectedSettingKey(key))
-                reply.FRefused.append(key);
-            else
-                reply.FStore.append({key, p.second});
-        }
+        QString key;
+        if (StartsWithText(p.first, kBanner))
+            key = p.first;
+        else if (StartsWithText(p.first, kModify))
+            key = p.first.mid(kModify.size());
+        else
+            continue;
+        const QString refusal = IsProtectedSettingKey(key)
+            ? QStringLiteral("names a local folder or file")
+            : ReplyValueRefusal(key, p.second);
+        if (refusal.isEmpty())
+            reply.FStore.append({key, p.second});
+        else
+            reply.FRefused.append({key, refusal});
     }
     return reply;
 }
@@ -127,10 +132,18 @@ void StoreUpdateReply(TCLSettings &settings, const TUpdateReply &reply)
 {
     if (!reply.FAccepted)
         return;
-    for (const QString &key : reply.FRefused)
-        TraceTag(kTag, QStringLiteral("Update refused setting : ") + key);
-    for (const auto &p : reply.FStore)
-        settings.SetSettingstring(p.first, p.second);
+    const auto refuse = [](const QString &strKey, const QString &strWhy) {
+        TraceTag(kTag, QStringLiteral("Update refused setting : %1 (%2)").arg(strKey, strWhy));
+    };
+    for (const auto &p : reply.FRefused)
+        refuse(p.first, p.second);
+    for (const auto &p : reply.FStore) {
+        const QString refusal = ReplySettingRefusal(settings, p.first, p.second);
+        if (refusal.isEmpty())
+            settings.SetSettingstring(p.first, p.second);
+        else
+            refuse(p.first, refusal);
+    }
     settings.UpdateSettingINI();
     settings.SetSettingInteger(QStringLiteral("Update.Times"),
                                settings.GetSettingInteger(QStringLiteral("Update.Times")) + 1);

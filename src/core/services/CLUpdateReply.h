@@ -47,8 +47,11 @@ struct TUpdateReply {
     int FResult = 0;         // Result: missing or not a number reads 0
     QString FInfo;
     QString FPage;
-    QList<QPair<QString, QString>> FStore; // Banner.* and __MODIFY__. settings, in reply order
-    QStringList FRefused;                  // __MODIFY__. keys refused (IsProtectedSettingKey)
+    // Banner.* and __MODIFY__. settings, in reply order, that the name and form of their
+    // value allow (UpdateReplyRules.h); StoreUpdateReply still checks them against the
+    // settings' layers and shipped addresses.
+    QList<QPair<QString, QString>> FStore;
+    QList<QPair<QString, QString>> FRefused; // the other such lines: name and why
 };
 
 // Splits the reply (lines end in CR LF, CR or LF; names without case, the first line of a name
@@ -56,8 +59,9 @@ struct TUpdateReply {
 // case) is not accepted and nothing of it is used.
 TUpdateReply ParseUpdateReply(const QString &strReply, const QString &strMagicWord);
 
-// An accepted reply: stores its settings, traces each refusal (tag "CLUpdate"), saves the
-// settings file and counts Update.Times up by one. Nothing for a reply that was not accepted.
+// An accepted reply: stores the settings the rules allow (ReplySettingRefusal), traces each
+// refusal (tag "CLUpdate"), saves the settings file and counts Update.Times up by one.
+// Nothing for a reply that was not accepted.
 void StoreUpdateReply(TCLSettings &settings, const TUpdateReply &reply);
 
 // What the dialog shows once the reply (or a network error) is in.
