@@ -18,6 +18,11 @@ extern "C" {
 
 namespace {
 
+// The demuxers an input may be read with (FFmpeg's format names): what the site serves (mp4,
+// webm, flv) and the plain audio files a user converts (m4a, mp3, ogg, wav, aac). A name
+// matches a demuxer when it is one of the demuxer's names ("mov,mp4,m4a,3gp,3g2,mj2").
+constexpr const char *KInputFormats = "mp4,matroska,webm,flv,mp3,ogg,wav,aac";
+
 std::string AvErrorText(int iError)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -155,8 +160,13 @@ bool ConvertJob::OpenInput()
     // The input is a file on this machine, never an address: "file:" keeps a name such as
     // "Live: x.m4a" or "http:x" from being taken for a protocol, and the list of allowed
     // protocols keeps anything else from being opened through it.
+    // The fetched media come from a site, so whoever runs it chooses the bytes: only
+    // containers that hold their media themselves are read. A playlist (hls), a concat list,
+    // an image sequence and the like would open further files named inside it, local ones
+    // included, and put their content into the song.
     AVDictionary *inputOptions = nullptr;
     av_dict_set(&inputOptions, "protocol_whitelist", "file", 0);
+    av_dict_set(&inputOptions, "format_whitelist", KInputFormats, 0);
     int ret = avformat_open_input(&FIn, ("file:" + FInput).c_str(), nullptr, &inputOptions);
     av_dict_free(&inputOptions);
     if (ret < 0)

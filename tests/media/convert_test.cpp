@@ -261,6 +261,44 @@ TEST_F(Conversion, AddressIsNotFetched)
     EXPECT_TRUE(FilesIn(m_out.path()).isEmpty());
 }
 
+// Fetched media come from a site. A playlist or a list of files given as the media must not
+// make the conversion read a file of this machine into the song: the local file here is real
+// audio, so a conversion that followed the list would succeed.
+struct ListCase {
+    const char *name;
+    const char *text; // %1: the local file's full path
+};
+
+class MediaNamingFiles : public Conversion, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(MediaNamingFiles, AreNotConverted)
+{
+    const ListCase &c = GetParam();
+    QTemporaryDir fetched;
+    const QString local = fetched.filePath(QStringLiteral("secret.mp3"));
+    ASSERT_TRUE(QFile::copy(Source(QStringLiteral("mp3")), local));
+    const QString media = fetched.filePath(QStringLiteral("Song.mp3.mtd"));
+    QString text = QString::fromUtf8(c.text);
+    text.replace(QStringLiteral("%1"), local);
+    ASSERT_TRUE(WriteBytes(media, text.toUtf8()));
+    TMp3Converter converter(BinDir(), &m_prompt, AppText);
+    ASSERT_GE(converter.ConvertToMp3(media, m_out.filePath(QStringLiteral("Song.mp3")), QStringLiteral(".mp3"), 128, 0), 0);
+    const auto ended = WaitForTerminations(converter, 1);
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_FALSE(ended[0].Finished);
+    EXPECT_TRUE(ended[0].Exception);
+    EXPECT_TRUE(FilesIn(m_out.path()).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, MediaNamingFiles,
+    ::testing::Values(
+        ListCase{"HlsPath", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:5.0,\n%1\n#EXT-X-ENDLIST\n"},
+        ListCase{"HlsFileUrl", "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXT-X-MEDIA-SEQUENCE:0\n"
+                               "#EXTINF:5.0,\nfile:%1\n#EXT-X-ENDLIST\n"},
+        ListCase{"FfconcatBesideIt", "ffconcat version 1.0\nfile 'secret.mp3'\n"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(Conversion, FailureIsReportedAndLeavesNoFileAndAnOldFileUntouched)
 {
     const QString notMedia = m_out.filePath(QStringLiteral("page.mtd"));
