@@ -5,16 +5,20 @@
 #include "HttpTestServers.h"
 
 #include "download/MultiDownloader.h"
+#include "download/TaskFetch.h"
 #include "download/YoutubeFLVGet.h"
 
 #include "QtPrinters.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace velmaro;
 using namespace velmaro::test;
@@ -95,6 +99,30 @@ TEST_F(DirectTasks, AMissingFileFailsItsTask)
     manager.Resume();
     ASSERT_TRUE(WaitFor([&] { return Ended(item); }, 20000));
     EXPECT_EQ(item->DownloadState(), KFailed) << "the server's error page is not the media";
+    EXPECT_FALSE(QFile::exists(item->FileName)) << "nor is it kept";
+}
+
+// The download manager's fetches keep to the limits they are made with: a media answer that
+// goes on without a length stops at the cap, and its task keeps nothing.
+TEST(LimitedTasks, EndlessMediaStopsAtTheCapAndLeavesNothing)
+{
+    TMisbehavingServer server;
+    ASSERT_TRUE(server.Start());
+    TFetchLimits limits;
+    limits.MaxMediaBytes = 200000;
+    TMultiDownloader manager(nullptr, HttpTaskFetchFactory(limits));
+    quint32 most = 0;
+    QObject::connect(&manager, &TMultiDownloader::OnProgress, &manager,
+                     [&most](quint32, quint32, quint32 readed) { most = std::max(most, readed); });
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("endless.mtd"));
+    ASSERT_TRUE(manager.Append(server.BaseUrl() + QStringLiteral("/endless"), target, false, KDirect, QString()));
+    TDownloadItem *item = manager.DownloadList().Items(0);
+    manager.Resume();
+    ASSERT_TRUE(WaitFor([&] { return item->DownloadState() == KFailed || item->DownloadState() == KFinished; }, 20000));
+    EXPECT_EQ(item->DownloadState(), KFailed);
+    EXPECT_LE(most, 200000u);
+    EXPECT_TRUE(QDir(out.path()).isEmpty(QDir::Files | QDir::Hidden));
 }
 
 // The video-site step takes the video id from the service address: everything after its first

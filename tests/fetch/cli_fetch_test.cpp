@@ -1,7 +1,10 @@
 // velmaro-cli fetch as a user runs it against our misbehaving server.
 #include "FetchFixture.h"
+#include "FileFixtures.h"
 
 #include <QProcess>
+
+#include <utility>
 
 using velmaro::test::FetchFixture;
 
@@ -15,11 +18,18 @@ protected:
         QString err;
     };
 
-    static TRun Run(const QStringList &args)
+    // velmaro-cli COMMAND args; strUserData: a data folder of its own for the run.
+    static TRun Run(const QStringList &args, const QString &strUserData = QString(),
+                    const QString &strCommand = QStringLiteral("fetch"))
     {
         QProcess process;
+        if (!strUserData.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("VELMARO_USER_DATA_DIR"), strUserData);
+            process.setProcessEnvironment(env);
+        }
         process.start(QDir(velmaro::test::BinDir()).filePath(QStringLiteral("velmaro-cli")),
-                      QStringList{QStringLiteral("fetch")} + args);
+                      QStringList{strCommand} + args);
         TRun run;
         if (!process.waitForFinished(60000)) {
             process.kill();
@@ -56,6 +66,36 @@ TEST_F(CliFetchTest, FileOutcomesShowInTheExitCode)
         EXPECT_EQ(QFile::exists(target), c.exitCode == 0) << c.path;
     }
     EXPECT_EQ(ReadFile(target), Pattern(30000));
+}
+
+// The size caps are settings: what a user sets is what a fetch accepts.
+TEST_F(CliFetchTest, SizeCapsFollowTheSettings)
+{
+    const QString data = velmaro::test::MakeTempFolder(QStringLiteral("caps"));
+    const QString target = QDir(data).filePath(QStringLiteral("out.bin"));
+    for (const auto &[key, value] : {std::pair{"Settings.MaxPageSize", "1000"}, std::pair{"Settings.MaxMediaSize", "2000"}})
+        ASSERT_EQ(Run({QStringLiteral("set"), QString::fromLatin1(key), QString::fromLatin1(value)}, data,
+                      QStringLiteral("config")).exitCode, 0);
+    const struct {
+        const char *path;
+        bool toFile;
+        int exitCode;
+    } cases[] = {
+        {"/bytes?size=1000&nolength=1", false, 0},
+        {"/bytes?size=1001&nolength=1", false, 1},
+        {"/bytes?size=2000", true, 0},
+        {"/bytes?size=2001", true, 1},
+        {"/endless?length=5000", true, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        QFile::remove(target);
+        const QStringList args = c.toFile ? QStringList{OurUrl(c.path), QStringLiteral("--out"), target}
+                                          : QStringList{OurUrl(c.path)};
+        const TRun run = Run(args, data);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_EQ(QFile::exists(target), c.toFile && c.exitCode == 0);
+    }
 }
 
 TEST_F(CliFetchTest, BadArgumentsAreRefused)

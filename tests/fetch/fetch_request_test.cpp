@@ -3,6 +3,7 @@
 #include "browse/FilePostGen.h"
 #include "browse/SingleDownloader.h"
 #include "common/CurlRequest.h"
+#include "common/FetchLimits.h"
 
 #include "QtPrinters.h"
 #include "TestEnv.h"
@@ -167,6 +168,46 @@ TEST_F(FilePostGenTest, UnreadableFileLeavesTheComponentUnchanged)
     ASSERT_TRUE(sd.SetUploadFiles({QStringLiteral("a=1")}, {}));
     EXPECT_TRUE(sd.ContentType().startsWith(u"Content-Type: multipart/form-data; boundary="));
     EXPECT_TRUE(sd.PostQuery().endsWith(QByteArray("--\r\n\0", 5)));
+}
+
+// The limits as a user sets them: a value that is not a positive number keeps the default.
+TEST(FetchLimitsSettings, ReadFromTheSettings)
+{
+    const struct {
+        const char *value;
+        qint64 media; // Settings.MaxMediaSize read from value
+    } cases[] = {
+        {nullptr, TFetchLimits::KDefaultMaxMediaBytes}, // absent
+        {"", TFetchLimits::KDefaultMaxMediaBytes},
+        {"5000000000", 5000000000LL},                   // beyond 32 bits
+        {" 4096 ", 4096},
+        {"0", TFetchLimits::KDefaultMaxMediaBytes},
+        {"-1", TFetchLimits::KDefaultMaxMediaBytes},
+        {"2GB", TFetchLimits::KDefaultMaxMediaBytes},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(absent)");
+        const TFetchLimits limits = FetchLimitsFrom([&c](const QString &strName) {
+            if (strName == u"Settings.MaxMediaSize" && c.value)
+                return QString::fromUtf8(c.value);
+            if (strName == u"Settings.MaxPageSize")
+                return QStringLiteral("1000");
+            if (strName == u"Settings.PageTimeout")
+                return QStringLiteral("30");
+            return QString();
+        });
+        EXPECT_EQ(limits.MaxMediaBytes, c.media);
+        EXPECT_EQ(limits.MaxPageBytes, 1000);
+        EXPECT_EQ(limits.PageSeconds, 30);
+    }
+    EXPECT_EQ(FetchLimitsFrom(TSettingLookup()), TFetchLimits());
+    // A media fetch: the page time plus a second per 16 KiB to come (the cap without a length).
+    TFetchLimits limits;
+    limits.PageSeconds = 10;
+    limits.MaxMediaBytes = 1 << 20;
+    EXPECT_EQ(limits.MediaSeconds(16384), 11);
+    EXPECT_EQ(limits.MediaSeconds(16385), 12);
+    EXPECT_EQ(limits.MediaSeconds(0), 10 + 64);
 }
 
 } // namespace

@@ -28,7 +28,7 @@ protected:
     QString text;
 
     void Start(const QString &strURL, const QString &strFile, bool bToFile, bool bBinaryData = false,
-               bool bProgress = true, THttpCharset charset = KAnsi)
+               bool bProgress = true, THttpCharset charset = KAnsi, const TFetchLimits &limits = {})
     {
         TOnWorkerProgressEvent progress;
         if (bProgress)
@@ -46,7 +46,7 @@ protected:
                 EXPECT_EQ(QThread::currentThread(), qApp->thread());
                 events << QStringLiteral("S%1").arg(int(state));
             },
-            bToFile, TOnLog(), charset);
+            bToFile, TOnLog(), charset, 60, limits);
         Watch();
     }
     // Records the outcome of the worker when it ends.
@@ -103,16 +103,17 @@ TEST_F(HttpDownloadThreadTest, Outcomes)
         bool toFile;
         bool binaryData;
         bool success;
-        qint64 fileBytes; // -1: no file is created
+        qint64 fileBytes; // -1: no file is left
     } cases[] = {
-        {"/bytes?size=40000&nolength=1", true, false, false, 40000},
+        // A failed file fetch that no later run could continue leaves nothing behind.
+        {"/bytes?size=40000&nolength=1", true, false, false, -1},
         {"/bytes?size=40000&nolength=1", false, false, true, -1},
         {"/bytes?size=40000&nolength=1", true, true, false, -1}, // not read at all
-        {"/bytes?size=100&length=200", true, false, false, 100},
-        {"/empty", true, false, false, 0},
+        {"/bytes?size=100&length=200", true, false, false, -1},  // no validator to resume by
+        {"/empty", true, false, false, -1},
         {"/status?code=500&body=error%20page", true, false, true, 10},
         {"/redirect?n=2&to=/bytes%3Fsize%3D300", true, false, true, 300},
-        {"/bytes?size=67108865&nolength=1", false, false, false, -1},
+        {"/bytes?size=8388609&nolength=1", false, false, false, -1}, // over the page cap
     };
     for (const auto &c : cases) {
         const QString target = Target("outcome.mtd");
@@ -269,7 +270,8 @@ TEST_F(HttpDownloadThreadTest, PartialFileContinuesOnlyWithTheSameFile)
         QByteArray expected;   // the file afterwards ("": as before, the fetch failed)
     } cases[] = {
         {"same file", "/ranged?size=100000&etag=a", {KSize, "\"a\"", ""}, KHalf, true, content(KSize, 0)},
-        {"same length, no validators", "/ranged?size=100000", {KSize, "", ""}, KHalf, true, content(KSize, 0)},
+        // Without a validator the server cannot confirm the file: it is fetched again whole.
+        {"same length, no validators", "/ranged?size=100000", {KSize, "", ""}, KHalf, false, content(KSize, 0)},
         {"whole already", "/ranged?size=100000&etag=a", {KSize, "\"a\"", ""}, KSize, true, content(KSize, 0)},
         {"changed, If-Range ignored", "/ranged?size=100000&seed=7&etag=b", {KSize, "\"a\"", ""}, KHalf, false, content(KSize, 7)},
         {"validator gone", "/ranged?size=100000&seed=7", {KSize, "\"a\"", ""}, KHalf, false, content(KSize, 7)},
@@ -305,6 +307,96 @@ TEST_F(HttpDownloadThreadTest, PartialFileContinuesOnlyWithTheSameFile)
             const qint64 offset = c.continued ? std::min(c.partial, KSize - 1) : 0;
             EXPECT_EQ(events.first(), QStringLiteral("P%1/%2").arg(c.expected.size()).arg(offset));
             EXPECT_FALSE(QFile::exists(ResumeInfoFileName(target))) << "a whole file needs no note";
+        }
+        worker.reset();
+    }
+}
+
+// A server that misbehaves fills neither the disk nor the memory and holds no fetch for ever:
+// an answer ends at the length it announced, or at the cap without one; a page fetch and a file
+// fetch end at their deadlines; a failed file fetch leaves nothing behind.
+TEST_F(HttpDownloadThreadTest, AnswersStayWithinTheLimits)
+{
+    TFetchLimits limits;
+    limits.MaxMediaBytes = 100000;
+    limits.MaxPageBytes = 50000;
+    limits.PageSeconds = 1; // a file fetch of 1000 bytes: 2 seconds
+    const struct {
+        const char *name;
+        const char *path;
+        bool toFile;
+        qint64 bytes; // what arrives whole; -1: the fetch fails (and leaves no file)
+    } cases[] = {
+        {"endless media", "/endless", true, -1},
+        {"endless media with a length", "/endless?length=60000", true, 60000},
+        {"media announcing more than the cap", "/bytes?size=100001", true, -1},
+        {"media at the cap", "/bytes?size=100000", true, 100000},
+        {"trickling media", "/trickle?length=1000", true, -1},
+        {"endless page", "/endless", false, -1},
+        {"page announcing more than the cap", "/bytes?size=50001", false, -1},
+        {"page at the cap", "/bytes?size=50000&nolength=1", false, 50000},
+        {"trickling page", "/trickle", false, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = Target("limits.mtd");
+        QFile::remove(target);
+        events.clear();
+        done = false;
+        Start(OurUrl(c.path), target, c.toFile, false, true, KAnsi, limits);
+        ASSERT_TRUE(Wait());
+        EXPECT_EQ(result, c.bytes >= 0);
+        // No report ever counts past the cap.
+        for (const QString &report : events.filter(QStringLiteral("P")))
+            EXPECT_LE(report.section(u'/', 1).toLongLong(), c.toFile ? limits.MaxMediaBytes : limits.MaxPageBytes);
+        if (c.toFile) {
+            EXPECT_EQ(ReadFile(target), c.bytes >= 0 ? Pattern(int(c.bytes)) : QByteArray());
+            EXPECT_EQ(QFile::exists(target), c.bytes >= 0);
+            EXPECT_FALSE(QFile::exists(ResumeInfoFileName(target)));
+        } else if (c.bytes >= 0) {
+            EXPECT_EQ(text.size(), c.bytes);
+        }
+        worker.reset();
+    }
+}
+
+// A failed fetch keeps its partial file only when a later run can continue it; a partial file of
+// an earlier run that no run can continue goes too.
+TEST_F(HttpDownloadThreadTest, FailedFetchKeepsOnlyAResumableFile)
+{
+    const struct {
+        const char *name;
+        const char *path;
+        TResumeInfo earlier; // the note of an earlier run's partial file
+        qint64 maxMedia;
+        bool kept;
+    } cases[] = {
+        {"validator and length", "/stall?size=20000&length=90000&seconds=30&etag=v", {90000, "\"v\"", ""},
+         TFetchLimits::KDefaultMaxMediaBytes, true},
+        {"no validator", "/stall?size=20000&length=90000&seconds=30", {90000, "", ""},
+         TFetchLimits::KDefaultMaxMediaBytes, false},
+        {"longer than the cap allows", "/stall?size=20000&length=90000&seconds=30&etag=v", {90000, "\"v\"", ""},
+         80000, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = Target("partial.mtd");
+        WriteFile(target, QByteArray(10000, 'x'));
+        ASSERT_TRUE(WriteResumeInfo(target, c.earlier));
+        TFetchLimits limits;
+        limits.MaxMediaBytes = c.maxMedia;
+        done = false;
+        worker = std::make_unique<THttpDownloadThread>(
+            QString(), QString(), OurUrl(c.path), target, QString(), QString(), QByteArray(), QString(),
+            false, false, TOnWorkerProgressEvent(), TOnWorkerStateChangedEvent(), true, TOnLog(), KAnsi,
+            1, limits); // the silence after the first bytes ends the fetch after a second
+        Watch();
+        ASSERT_TRUE(Wait());
+        EXPECT_FALSE(result);
+        EXPECT_EQ(QFile::exists(target), c.kept);
+        EXPECT_EQ(QFile::exists(ResumeInfoFileName(target)), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(ReadFile(target), Pattern(20000));
         }
         worker.reset();
     }

@@ -173,7 +173,8 @@ TEST_F(SingleDownloaderTest, AnswerOutcomes)
         {"/bytes?size=10&nolength=1", false, false, true, nullptr},   // text needs no length
         {"/bytes?size=10&nolength=1", false, true, false, nullptr},   // ... unless binary data
         {"/bytes?size=100&length=200", false, false, false, nullptr}, // page cut short
-        {"/bytes?size=67108865&nolength=1", false, false, false, nullptr}, // over 64 MiB
+        {"/bytes?size=8388609&nolength=1", false, false, false, nullptr}, // over the 8 MiB page cap
+        {"/bytes?size=8388608&nolength=1", false, false, true, nullptr},  // at it
         {"/empty", true, false, true, nullptr}, // an announced empty file is a file
     };
     const QString target = QDir(test::IsolatedRoot()).filePath(QStringLiteral("outcome.bin"));
@@ -190,6 +191,52 @@ TEST_F(SingleDownloaderTest, AnswerOutcomes)
         if (c.text) {
             EXPECT_EQ(rec.text, QString::fromUtf8(c.text));
         }
+    }
+}
+
+// A server that misbehaves fills neither the memory nor the temporary folder and holds no fetch
+// for ever; the target of a file fetch stays as it was.
+TEST_F(SingleDownloaderTest, AnswersStayWithinTheLimits)
+{
+    TFetchLimits limits;
+    limits.MaxMediaBytes = 100000;
+    limits.MaxPageBytes = 50000;
+    limits.PageSeconds = 1;
+    const struct {
+        const char *name;
+        const char *path;
+        bool toFile;
+        bool success;
+    } cases[] = {
+        {"endless page", "/endless", false, false},
+        {"page announcing more than the cap", "/bytes?size=50001", false, false},
+        {"trickling page", "/trickle", false, false},
+        {"page at the cap", "/bytes?size=50000", false, true},
+        {"endless file with a length", "/endless?length=100001", true, false},
+        {"endless file", "/endless", true, false},
+        {"trickling file", "/trickle?length=1000", true, false},
+        {"file at the cap", "/endless?length=100000", true, true},
+    };
+    const QString target = QDir(test::IsolatedRoot()).filePath(QStringLiteral("limited.bin"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(target, "precious");
+        TSingleDownloader sd;
+        TRecorder rec(sd);
+        sd.SetLimits(limits);
+        sd.SetURL(OurUrl(c.path));
+        sd.SetFileName(target);
+        c.toFile ? sd.GetFile() : sd.GetString();
+        ASSERT_TRUE(rec.Wait());
+        EXPECT_EQ(rec.errors, c.success ? 0 : 1);
+        for (const auto &report : rec.progress)
+            EXPECT_LE(report.second, c.toFile ? limits.MaxMediaBytes : limits.MaxPageBytes);
+        if (c.toFile) {
+            EXPECT_EQ(ReadFile(target), c.success ? Pattern(100000) : QByteArray("precious"));
+        } else if (c.success) {
+            EXPECT_EQ(rec.text.size(), 50000);
+        }
+        EXPECT_TRUE(TempLeftovers().isEmpty());
     }
 }
 

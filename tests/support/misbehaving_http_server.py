@@ -3,7 +3,8 @@
 
 Prints "PORT <n>" on its first line once it listens on 127.0.0.1. Paths:
   /bytes?size=N[&length=L|&nolength=1]  N pattern bytes, Content-Length L (default N) or none
-  /stall?size=N&length=L                headers, N bytes, then silence (connection held open)
+  /stall?size=N&length=L[&etag=T]       headers (ETag T when given), N bytes, then silence
+                                        (connection held open)
   /slow?size=N&seconds=S                 half of N bytes, a pause of S seconds, the rest
   /status?code=C&body=TEXT              status C with TEXT as body and a correct length
   /redirect?n=K&to=PATH                 K redirects (302) in a chain, then PATH
@@ -12,6 +13,10 @@ Prints "PORT <n>" on its first line once it listens on 127.0.0.1. Paths:
   /ranged?size=N[&seed=S][&etag=T]      N bytes (the pattern turned by S) with ETag T (none when
                                         empty); honours "Range: bytes=A-" but ignores If-Range,
                                         as a careless server does
+  /endless[?length=L]                   pattern bytes without end, as fast as they go, until
+                                        the client leaves (Content-Length L when given)
+  /trickle[?length=L]                   one pattern byte every 0.2 seconds without end
+                                        (Content-Length L when given)
 With --cert and --key it speaks TLS.
 """
 import argparse
@@ -62,7 +67,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_body(200, pattern(size), length)
         elif path == "/stall":
             size = int(q.get("size", "1000"))
-            self.send_body(200, pattern(size), int(q.get("length", size * 10)))
+            etag = q.get("etag", "")
+            headers = [("ETag", '"%s"' % etag)] if etag else []
+            self.send_body(200, pattern(size), int(q.get("length", size * 10)), headers)
             time.sleep(float(q.get("seconds", "30")))
         elif path == "/slow":
             data = pattern(int(q.get("size", "1000")))
@@ -96,6 +103,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.send_body(206, data[start:], len(data) - start, headers)
                     return
             self.send_body(200, data, len(data), headers)
+        elif path in ("/endless", "/trickle"):
+            length = q.get("length")
+            self.send_body(200, b"", int(length) if length else None)
+            block = pattern(65536) if path == "/endless" else pattern(1)
+            try:
+                while True:
+                    self.wfile.write(block)
+                    self.wfile.flush()
+                    if path == "/trickle":
+                        time.sleep(0.2)
+            except OSError:
+                pass  # the client went away
         else:
             self.send_body(404, b"not here", 8)
 

@@ -13,6 +13,7 @@
 #include "download/MultiDownloader.h"
 #include "download/RateMeter.h"
 #include "download/TaskIntake.h"
+#include "download/TaskFetch.h"
 #include "download/TaskListLock.h"
 #include "download/WorkFiles.h"
 #include "download/YoutubeFLVGet.h"
@@ -256,7 +257,8 @@ int RunDownloads(const QList<TSongRequest> &songs, const TDownloadOptions &optio
 
     TPrintingPrompt prompt;
     const auto appText = AppTextLookup();
-    TMultiDownloader manager;
+    TMultiDownloader manager(nullptr, HttpTaskFetchFactory(FetchLimitsFrom(
+                                          [&settings](const QString &strName) { return settings.GetSettingString(strName); })));
     TMp3Converter converter(ModuleFolder(), &prompt, appText);
     TDownloadEvents events(manager, converter, nullptr, appText);
     manager.OnBeforeFlvGet = [&settings](TYoutubeFLVGet *resolver) {

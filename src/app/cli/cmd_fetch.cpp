@@ -3,6 +3,8 @@
 #include "CliCommand.h"
 
 #include "browse/SingleDownloader.h"
+#include "common/FetchLimits.h"
+#include "frame/CLSettings.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -31,6 +33,7 @@ int RunFetch(const QStringList &argsIn)
 {
     QStringList args = argsIn;
     TSingleDownloader sd;
+    sd.SetLimits(FetchLimitsFrom([](const QString &strName) { return CLSettings().GetSettingString(strName); }));
     QString value;
     QString outFile;
     TakeOption(args, QStringLiteral("--out"), outFile);

@@ -2,6 +2,7 @@
 
 #include "browse/ResultPage.h"
 #include "browse/SingleDownloader.h"
+#include "common/FetchLimits.h"
 #include "common/FileUtils.h"
 #include "download/CurrentInfo.h"
 
@@ -42,6 +43,8 @@ TSingleDownloader *TSearchBrowser::MakeFetcher()
     fetcher->SetUseCache(false);
     fetcher->SetWaitThread(false);
     fetcher->SetHttpCharset(KUTF8);
+    // A huge page would cost the window far more memory than its bytes.
+    fetcher->SetLimits(FetchLimitsFrom(FSettings));
     return fetcher;
 }
 

@@ -48,6 +48,7 @@ void TSingleDownloader::StartFetch(bool bToFile)
     request.ToFile = bToFile;
     request.HttpCharset = FHttpCharset;
     request.StallSeconds = FStallTimeout;
+    request.Limits = FLimits;
     request.OnLog = FOnLog;
 
     // Without a receiver the worker skips the per-chunk hand-over altogether.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browse/DownloaderDef.h"
+#include "common/FetchLimits.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -77,6 +78,10 @@ public:
     // Seconds without a received byte after which a fetch fails (0: never).
     int StallTimeout() const { return FStallTimeout; }
     void SetStallTimeout(int v) { FStallTimeout = v; }
+    // How large a page or file may be and how long a fetch may take (FetchLimits.h); a fetch
+    // beyond them fails (OnError) and says why in the trace lines.
+    const TFetchLimits &Limits() const { return FLimits; }
+    void SetLimits(const TFetchLimits &v) { FLimits = v; }
 
 signals:
     // Once per received chunk, while the worker waits. iTotalSize is the Content-Length
@@ -105,6 +110,7 @@ private:
     THttpCharset FHttpCharset = KAnsi;
     TOnLog FOnLog;
     int FStallTimeout = 60;
+    TFetchLimits FLimits;
 
     std::unique_ptr<TSingleDownloaderThread> FThread; // the running worker
     bool FResult = false;                             // outcome of the last fetch

@@ -121,6 +121,8 @@ bool TSingleDownloaderThread::RunFetch()
     // as no cache on the way keeps its answers.
     shape.UseCache = FT.UseCache || FHttpSSL;
     shape.StallSeconds = FT.StallSeconds;
+    // A file fetch learns its deadline from the length its answer announces.
+    shape.DeadlineSeconds = FT.ToFile ? FT.Limits.MediaSeconds(0) : FT.Limits.PageSeconds;
     shape.Body = FT.PostQuery;
     shape.BodyHeaders = FT.ContentType.isEmpty()
         ? QStringLiteral("Content-Type: application/x-www-form-urlencoded")
@@ -131,6 +133,7 @@ bool TSingleDownloaderThread::RunFetch()
 
     QFile tempFile;
     QByteArray stream;
+    const qint64 cap = FT.ToFile ? FT.Limits.MaxMediaBytes : FT.Limits.MaxPageBytes;
     bool headersSeen = false;
     bool hasLength = false;
     // Shared with the reports: a handler may destroy this worker while it runs.
@@ -142,9 +145,15 @@ bool TSingleDownloaderThread::RunFetch()
         headersSeen = true;
         if (!bHasLength && FT.BinaryData)
             return false;
+        if (bHasLength && iLength > cap) {
+            Log(QStringLiteral("Refused: the answer announces %1 bytes, more than %2").arg(iLength).arg(cap));
+            return false;
+        }
         hasLength = bHasLength;
         if (bHasLength)
             FTFileSize = iLength;
+        if (FT.ToFile)
+            FTransfer.SetDeadlineSeconds(FT.Limits.MediaSeconds(FTFileSize));
         BytesReaded = 0;
         if (FT.ToFile) {
             if (!OpenNewTempFile(tempFile))
@@ -159,12 +168,16 @@ bool TSingleDownloaderThread::RunFetch()
         if (IsStopRequested())
             return false;
         BytesToRead = qint64(size);
+        // A page larger than the cap would cost the window far more than its bytes; a file
+        // without a length would fill the temporary folder.
+        if (BytesReaded + BytesToRead > cap) {
+            Log(QStringLiteral("Refused: the answer goes on past %1 bytes").arg(cap));
+            return false;
+        }
         if (FT.ToFile) {
             if (tempFile.write(data, BytesToRead) != BytesToRead)
                 return false;
         } else {
-            if (stream.size() + BytesToRead > KMaxTextSize)
-                return false;
             stream.append(data, BytesToRead);
         }
         BytesReaded += BytesToRead;

@@ -2,6 +2,7 @@
 
 #include "browse/DownloaderDef.h"
 #include "common/CurlRequest.h"
+#include "common/FetchLimits.h"
 #include "common/WorkerThread.h"
 
 #include <QByteArray>
@@ -29,14 +30,14 @@ struct TSingleDownloadRequest {
     bool ToFile = false;
     THttpCharset HttpCharset = KAnsi;
     int StallSeconds = 60;
+    // Text: at most MaxPageBytes within PageSeconds. File: at most MaxMediaBytes, announced or
+    // received, within MediaSeconds() of the announced length.
+    TFetchLimits Limits;
     TOnLog OnLog; // worker thread
 };
 
 class TSingleDownloaderThread : public TWorkerThread {
 public:
-    // A text answer larger than this fails instead of exhausting memory.
-    static constexpr qint64 KMaxTextSize = qint64(64) << 20;
-
     // Owner's thread, both: onProgress once per chunk while the worker waits (none: no
     // reports), onDone once when the fetch has ended. Neither runs after Stop() or destruction.
     using TProgressFn = std::function<void(qint64 iTotalSize, qint64 iReaded)>;

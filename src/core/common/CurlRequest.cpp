@@ -1,9 +1,11 @@
 #include "common/CurlRequest.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace velmaro {
@@ -190,6 +192,10 @@ bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &on
     FHeadersDelivered = false;
     FStoppedByCaller = false;
     FHeaderLines.clear();
+    SetDeadlineSeconds(shape.DeadlineSeconds);
+    QElapsedTimer started;
+    started.start();
+    bool timedOut = false;
     if (!FMulti) {
         FError = QStringLiteral("no transfer handle");
         return false;
@@ -287,6 +293,11 @@ bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &on
         ok = false;
     } else {
         while (!IsCancelled()) {
+            // An overall deadline: the stall limit alone lets a trickle of bytes go on for ever.
+            if (FDeadlineMs > 0 && started.hasExpired(FDeadlineMs)) {
+                timedOut = true;
+                break;
+            }
             int running = 0;
             const qint64 before = FChunks;
             if (curl_multi_perform(multi, &running) != CURLM_OK)
@@ -305,7 +316,8 @@ bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &on
             if (gotData)
                 continue;
             // Cancel() wakes this wait; the timeout only bounds the worst case.
-            if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
+            const qint64 left = FDeadlineMs > 0 ? FDeadlineMs - started.elapsed() : 1000;
+            if (curl_multi_poll(multi, nullptr, 0, int(std::clamp<qint64>(left, 1, 1000)), nullptr) != CURLM_OK)
                 break;
         }
         curl_multi_remove_handle(multi, easy);
@@ -322,7 +334,9 @@ bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &on
         }
     }
     if (!success && FError.isEmpty()) {
-        if (IsCancelled())
+        if (timedOut)
+            FError = QStringLiteral("not done within %1 seconds").arg(FDeadlineMs / 1000);
+        else if (IsCancelled())
             FError = QStringLiteral("stopped");
         else if (FStoppedByCaller)
             FError = QStringLiteral("ended by the receiver");

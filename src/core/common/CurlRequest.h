@@ -43,6 +43,8 @@ struct TCurlRequestShape {
     bool UseCache = false; // false: "Cache-Control: no-cache" and "Pragma: no-cache"
     QStringList ExtraHeaders; // further request header lines ("Range: bytes=10-")
     int StallSeconds = 60; // a transfer that receives nothing for this long fails
+    // A transfer not done this many seconds after it began fails (0: no deadline).
+    qint64 DeadlineSeconds = 0;
 };
 
 class TCurlTransfer {
@@ -66,6 +68,10 @@ public:
     // (whatever the HTTP status) and no callback ended it.
     bool Perform(const TCurlRequestShape &shape, const THeadersFn &onHeaders,
                  const TChunkFn &onChunk);
+
+    // Moves the deadline of the running Perform (seconds from its start, 0: none); for the
+    // callbacks, once the headers tell how much is to come.
+    void SetDeadlineSeconds(qint64 iSeconds) { FDeadlineMs = iSeconds > 0 ? iSeconds * 1000 : 0; }
 
     // Thread-safe: ends a running Perform (or the next one) as soon as possible.
     void Cancel();
@@ -95,6 +101,7 @@ private:
     QString FError;
     long FResponseCode = 0;
     QList<QByteArray> FHeaderLines; // of the latest answer
+    qint64 FDeadlineMs = 0;         // of the running Perform, from its start; 0: none
 };
 
 } // namespace velmaro

@@ -61,6 +61,18 @@ void RemoveFetchedFile(const QString &strFile)
     QFile::remove(ResumeInfoFileName(strFile));
 }
 
+bool CanResume(const TResumeInfo &saved, qint64 iMaxBytes)
+{
+    return saved.Total > 0 && saved.Total <= iMaxBytes && !IfRangeValue(saved).isEmpty();
+}
+
+void RemoveUnlessResumable(const QString &strFile, qint64 iMaxBytes)
+{
+    TResumeInfo saved;
+    if (!ReadResumeInfo(strFile, saved) || !CanResume(saved, iMaxBytes))
+        RemoveFetchedFile(strFile);
+}
+
 qint64 ResumeOffset(const TResumeInfo &saved, qint64 iHave)
 {
     if (saved.Total <= 0 || iHave <= 0 || iHave > saved.Total)

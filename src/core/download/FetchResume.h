@@ -25,6 +25,15 @@ bool WriteResumeInfo(const QString &strFile, const TResumeInfo &info);
 // Removes a fetched file and its note.
 void RemoveFetchedFile(const QString &strFile);
 
+// Whether a partial file under the note saved is worth keeping for a later run: the note
+// names the whole length, at most iMaxBytes, and a validator (IfRangeValue) by which the
+// server can confirm that it still sends the same file. Without one the bytes of two
+// different answers could be joined, so such a file is fetched again from the start.
+bool CanResume(const TResumeInfo &saved, qint64 iMaxBytes);
+// After a fetch into strFile that did not end whole: the file and its note stay when its note
+// says it can be resumed; otherwise both go, so a failed fetch leaves no bytes behind.
+void RemoveUnlessResumable(const QString &strFile, qint64 iMaxBytes);
+
 // The byte to continue from for a partial file of iHave bytes under the note saved: 0 (start
 // over) without a usable note or when the file is longer than the note says. A file that is
 // already whole asks for its last byte again, so that the server still confirms it.

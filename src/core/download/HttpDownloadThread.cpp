@@ -16,12 +16,13 @@ THttpDownloadThread::THttpDownloadThread(
     const QString &aFileName, const QString &aUserName, const QString &aPassword,
     const QByteArray &aPostQuery, const QString &aReferer, bool aBinaryData, bool aUseCache,
     TOnWorkerProgressEvent aProgress, TOnWorkerStateChangedEvent aStateChange, bool aToFile,
-    TOnLog aOnLog, THttpCharset aCharset, int aStallSeconds)
+    TOnLog aOnLog, THttpCharset aCharset, int aStallSeconds, const TFetchLimits &aLimits)
     : FTAcceptTypes(aAcceptTypes), FTAgent(aAgent), FTURL(aURL), FTFileName(aFileName),
       FTUserName(aUserName), FTPassword(aPassword), FTPostQuery(aPostQuery), FTReferer(aReferer),
       FTBinaryData(aBinaryData), FTUseCache(aUseCache), FTToFile(aToFile),
       FTProgress(std::move(aProgress)), FTStateChange(std::move(aStateChange)),
-      FOnLog(std::move(aOnLog)), FHttpCharset(aCharset), FStallSeconds(aStallSeconds)
+      FOnLog(std::move(aOnLog)), FHttpCharset(aCharset), FStallSeconds(aStallSeconds),
+      FLimits(aLimits)
 {
     Start();
 }
@@ -94,6 +95,8 @@ bool THttpDownloadThread::RunFetch()
     shape.Password = FTPassword;
     shape.UseCache = FTUseCache;
     shape.StallSeconds = FStallSeconds;
+    // A file fetch learns its deadline from the length its answer announces.
+    shape.DeadlineSeconds = FTToFile ? FLimits.MediaSeconds(0) : FLimits.PageSeconds;
     shape.Body = FTPostQuery;
     shape.BodyHeaders = QStringLiteral("Content-Type: application/x-www-form-urlencoded");
     Log(FTPostQuery.isEmpty() ? QStringLiteral("GET") : QStringLiteral("POST"));
@@ -108,8 +111,13 @@ bool THttpDownloadThread::RunFetch()
     // A partial file of an earlier run is continued when its note says what it belongs to.
     TResumeInfo saved;
     qint64 offset = 0;
-    if (FTToFile && ReadResumeInfo(FTFileName, saved))
-        offset = ResumeOffset(saved, QFileInfo(FTFileName).size());
+    // One no run can continue (no validator, or longer than the cap now allows) goes at once.
+    if (FTToFile && ReadResumeInfo(FTFileName, saved)) {
+        if (CanResume(saved, FLimits.MaxMediaBytes))
+            offset = ResumeOffset(saved, QFileInfo(FTFileName).size());
+        else
+            RemoveFetchedFile(FTFileName);
+    }
 
     QFile file;
     QByteArray stream;
@@ -123,6 +131,7 @@ bool THttpDownloadThread::RunFetch()
         return written;
     };
     bool headersSeen = false;
+    bool opened = false;    // this run cut or created the file
     bool startOver = false; // the partial file is not continued: ask again for the whole file
     const auto openFile = [&](bool bContinue) {
         pending.resize(0); // a redirect's body is not part of the file
@@ -138,6 +147,7 @@ bool THttpDownloadThread::RunFetch()
                 + file.errorString());
             return false;
         }
+        opened = true;
         return true;
     };
     const auto onHeaders = [&](bool bHasLength, qint64 iLength) {
@@ -149,12 +159,18 @@ bool THttpDownloadThread::RunFetch()
         headersSeen = true;
         if (!bHasLength && FTBinaryData)
             return false;
+        const qint64 cap = FTToFile ? FLimits.MaxMediaBytes : FLimits.MaxPageBytes;
+        if (bHasLength && iLength > cap) {
+            Log(QStringLiteral("Refused: the answer announces %1 bytes, more than %2").arg(iLength).arg(cap));
+            return false;
+        }
         FTFileSize = bHasLength ? iLength : 0;
         BytesReaded = 0;
         if (!FTToFile) {
             FTStringResult.clear();
             return true;
         }
+        FTransfer.SetDeadlineSeconds(FLimits.MediaSeconds(FTFileSize));
         const long status = FTransfer.ResponseCode();
         TResumeInfo now;
         now.ETag = FTransfer.ResponseHeader("ETag");
@@ -187,8 +203,10 @@ bool THttpDownloadThread::RunFetch()
         if (!openFile(false))
             return false;
         // The note follows the cut: a file of another answer is never continued under it.
-        if (bHasLength && iLength > 0 && status >= 200 && status <= 299)
-            WriteResumeInfo(FTFileName, TResumeInfo{iLength, now.ETag, now.LastModified});
+        // Only a file that a later run can continue gets one.
+        const TResumeInfo note{bHasLength ? iLength : 0, now.ETag, now.LastModified};
+        if (status >= 200 && status <= 299 && CanResume(note, FLimits.MaxMediaBytes))
+            WriteResumeInfo(FTFileName, note);
         else
             QFile::remove(ResumeInfoFileName(FTFileName));
         // A first report before any byte: the moment the transfer began, for rate meters.
@@ -198,6 +216,13 @@ bool THttpDownloadThread::RunFetch()
         if (IsStopRequested())
             return false;
         BytesToRead = qint64(size);
+        // An answer ends at the length it announced, or at the cap when it announced none.
+        const qint64 limit = FTToFile ? (FTFileSize > 0 ? FTFileSize : FLimits.MaxMediaBytes)
+                                      : FLimits.MaxPageBytes;
+        if (BytesReaded + BytesToRead > limit) {
+            Log(QStringLiteral("Refused: the answer goes on past %1 bytes").arg(limit));
+            return false;
+        }
         if (FTToFile) {
             // Chunks are gathered into larger writes: one system call per chunk would cost
             // more than the chunk takes to arrive on a fast link.
@@ -207,8 +232,6 @@ bool THttpDownloadThread::RunFetch()
             if ((pending.size() >= KFileWriteSize || sinceWrite.hasExpired(KFileWriteMs)) && !writePending())
                 return false;
         } else {
-            if (stream.size() + BytesToRead > KMaxTextSize)
-                return false;
             stream.append(data, BytesToRead);
         }
         BytesReaded += BytesToRead;
@@ -230,14 +253,17 @@ bool THttpDownloadThread::RunFetch()
     }
     if (!transferred)
         Log(QStringLiteral("Transfer ended: ") + FTransfer.ErrorText());
-    // What arrived is kept also when the fetch was stopped: a later run continues after it.
+    // What arrived is kept also when the fetch was stopped, as long as a later run can continue
+    // after it; bytes no run can use are not left to fill the disk.
     const bool flushed = FTToFile && file.isOpen() && writePending() && file.flush();
     file.close();
+    const bool whole = FTToFile && !IsStopRequested() && headersSeen && transferred && flushed
+        && FTFileSize != 0 && BytesReaded != 0 && FTFileSize == BytesReaded;
+    if (opened && !whole)
+        RemoveUnlessResumable(FTFileName, FLimits.MaxMediaBytes);
     if (IsStopRequested() || !headersSeen)
         return false;
     if (FTToFile) {
-        const bool whole = transferred && flushed && FTFileSize != 0 && BytesReaded != 0
-            && FTFileSize == BytesReaded;
         // A whole file needs no note: none is left beside it.
         if (whole)
             QFile::remove(ResumeInfoFileName(FTFileName));

@@ -2,6 +2,7 @@
 
 #include "browse/DownloaderDef.h"
 #include "common/CurlRequest.h"
+#include "common/FetchLimits.h"
 #include "common/WorkerThread.h"
 #include "download/DownloadDef.h"
 
@@ -18,7 +19,12 @@
 // A file fetch continues a partial file of an earlier run with a range request when the note
 // beside it (FetchResume.h) says which file it is and the server still sends that file (same
 // length, same validators); otherwise it starts over. Progress then counts from the offset.
-// The note goes once the file is whole.
+// The note goes once the file is whole. A file fetch that does not end whole keeps its file
+// only when it can be resumed (CanResume); otherwise nothing of it stays on disk.
+//
+// The limits (FetchLimits.h) bound every fetch: a file answer may neither announce nor bring
+// more than MaxMediaBytes, and one with a length stops at it; a text answer may not exceed
+// MaxPageBytes; a text fetch ends after PageSeconds, a file fetch after MediaSeconds().
 //
 // The owner holds the worker and destroys it to stop it: destruction cuts the transfer, waits
 // for the thread (a few milliseconds) and guarantees that no handler is called afterwards, also
@@ -36,8 +42,6 @@ using TOnWorkerTerminate = std::function<void(THttpDownloadThread *Sender)>;
 
 class THttpDownloadThread : public TWorkerThread {
 public:
-    // A text answer larger than this fails instead of exhausting memory.
-    static constexpr qint64 KMaxTextSize = qint64(64) << 20;
     // File bytes are written in pieces of about this size, or after this long at the latest.
     static constexpr qint64 KFileWriteSize = qint64(256) << 10;
     static constexpr qint64 KFileWriteMs = 250;
@@ -50,7 +54,7 @@ public:
                         const QString &aReferer, bool aBinaryData, bool aUseCache,
                         TOnWorkerProgressEvent aProgress, TOnWorkerStateChangedEvent aStateChange,
                         bool aToFile, TOnLog aOnLog, THttpCharset aCharset,
-                        int aStallSeconds = 60);
+                        int aStallSeconds = 60, const TFetchLimits &aLimits = {});
     ~THttpDownloadThread() override;
 
     // The completion handler: called once on the owner's thread when the run has ended.
@@ -97,6 +101,7 @@ private:
     const TOnLog FOnLog;
     const THttpCharset FHttpCharset;
     const int FStallSeconds;
+    const TFetchLimits FLimits;
     TOnWorkerTerminate FOnTerminate; // owner's thread only
     long FHttpStatus = 0;
     TCurlTransfer FTransfer;

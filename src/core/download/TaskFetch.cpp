@@ -1,5 +1,6 @@
 #include "download/TaskFetch.h"
 
+#include "download/FetchResume.h"
 #include "download/HttpDownloadThread.h"
 
 #include <QMetaObject>
@@ -21,6 +22,8 @@ std::uint32_t Clamp32(qint64 value)
 // that none of its handlers runs afterwards, so releasing the fetch is simply freeing it.
 class THttpTaskFetch final : public ITaskFetch {
 public:
+    explicit THttpTaskFetch(const TFetchLimits &limits) : FLimits(limits) {}
+
     void Start(const TTaskFetchRequest &request, TTaskFetchHandlers handlers) override
     {
         FHandlers = std::move(handlers);
@@ -36,12 +39,16 @@ public:
                 if (FHandlers.OnStateChanged)
                     FHandlers.OnStateChanged(state);
             },
-            request.ToFile, request.OnLog, THttpCharset(request.Charset));
+            request.ToFile, request.OnLog, THttpCharset(request.Charset), 60, FLimits);
         FWorker->SetOnTerminate([this](THttpDownloadThread *worker) {
             TTaskFetchOutcome outcome;
             // An error page is no media file: a file fetch needs a success status.
             const long status = worker->HttpStatus();
             outcome.Result = worker->Result() && (!worker->ToFile() || (status >= 200 && status < 300));
+            // The error page the worker stored whole goes again: a failed task keeps no bytes
+            // but those a later run can continue.
+            if (worker->ToFile() && worker->Result() && !outcome.Result)
+                RemoveUnlessResumable(worker->FileName(), FLimits.MaxMediaBytes);
             outcome.ToFile = worker->ToFile();
             outcome.FileSize = Clamp32(worker->FileSize());
             outcome.FileName = worker->FileName();
@@ -64,15 +71,21 @@ public:
 private:
     ~THttpTaskFetch() override = default;
 
+    const TFetchLimits FLimits;
     TTaskFetchHandlers FHandlers;
     std::unique_ptr<THttpDownloadThread> FWorker;
 };
 
 } // namespace
 
-ITaskFetch *CreateHttpTaskFetch()
+ITaskFetch *CreateHttpTaskFetch(const TFetchLimits &limits)
 {
-    return new THttpTaskFetch;
+    return new THttpTaskFetch(limits);
+}
+
+TTaskFetchFactory HttpTaskFetchFactory(const TFetchLimits &limits)
+{
+    return [limits] { return CreateHttpTaskFetch(limits); };
 }
 
 } // namespace velmaro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/FetchLimits.h"
 #include "download/DownloadDef.h"
 
 #include <QString>
@@ -61,7 +62,10 @@ public:
 
 using TTaskFetchFactory = std::function<ITaskFetch *()>;
 
-// The fetch over the program's HTTP download worker.
-ITaskFetch *CreateHttpTaskFetch();
+// The fetch over the program's HTTP download worker, within the limits given (the built-in
+// ones unless the program passes those of its settings, FetchLimitsFrom).
+ITaskFetch *CreateHttpTaskFetch(const TFetchLimits &limits = {});
+// A factory of such fetches, for the download manager.
+TTaskFetchFactory HttpTaskFetchFactory(const TFetchLimits &limits);
 
 } // namespace velmaro

@@ -5,6 +5,7 @@
 #include "common/FileUtils.h"
 #include "download/DownloadRelay.h"
 #include "download/MultiDownloader.h"
+#include "download/TaskFetch.h"
 #include "download/TaskIntake.h"
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
@@ -81,7 +82,8 @@ TfrmMain::TfrmMain(TCLEngine &engine, QWidget *parent)
     setWindowTitle(FEngine.GetAppString(QStringLiteral("AppName")));
     InitWindowResources();
     setWindowIcon(QIcon::fromTheme(QStringLiteral("velmaro"), QIcon(QStringLiteral(":/velmaro/velmaro.svg"))));
-    mdDownloader = new TMultiDownloader(this);
+    mdDownloader = new TMultiDownloader(this, HttpTaskFetchFactory(FetchLimitsFrom(
+        [&engine](const QString &name) { return engine.Settings().GetSettingString(name); })));
     mdDownloader->setObjectName(QStringLiteral("mdDownloader"));
     FTaskIntake = std::make_unique<TTaskIntake>(*mdDownloader, FEngine.Settings(), &FEngine,
                                                 [this](const QString &key) { return AppText(FEngine, key); });
