@@ -81,9 +81,9 @@ TEST_F(ResultPage, RowsStopAtTheFirstEntryWithoutId)
 
     EXPECT_EQ(lines.value(0), QStringLiteral("key=a &lt;b&gt; &amp; &quot;c&quot; app=/opt/v/"));
     EXPECT_EQ(lines.value(1).section(u'|', 0, 6),
-              QStringLiteral("row 0|downloadtab_white|Say &quot;Hi&quot; <i>now</i>|3:45|225|59|/opt/v/"));
+              QStringLiteral("row 0|downloadtab_white|Say &quot;Hi&quot; &lt;i&gt;now&lt;/i&gt;|3:45|225|59|/opt/v/"));
     EXPECT_EQ(lines.value(2).section(u'|', 0, 6),
-              QStringLiteral("row 1|downloadtab_gray|It&#39;s|<b>1:02:03</b>|3723|43|/opt/v/"));
+              QStringLiteral("row 1|downloadtab_gray|It&#39;s|&lt;b&gt;1:02:03&lt;/b&gt;|3723|43|/opt/v/"));
     // An entry with an id but nothing else shows empty values.
     EXPECT_EQ(lines.value(3).section(u'|', 0, 6), QStringLiteral("row 2|downloadtab_white|||||/opt/v/"));
     EXPECT_EQ(lines.value(4), QStringLiteral("page [1] [1] []"));

@@ -38,14 +38,4 @@ QString EscapeHtmlText(const QString &strText)
     return out;
 }
 
-QString EscapeHtmlQuotes(const QString &strText)
-{
-    if (!strText.contains(u'"') && !strText.contains(u'\''))
-        return strText;
-    QString out = strText;
-    out.replace(u'"', QStringLiteral("&quot;"));
-    out.replace(u'\'', QStringLiteral("&#39;"));
-    return out;
-}
-
 } // namespace velmaro

@@ -33,10 +33,10 @@ std::optional<QString> BuildResultPage(TSearchResult &result, const QString &str
         QString popularity = entry.Popularity.value_or(QString());
         popularity.remove(u'.');
         tpl.BeginBlock(youtube);
-        // Texts of the site keep their own markup but cannot leave an attribute.
-        tpl.SetVar(QStringLiteral("YT_TITLE"), EscapeHtmlQuotes(title));
+        // Texts of the site are plain text: they go in as text, never as markup.
+        tpl.SetVar(QStringLiteral("YT_TITLE"), EscapeHtmlText(title));
         tpl.SetVar(QStringLiteral("YT_TITLE_URL"), GetTitleURL(title));
-        tpl.SetVar(QStringLiteral("RUN_TIME"), EscapeHtmlQuotes(duration));
+        tpl.SetVar(QStringLiteral("RUN_TIME"), EscapeHtmlText(duration));
         tpl.SetVar(QStringLiteral("YT_ID"), EscapeHtmlText(*entry.Id));
         tpl.SetVar(QStringLiteral("YT_LONG"), GetRuntimeLong(duration));
         tpl.SetVar(QStringLiteral("APP_PATH"), strAppPath);
