@@ -35,7 +35,8 @@ QString Q(std::u16string_view text)
 const char KTemplate[] =
     "<!-- begin block youtube -->"
     "<a title=\"{YT_TITLE}\" href=\"zoz:ACTION=Download&ID={YT_ID}&TITLE={YT_TITLE_URL}\">[[{YT_TITLE}]]</a> {RUN_TIME}\n"
-    "<!-- end block youtube -->";
+    "<!-- end block youtube -->"
+    "<!-- begin block pages --><a href=\"zoz:ACTION=FlipPage&PAGE={PAGE_ID}\">{PAGE}</a>\n<!-- end block pages -->";
 
 TSettingLookup Patterns()
 {
@@ -168,6 +169,25 @@ TEST_F(HostilePage, DurationIsTextToo)
     ASSERT_EQ(result.Entries().size(), 1);
     EXPECT_EQ(result.Entries().at(0).Duration, QStringLiteral("4:05"));
     EXPECT_TRUE(html.contains(QStringLiteral("]]</a> 4:05\r\n"))) << html.toStdString();
+}
+
+// An id or a page number of the site goes into link addresses form-encoded: it cannot add
+// parameters of its own (a later ACTION would win) to the link the user clicks.
+TEST_F(HostilePage, IdsAndPageNumbersCannotAddLinkParameters)
+{
+    TSearchResult result;
+    const QString html = Render(EntryHtml(QStringLiteral("v1&ACTION=Search&KEYWORD=evil"), QStringLiteral("t"))
+                                    + QStringLiteral("<a class=\"p\">2&ACTION=Download&ID=x</a>\n"),
+                                result);
+    const TRegex href(QStringLiteral("href=\"([^\"]*)\""), TRegex::KNone);
+    const QList<QString> links = href.AllGroup1(html);
+    ASSERT_EQ(links.size(), 2);
+    const TActionLink download = SplitActionLink(AttributeText(links.at(0)), QString());
+    EXPECT_EQ(download.Info.Action, UA_DOWNLOAD);
+    EXPECT_EQ(download.Info.Id, QStringLiteral("v1&ACTION=Search&KEYWORD=evil"));
+    const TActionLink page = SplitActionLink(AttributeText(links.at(1)), QString());
+    EXPECT_EQ(page.Info.Action, UA_FLIPPAGE);
+    EXPECT_TRUE(page.Info.Id.isEmpty());
 }
 
 // A page with 5,000 entries (and as many page links) keeps the first 1,000 of each.

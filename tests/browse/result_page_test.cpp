@@ -88,7 +88,8 @@ TEST_F(ResultPage, RowsStopAtTheFirstEntryWithoutId)
     EXPECT_EQ(lines.value(3).section(u'|', 0, 6), QStringLiteral("row 2|downloadtab_white|||||/opt/v/"));
     EXPECT_EQ(lines.value(4), QStringLiteral("page [1] [1] []"));
     EXPECT_EQ(lines.value(5), QStringLiteral("page [] [] [2]"));
-    EXPECT_EQ(lines.value(6), QStringLiteral("page [x&quot;y] [x&quot;y] []"));
+    // The link's page number is form-encoded: a page link cannot add parameters.
+    EXPECT_EQ(lines.value(6), QStringLiteral("page [x&quot;y] [x%22y] []"));
     EXPECT_EQ(lines.value(7), QStringLiteral("end"));
     EXPECT_EQ(result.VCount(), 3);
     EXPECT_EQ(result.Value(QStringLiteral("VCOUNT")), QStringLiteral("3"));
