@@ -230,8 +230,32 @@ QString DecodeHtmlEntities(const QString &strText)
     return out;
 }
 
+namespace {
+
+// True when the text is plain already: no markup, no reference, nothing unsafe, blanks
+// single and inside, and not too long. Most titles are; they are then shared, not rebuilt.
+bool IsPlainAlready(const QString &strText)
+{
+    if (strText.size() > KMaxSiteTextLength || strText.startsWith(u' ') || strText.endsWith(u' '))
+        return false;
+    QChar previous;
+    for (const QChar c : strText) {
+        const char16_t u = c.unicode();
+        if (u == u'<' || u == u'&' || u < 0x20 || (u >= 0x7F && u <= 0xA0) || u >= 0x0600)
+            return false;   // beyond U+0600 the slower, exact path decides
+        if (u == u' ' && previous == u' ')
+            return false;
+        previous = c;
+    }
+    return true;
+}
+
+} // namespace
+
 QString PlainSiteText(const QString &strHtml)
 {
+    if (IsPlainAlready(strHtml))
+        return strHtml;
     const QString text = RemoveUnsafeChars(DecodeHtmlEntities(StripTags(strHtml)), true);
     // Blanks as a page shows them: runs of white space read as one blank.
     QString out;
