@@ -121,7 +121,8 @@ int RunExtract(const QStringList &args)
     qsizetype sink = 0;
     const double referenceMs = BestOfMs(15, [&] { sink += page.toUtf8().size(); });
 
-    if (shown != entries) {
+    // A result page keeps at most KMaxSearchEntries entries, however many the page holds.
+    if (shown != qMin(entries, KMaxSearchEntries)) {
         std::fprintf(stderr, "velmaro-bench: %d of %d entries extracted %s\n", shown, entries,
                      qPrintable(error));
         return 1;

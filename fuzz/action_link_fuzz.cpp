@@ -1,8 +1,10 @@
 // zoz: links from arbitrary text: splitting never crashes, only zoz: addresses are actions,
-// and a link built the way the result page builds it gives its id, title and numbers back.
+// and a link built the way the result page builds it gives its id, title and numbers back
+// (the title without control characters).
 #include "browse/ActionLink.h"
 #include "browse/SearchResult.h"
 #include "common/Regex.h"
+#include "common/SiteText.h"
 #include "common/StringUtils.h"
 
 #include <cstdint>
@@ -38,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const TRegex tags(QStringLiteral("<(\\S*?)[^>]*>"), TRegex::KNone);
     // Lone surrogates reach the link as "?" (UTF-8 cannot carry them).
     const QString plain = QString::fromUtf8(tags.RemoveAll(text).toUtf8());
-    Check(link.Info.Title == UnescapeHtml(plain));
+    // A title from a link holds no control character or direction override.
+    Check(link.Info.Title == RemoveUnsafeChars(UnescapeHtml(plain), true));
     return 0;
 }

@@ -1,8 +1,10 @@
 // Result and chart pages from arbitrary bytes, cut with the installation's patterns: no
 // crash, no hang, and the entries keep their shape (a field only after the ones before it,
-// popularity within its range, titles whose link form decodes back).
+// popularity within its range, titles that are bounded plain text whose link form decodes
+// back, at most a thousand entries).
 #include "browse/CategoryPages.h"
 #include "browse/SearchResult.h"
+#include "common/SiteText.h"
 #include "common/StringUtils.h"
 
 #include <QHash>
@@ -50,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     result.StartRequest({}, QStringLiteral("k"), 1);
     Check(!ExtractSearchPage(page, patterns, result, [] { return 3; }).has_value());
     Check(result.ShownCount() <= result.Entries().size());
+    Check(result.Entries().size() <= KMaxSearchEntries && result.PageLinks().size() <= KMaxSearchEntries);
     for (const TSearchEntry &entry : result.Entries()) {
         Check(!entry.Title || entry.Id);
         Check(!entry.Duration || entry.Title);
@@ -61,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (entry.Duration)
             (void)GetRuntimeLong(*entry.Duration);
         if (entry.Title) {
+            // Plain text: bounded, nothing in it that changes what it reads as.
+            Check(entry.Title->size() <= KMaxSiteTextLength);
+            Check(RemoveUnsafeChars(*entry.Title, false) == *entry.Title);
             // The link form decodes twice to the title without its tags.
             const std::optional<QString> once = FormDecode(GetTitleURL(*entry.Title));
             Check(once.has_value());
@@ -74,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     categories.ShowCategory();
     categories.StartCategoryPage(QStringLiteral("0"), QStringLiteral("1"));
     Check(!categories.ParseCategoryPage(page).has_value());
-    for (const QString &keyword : categories.Keywords())
+    for (const QString &keyword : categories.Keywords()) {
         Check(!keyword.isEmpty());
+        Check(RemoveUnsafeChars(keyword, false) == keyword);
+    }
     return 0;
 }

@@ -73,6 +73,15 @@ INSTANTIATE_TEST_SUITE_P(
         // A title that decodes only once stays as the first decoding gave it.
         TLinkCase{"TitleDecodedOnce", QStringLiteral("zoz:ACTION=Play&TITLE=100%25"), EActionRoute::KRecord,
                   Record(UA_PLAY, QString(), QStringLiteral("100%"), 0, 0, 0)},
+        // A link of a site's page: what three decodings made a NUL is decoded twice and stays
+        // text; control characters and direction overrides never come through.
+        TLinkCase{"EncodedNulStaysText", QStringLiteral("zoz:ACTION=Download&ID=v&TITLE=notes.txt%252500+x"),
+                  EActionRoute::KRecord, Record(UA_DOWNLOAD, QStringLiteral("v"), QStringLiteral("notes.txt%00 x"), 0, 0, 0)},
+        TLinkCase{"ControlsInTitle",
+                  QStringLiteral("zoz:ACTION=Download&ID=v&TITLE=notes.txt%2500+x%251b%255b2J%250a%25e2%2580%25ae!"),
+                  EActionRoute::KRecord, Record(UA_DOWNLOAD, QStringLiteral("v"), QStringLiteral("notes.txt x[2J !"), 0, 0, 0)},
+        TLinkCase{"ControlsInKeyword", QStringLiteral("zoz:ACTION=Search&KEYWORD=a%1b%5d0%3bx%07%0ab%e2%80%aec"),
+                  EActionRoute::KRecord, Record(UA_SEARCH, QString(), QString(), 0, 0, 0, QStringLiteral("a]0;x bc"))},
         TLinkCase{"UnknownAction", QStringLiteral("zoz:ACTION=Nothing&ID=q"), EActionRoute::KRecord,
                   Record(UA_NONE, QStringLiteral("q"), QString(), 0, 0, 0)},
         TLinkCase{"NoAction", QStringLiteral("zoz:"), EActionRoute::KRecord,

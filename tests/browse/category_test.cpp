@@ -2,6 +2,7 @@
 #include "QtPrinters.h"
 
 #include "browse/CategoryPages.h"
+#include "browse/PatternSettings.h"
 
 #include <QFile>
 #include <QHash>
@@ -79,12 +80,12 @@ TEST_F(Categories, CatchAllIsAlwaysLast)
         const char *Page;
     } cases[] = {
         {{QStringLiteral("Pop"), QStringLiteral("Rock"), QStringLiteral("More/Other"), QStringLiteral("Jazz")},
-         "0=Pop@/p/\r\n1=Rock@/p/\r\n3=Jazz@/p/\r\n2=More & Other@/p/\r\n\r\n"},
+         "0=Pop@/p/\r\n1=Rock@/p/\r\n3=Jazz@/p/\r\n2=More &amp; Other@/p/\r\n\r\n"},
         {{QStringLiteral("Pop"), QStringLiteral("Hip-Hop/Rap")},
-         "0=Pop@/p/\r\n1=Hip-Hop & Rap@/p/\r\n0=More & Other@/p/\r\n\r\n"},
+         "0=Pop@/p/\r\n1=Hip-Hop &amp; Rap@/p/\r\n0=More &amp; Other@/p/\r\n\r\n"},
         {{QStringLiteral("Rock+%26+Roll"), QStringLiteral("caf%c3%a9"), QStringLiteral("100%")},
-         "0=Rock & Roll@/p/\r\n1=café@/p/\r\n2=100%@/p/\r\n0=More & Other@/p/\r\n\r\n"},
-        {{}, "0=More & Other@/p/\r\n\r\n"},
+         "0=Rock &amp; Roll@/p/\r\n1=café@/p/\r\n2=100%@/p/\r\n0=More &amp; Other@/p/\r\n\r\n"},
+        {{}, "0=More &amp; Other@/p/\r\n\r\n"},
     };
     for (const auto &c : cases) {
         FSettings.clear();
@@ -119,10 +120,10 @@ TEST_F(Categories, ChartPagesGiveKeywords)
               QStringList({QStringLiteral("Tom &amp; Jerry \"X\" - Band 'A'"), QStringLiteral("Solo"),
                            QStringLiteral("Café & co - Z")}));
     EXPECT_EQ(KeywordPage(browser),
-              QStringLiteral("R&B/Soul - top songs\r\n"
-                             "Tom+%26amp%3b+Jerry+%22X%22+-+Band+'A'|Tom &amp; Jerry &quot;X&quot; - Band &#39;A&#39;\r\n"
+              QStringLiteral("R&amp;B/Soul - top songs\r\n"
+                             "Tom+%26amp%3b+Jerry+%22X%22+-+Band+'A'|Tom &amp;amp; Jerry &quot;X&quot; - Band &#39;A&#39;\r\n"
                              "Solo|Solo\r\n"
-                             "Caf%c3%a9+%26+co+-+Z|Café & co - Z\r\n"
+                             "Caf%c3%a9+%26+co+-+Z|Café &amp; co - Z\r\n"
                              "<a href=\"zoz:ACTION=Categories&CATEGORYID=1&CATEGORYPAGE=1\">1</a>\r\n"
                              "<b>2</b>\r\n"
                              "<a href=\"zoz:ACTION=Categories&CATEGORYID=1&CATEGORYPAGE=3\">3</a>\r\n\r\n"));
@@ -133,6 +134,57 @@ TEST_F(Categories, ChartPagesGiveKeywords)
     EXPECT_EQ(browser.Keywords(), QStringList({QStringLiteral("Only - One")}));
     EXPECT_EQ(browser.CategoryResult().Value(QStringLiteral("KEYWORD_COUNT")), QStringLiteral("1"));
     EXPECT_EQ(browser.CategoryResult().IndexOfName(QStringLiteral("KEYWORD_1")), -1);
+}
+
+// Category names may come from the update reply, keywords from a chart page of the site:
+// the pages show them as text, whatever they hold.
+TEST_F(Categories, NamesAndKeywordsOfASiteAreShownAsText)
+{
+    const struct {
+        const char *name;
+        QString stored;   // as the settings (or the update reply) hold it
+        QString shown;    // the category list's text
+    } names[] = {
+        {"Markup", QStringLiteral("<img src=x onerror=alert(1)>Pop"), QStringLiteral("Pop")},
+        {"FormEncodedMarkup", QStringLiteral("%3Cb%3EJazz%3C%2Fb%3E%3Cscript%3Ex()%3C%2Fscript%3E"),
+         QStringLiteral("Jazz")},
+        {"EncodedText", QStringLiteral("%26lt%3Bscript%26gt%3B"), QStringLiteral("<script>")},
+        {"Entity", QStringLiteral("R&amp;B/Soul"), QStringLiteral("R&B & Soul")},
+        {"Nul", QStringLiteral("%00Blues%0d%0a"), QStringLiteral("Blues")},
+        {"Escape", QStringLiteral("%1b%5b2JFolk"), QStringLiteral("[2JFolk")},
+        {"RightToLeft", QStringLiteral("Latin\u202e\u2066o"), QStringLiteral("Latino")},
+        {"Long", QString(5000, u'k'), QString(1000, u'k')},
+    };
+    QStringList stored;
+    for (const auto &n : names)
+        stored << n.stored;
+    SetCategories(stored);
+    TCategoryBrowser browser(Lookup());
+    browser.ShowCategory();
+    const QList<TCategoryBrowser::TCategoryItem> items = browser.CategoryItems();
+    const QStringList lines = CategoryPage(browser).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(items.size(), qsizetype(std::size(names)) + 1);
+    for (int i = 0; i < int(std::size(names)); ++i) {
+        SCOPED_TRACE(names[i].name);
+        EXPECT_EQ(items.at(i).Name, names[i].shown);
+        EXPECT_EQ(lines.value(i), QString::number(i) + u'=' + EscapeHtmlText(names[i].shown) + QStringLiteral("@/p/"));
+    }
+
+    // The keyword page's title is the stored name, as text.
+    browser.StartCategoryPage(QStringLiteral("0"), QStringLiteral("1"));
+    const QString chart = QStringLiteral(
+        "<li><t>Song &lt;img src=x onerror=f()&gt;</t><a>The <script>steal()</script>Band\x1b]0;x\x07</a></li>\n"
+        "<li><t>\u202eevil\u2069 &#8238;tune</t><a>A&#0;B</a></li>\n"
+        "<li><t><b></b></t><a>Only markup in the title</a></li>");
+    EXPECT_FALSE(browser.ParseCategoryPage(chart));
+    EXPECT_EQ(browser.Keywords(), QStringList({QStringLiteral("Song <img src=x onerror=f()> - The Band]0;x"),
+                                               QString::fromUtf8("evil tune - A\xef\xbf\xbd" "B")}));
+    const QStringList page = KeywordPage(browser).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(page.value(0), QStringLiteral("Pop - top songs"));
+    EXPECT_EQ(page.value(1).section(u'|', 1),
+              QStringLiteral("Song &lt;img src=x onerror=f()&gt; - The Band]0;x"));
+    EXPECT_EQ(page.value(1).section(u'|', 0, 0),
+              QStringLiteral("Song+%3cimg+src%3dx+onerror%3df()%3e+-+The+Band%5d0%3bx"));
 }
 
 TEST_F(Categories, RequestNumbersAndPageBlock)

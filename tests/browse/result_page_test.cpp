@@ -81,14 +81,15 @@ TEST_F(ResultPage, RowsStopAtTheFirstEntryWithoutId)
 
     EXPECT_EQ(lines.value(0), QStringLiteral("key=a &lt;b&gt; &amp; &quot;c&quot; app=/opt/v/"));
     EXPECT_EQ(lines.value(1).section(u'|', 0, 6),
-              QStringLiteral("row 0|downloadtab_white|Say &quot;Hi&quot; <i>now</i>|3:45|225|59|/opt/v/"));
+              QStringLiteral("row 0|downloadtab_white|Say &quot;Hi&quot; &lt;i&gt;now&lt;/i&gt;|3:45|225|59|/opt/v/"));
     EXPECT_EQ(lines.value(2).section(u'|', 0, 6),
-              QStringLiteral("row 1|downloadtab_gray|It&#39;s|<b>1:02:03</b>|3723|43|/opt/v/"));
+              QStringLiteral("row 1|downloadtab_gray|It&#39;s|&lt;b&gt;1:02:03&lt;/b&gt;|3723|43|/opt/v/"));
     // An entry with an id but nothing else shows empty values.
     EXPECT_EQ(lines.value(3).section(u'|', 0, 6), QStringLiteral("row 2|downloadtab_white|||||/opt/v/"));
     EXPECT_EQ(lines.value(4), QStringLiteral("page [1] [1] []"));
     EXPECT_EQ(lines.value(5), QStringLiteral("page [] [] [2]"));
-    EXPECT_EQ(lines.value(6), QStringLiteral("page [x&quot;y] [x&quot;y] []"));
+    // The link's page number is form-encoded: a page link cannot add parameters.
+    EXPECT_EQ(lines.value(6), QStringLiteral("page [x&quot;y] [x%22y] []"));
     EXPECT_EQ(lines.value(7), QStringLiteral("end"));
     EXPECT_EQ(result.VCount(), 3);
     EXPECT_EQ(result.Value(QStringLiteral("VCOUNT")), QStringLiteral("3"));

@@ -150,7 +150,7 @@ TEST(Extraction, EntriesStopAtTheFirstMissingField)
     const QList<TSearchEntry> &e = result.Entries();
     ASSERT_EQ(e.size(), 6);
     EXPECT_EQ(e[0].Id, QStringLiteral("aaa"));
-    EXPECT_EQ(e[0].Title, QStringLiteral("Tom & Jerry \"live\" '99 &lt;b&gt;"));
+    EXPECT_EQ(e[0].Title, QStringLiteral("Tom & Jerry \"live\" '99 <b>"));
     EXPECT_EQ(e[0].Duration, QStringLiteral("3:45"));
     EXPECT_EQ(e[0].Popularity, QStringLiteral("59"));
     EXPECT_EQ(e[1].Popularity, QStringLiteral("4.7"));     // no view count: 4. and a digit
@@ -175,7 +175,7 @@ TEST(Extraction, EntriesStopAtTheFirstMissingField)
     EXPECT_FALSE(result.HasValue(QStringLiteral("PAGE2")));
     const QStringList lines = result.Lines();
     EXPECT_EQ(lines.mid(0, 5),
-              QStringList({QStringLiteral("ID0=aaa"), QStringLiteral("TITLE0=Tom & Jerry \"live\" '99 &lt;b&gt;"),
+              QStringList({QStringLiteral("ID0=aaa"), QStringLiteral("TITLE0=Tom & Jerry \"live\" '99 <b>"),
                            QStringLiteral("DURATION0=3:45"), QStringLiteral("POPULARITY0=59"),
                            QStringLiteral("ID1=bbb")}));
     EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({QStringLiteral("PAGE0=1"), QStringLiteral("PAGE1=2")}));

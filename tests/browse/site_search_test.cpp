@@ -108,15 +108,16 @@ TEST_F(SiteSearch, AwkwardTitlesRoundTrip)
     EXPECT_GE(checked, 10);
 }
 
-// With the site marking matched words, the page shows the marks but the link form of the
-// title leaves them out.
+// With the site marking matched words, the title is kept as the text it reads as: the
+// marks are markup of the site, which our page never takes over.
 TEST_F(SiteSearch, MarkedTitlesLoseTheirTagsInLinks)
 {
     TBrowseHarness h(FSite, {{QStringLiteral("SearchKeyURL"), FSite->Url(QStringLiteral("/results?hl=1&search_query="))}});
     Search(h, QStringLiteral("Rock Roll"), 1);
     ASSERT_EQ(h.Pages.size(), 1);
     const TSearchEntry &entry = h.Browser->SearchResult().Entries().value(0);
-    EXPECT_EQ(entry.Title, QStringLiteral("Glass Harbor - <b>Rock</b> & <b>Roll</b> 100%"));
+    EXPECT_EQ(entry.Title, QStringLiteral("Glass Harbor - Rock & Roll 100%"));
+    EXPECT_FALSE(h.Pages.first().Html.contains(QStringLiteral("<b>Rock</b>")));
     const TRegex href(QStringLiteral("href=\"(zoz:ACTION=Download[^\"]*)\""), TRegex::KNone);
     const TActionLink link = SplitActionLink(AttributeText(href.FirstGroup1(h.Pages.first().Html).value_or(QString())), {});
     EXPECT_EQ(link.Info.Title, QStringLiteral("Glass Harbor - Rock & Roll 100%"));
@@ -399,7 +400,8 @@ TEST(OtherLayout, OwnPatternsFromOemSettings)
     EXPECT_EQ(result.Value(QStringLiteral("POPULARITY0")), ExpectedPopularity(12345678));
     EXPECT_EQ(result.Value(QStringLiteral("TITLE1")), QStringLiteral("It's 100%"));
     EXPECT_TRUE(result.Value(QStringLiteral("POPULARITY1")).startsWith(QStringLiteral("4.")));
-    EXPECT_EQ(result.Value(QStringLiteral("TITLE2")), QStringLiteral("Second &lt;row&gt;"));
+    // References are decoded once: the text the site meant, which the page shows escaped.
+    EXPECT_EQ(result.Value(QStringLiteral("TITLE2")), QStringLiteral("Second <row>"));
     EXPECT_EQ(result.Value(QStringLiteral("POPULARITY2")), QStringLiteral("10"));
     EXPECT_EQ(result.PageLinks(), QStringList({QStringLiteral("1"), QStringLiteral("2")}));
     EXPECT_EQ(result.Value(QStringLiteral("VCOUNT")), QStringLiteral("3"));

@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 using namespace velmaro;
+using namespace std::literals;
 
 namespace {
 
@@ -30,6 +33,12 @@ public:
     QList<int> showAgainIds;
     PromptAnswer answer = PromptAnswer::Ok;
 };
+
+// A QString of UTF-16 text that may hold NUL (a char literal would end there).
+QString Q(std::u16string_view text)
+{
+    return QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
+}
 
 void Touch(const QString &strPath)
 {
@@ -120,6 +129,60 @@ TEST_F(TaskIntake, FreeNamesTakeANumberInFront)
     Touch(temp + QStringLiteral("/(2)Song.mp3.mtd"));
     const TUrlInfo third = Song(QStringLiteral("c"), QStringLiteral("Song"));
     EXPECT_EQ(third.TempPath, temp + QStringLiteral("/(1)(2)Song.mp3.mtd"));
+}
+
+// Whatever name reaches the intake, the free-name check and the file the task writes are
+// the same file, and a user's file by the cut name is never the one chosen.
+TEST_F(TaskIntake, UnsafeNamesNeverLandOnAUsersFile)
+{
+    const struct {
+        const char *name;
+        QString file;      // the file name handed in
+        QString userFile;  // a file of the user's in the folder
+        QString saved;     // the song's file name
+    } cases[] = {
+        {"Nul", Q(u"notes.txt\0 whatever.mp3"sv), QStringLiteral("notes.txt"), QStringLiteral("notes.txt whatever.mp3")},
+        {"NulAtTheCut", Q(u"notes.txt\0.mp3"sv), QStringLiteral("notes.txt.mp3"), QStringLiteral("(1)notes.txt.mp3")},
+        {"Controls", Q(u"a\x1b[0m\x7f\u0085" u"b.mp3"), QStringLiteral("a[0mb.mp3"), QStringLiteral("(1)a[0mb.mp3")},
+        {"RightToLeft", Q(u"x\u202e" u"3pm.exe.mp3"), QStringLiteral("x3pm.exe.mp3"),
+         QStringLiteral("(1)x3pm.exe.mp3")},
+        {"Backslash", QStringLiteral("..\\..\\song.mp3"), QStringLiteral("....song.mp3"),
+         QStringLiteral("(1)....song.mp3")},
+        {"OnlyControls", Q(u"\x01\x02"), QStringLiteral("undefined"), QStringLiteral("(1)undefined")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString user = QDir(folder.path()).filePath(c.userFile);
+        {
+            QFile file(user);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("the user's own file");
+        }
+        TUrlInfo info;
+        info.Id = QStringLiteral("id");
+        intake->PreparePaths(info, folder.path() + u'/' + c.file);
+        EXPECT_EQ(info.SavePath, QDir(folder.path()).filePath(c.saved));
+        EXPECT_FALSE(QFileInfo(info.TempPath).fileName().contains(QChar(0)));
+        // Writing the song where the task says never touches the user's file.
+        {
+            QFile song(info.SavePath);
+            ASSERT_TRUE(song.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+            song.write("MP3 data");
+        }
+        QFile check(user);
+        ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+        EXPECT_EQ(check.readAll(), QByteArray("the user's own file"));
+    }
+}
+
+// A link that leads nowhere counts as taken: writing through it would make a file where it
+// points.
+TEST_F(TaskIntake, ADanglingLinkIsATakenName)
+{
+    const QString link = music.filePath(QStringLiteral("Song.mp3"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere.mp3")), link));
+    EXPECT_EQ(Song(QStringLiteral("a"), QStringLiteral("Song")).SavePath, music.filePath(QStringLiteral("(1)Song.mp3")));
 }
 
 TEST_F(TaskIntake, SameNamesForOtherFoldersGetTheirOwnTemporaryFile)

@@ -9,23 +9,35 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 using namespace velmaro;
+using namespace std::literals;
 
 namespace {
 
+// The title comes decoded (from the link, or as the plain text of a result entry): it is
+// not decoded again, so what the page showed is what the file is called.
 TEST(DownloadChoices, SongTitleBecomesFileName)
 {
-    const std::pair<const char *, const char *> cases[] = {
-        {"Tom%20%26%20Jerry", "Tom & Jerry"},
-        {"", "undefined"},
-        {"Rock+%26amp%3B+Roll", "Rock & Roll"},
-        {"&#72;i &lt;3 &quot;x&quot; &gt;", "Hi <3 \"x\" >"},
-        {"100%zz", "100%zz"},          // form decoding fails: the title as it came
-        {"Fish %26 Chips", "Fish & Chips"},   // a bare "&" after form decoding: kept as decoded
-        {"A%26B%26nbsp%3B", "A&B&nbsp;"},
+    const struct {
+        std::u16string_view title, name;
+    } cases[] = {
+        {u"Rock & Roll 100%", u"Rock & Roll 100%"},
+        {u"1+1=2", u"1+1=2"},                      // a third decoding would make "1 1=2"
+        {u"Tom%20%26%20Jerry", u"Tom%20%26%20Jerry"},
+        {u"A &amp; B", u"A &amp; B"},
+        {u"%00 x", u"%00 x"},                      // never a NUL
+        {u"notes.txt\0 whatever"sv, u"notes.txt whatever"},
+        {u" a\tb\r\nc\x1b[0m \u202e", u"a b  c[0m"},
+        {u"", u"undefined"},
+        {u"\x01\u2066", u"undefined"},
     };
-    for (const auto &[title, name] : cases)
-        EXPECT_EQ(DecodeSongTitle(QString::fromUtf8(title)), QString::fromUtf8(name)) << title;
+    for (const auto &c : cases) {
+        const QString title(reinterpret_cast<const QChar *>(c.title.data()), qsizetype(c.title.size()));
+        const QString name(reinterpret_cast<const QChar *>(c.name.data()), qsizetype(c.name.size()));
+        EXPECT_EQ(DecodeSongTitle(title), name) << title.toStdString();
+    }
 }
 
 TEST(DownloadChoices, FullPathCleansTheNameAndAddsTheExtensionOnce)

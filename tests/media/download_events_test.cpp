@@ -174,6 +174,32 @@ TEST_F(DownloadEventsTest, FetchedFileBecomesTaggedSongAndRowsFollowTheTask)
     EXPECT_TRUE(QFileInfo::exists(media));   // the fetched file stays until the temporary folder is cleared
 }
 
+// A file that came by the song's name after the task was queued (the user's, or one a page
+// made the name of) is not replaced by the song: the song takes a "(n)" name, and the task
+// remembers where it is.
+TEST_F(DownloadEventsTest, SongNeverReplacesAFileThatCameByItsName)
+{
+    const QString media = m_dir.filePath(QStringLiteral("fetched.mtd"));
+    ASSERT_TRUE(MakeMedia(media, QStringLiteral("mp4"), 2.0));
+    const QString song = m_dir.filePath(QStringLiteral("Song.mp3"));
+    const QString queuedToo = m_dir.filePath(QStringLiteral("(1)Song.mp3"));
+    AddTask(QStringLiteral("a"), song, 0);
+    AddTask(QStringLiteral("b"), queuedToo, 0);   // the next free name is another task's
+    ASSERT_TRUE(WriteBytes(song, "the user's own file"));
+    QString ready;
+    QObject::connect(&m_events, &TDownloadEvents::OnSongReady, [&](const QString &f, bool) { ready = f; });
+    m_events.mdDownloaderFinishedEvent(0, media, QString(), quint32(QFileInfo(media).size()));
+    m_manager.DownloadList().Items(0)->SetDownloadState(KFinished);
+    ASSERT_TRUE(WaitFor([&] { return m_events.PendingCount() == 0; }, 120000));
+    const QString made = m_dir.filePath(QStringLiteral("(2)Song.mp3"));
+    EXPECT_EQ(ready, made);
+    EXPECT_EQ(m_manager.DownloadList().Items(0)->Comment.Value(QStringLiteral("SavePath")), made);
+    EXPECT_EQ(ReadBytes(song), QByteArray("the user's own file"));
+    EXPECT_EQ(Probe(made).Codec, QStringLiteral("mp3"));
+    EXPECT_FALSE(QFileInfo::exists(queuedToo));
+    EXPECT_EQ(m_rows.Rows[0].Status, QStringLiteral("Finished"));
+}
+
 TEST_F(DownloadEventsTest, FailedConversionMarksTheRowAndMakesNoSong)
 {
     const QString media = m_dir.filePath(QStringLiteral("fetched.mtd"));

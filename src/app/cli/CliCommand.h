@@ -19,6 +19,9 @@ struct CliCommand {
 // Text helpers for commands: UTF-8 to standard output / standard error.
 void Out(const QString &strText);   // adds a line end
 void Err(const QString &strText);   // adds a line end
+// One field of a tab-separated line: tabs, line ends and other control characters inside it
+// are written as escapes ("\t", "\n", "\x1b"), so the line keeps its shape.
+QString Field(const QString &strText);
 
 // Takes "--name value" out of args; returns whether it was there.
 bool TakeOption(QStringList &args, const QString &strName, QString &strValue);

@@ -82,7 +82,8 @@ private:
         qint64 lastPrintMs = -1;
     };
 
-    QString Title(TDownloadItem *item) const { return item->Comment.Value(QStringLiteral("Title")); }
+    // A title is one field of a progress line, whatever it holds.
+    QString Title(TDownloadItem *item) const { return Field(item->Comment.Value(QStringLiteral("Title"))); }
 
     void Progress(quint32 index, quint32 total, quint32 readed)
     {

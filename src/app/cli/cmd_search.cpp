@@ -36,16 +36,6 @@ public:
     }
 };
 
-// One line of tab-separated fields: tabs and line breaks inside a field become blanks.
-QString Field(QString strText)
-{
-    for (QChar &c : strText) {
-        if (c == u'\t' || c == u'\r' || c == u'\n')
-            c = u' ';
-    }
-    return strText;
-}
-
 // Everything a command needs: settings, texts, the current info and the browser.
 struct TCliBrowse {
     TCliBrowse()

@@ -31,7 +31,8 @@ int RunTasks(const QStringList &args)
     for (int i = 0; i < list.ItemCount(); ++i) {
         const TDownloadItem *item = list.Items(i);
         Out(QString::number(i) + u'\t' + QString::number(int(item->DownloadState())) + u'\t'
-            + item->Comment.Value(QStringLiteral("Title")) + u'\t' + item->Comment.Value(QStringLiteral("SavePath")));
+            + Field(item->Comment.Value(QStringLiteral("Title"))) + u'\t'
+            + Field(item->Comment.Value(QStringLiteral("SavePath"))));
     }
     return 0;
 }

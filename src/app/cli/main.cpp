@@ -1,5 +1,6 @@
 #include "CliCommand.h"
 
+#include "common/SiteText.h"
 #include "common/Trace.h"
 #include "frame/CLSettings.h"
 
@@ -55,7 +56,9 @@ CliCommand::CliCommand(const char *name, const char *usage, CliHandler handler)
 
 void Out(const QString &strText)
 {
-    const QByteArray bytes = strText.toUtf8();
+    // Texts of a site reach these lines (titles, paths made of titles): a control sequence
+    // in one must not drive the terminal. Tabs and line ends are the lines' own.
+    const QByteArray bytes = EscapeControlChars(strText, true).toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -63,10 +66,15 @@ void Out(const QString &strText)
 
 void Err(const QString &strText)
 {
-    const QByteArray bytes = strText.toUtf8();
+    const QByteArray bytes = EscapeControlChars(strText, true).toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
+}
+
+QString Field(const QString &strText)
+{
+    return EscapeControlChars(strText, false);
 }
 
 bool TakeOption(QStringList &args, const QString &strName, QString &strValue)

@@ -1,5 +1,6 @@
 #include "ActionLink.h"
 
+#include "common/SiteText.h"
 #include "common/StringUtils.h"
 #include "download/CurrentInfo.h"
 
@@ -14,10 +15,12 @@ bool SameText(const QString &strA, const char *strB)
 
 // The title travels in link form (form-encoded with every "%" written "%25"): the split
 // decoded it once, this decodes it again. A value that does not decode stays as it came.
+// A link of a site's page may carry anything: control characters (a NUL above all) do not
+// come through, and nothing later decodes the title again.
 QString DecodeTitle(const QString &strValue)
 {
     const std::optional<QString> decoded = FormDecode(strValue);
-    return UnescapeHtml(decoded ? *decoded : strValue);
+    return RemoveUnsafeChars(UnescapeHtml(decoded ? *decoded : strValue), true);
 }
 
 } // namespace
@@ -59,7 +62,7 @@ TActionLink SplitActionLink(const QString &strUrl, const QString &strCurrentKeyw
     } else if (SameText(action, "Search")) {
         info.Action = UA_SEARCH;
         // The keyword came as form-encoded UTF-8: its decoded bytes are read as UTF-8.
-        link.Keyword = QString::fromUtf8(StringToAnsi(params.Value(QStringLiteral("KEYWORD"))));
+        link.Keyword = RemoveUnsafeChars(QString::fromUtf8(StringToAnsi(params.Value(QStringLiteral("KEYWORD")))), true);
     } else {
         info.Action = UA_NONE;
     }

@@ -1,6 +1,7 @@
 #include "browse/CategoryPages.h"
 
 #include "browse/YewTpl.h"
+#include "common/SiteText.h"
 #include "common/StringUtils.h"
 
 namespace velmaro {
@@ -60,9 +61,10 @@ QList<TCategoryBrowser::TCategoryItem> TCategoryBrowser::CategoryItems() const
             continue;
         }
         // Names may be form-encoded; one that does not decode is shown as it is stored
-        // rather than losing the whole list.
+        // rather than losing the whole list. The update reply may push names: whatever they
+        // hold, they are shown as plain text.
         const std::optional<QString> decoded = FormDecode(name);
-        items.append({QString::number(i), decoded ? *decoded : name});
+        items.append({QString::number(i), PlainSiteText(decoded ? *decoded : name)});
     }
     // The catch-all is always last; without a category of that name it leads to category 0.
     items.append({QString::number(other), KMoreOther});
@@ -82,7 +84,7 @@ std::optional<QString> TCategoryBrowser::BuildCategoryPage(const QString &strTem
     for (const TCategoryItem &item : CategoryItems()) {
         tpl.BeginBlock(block);
         tpl.SetVar(QStringLiteral("APP_PATH"), strAppPath);
-        tpl.SetVar(QStringLiteral("CATEGORY_NAME"), item.Name);
+        tpl.SetVar(QStringLiteral("CATEGORY_NAME"), EscapeHtmlText(item.Name));
         tpl.SetVar(QStringLiteral("ID"), item.Id);
         tpl.EndBlock(block);
     }
@@ -106,12 +108,14 @@ std::optional<QString> TCategoryBrowser::ParseCategoryEntry(const QString &strEn
                                                             const TRegex &artistPattern)
 {
     const QByteArray entry = strEntry.toUtf8();
-    const QString title = UnescapeHtml(titlePattern.FirstGroup1Utf8(entry, true).value_or(QString()));
-    const QString artist = UnescapeHtml(artistPattern.FirstGroup1Utf8(entry, true).value_or(QString()));
+    const QString title = PlainSiteText(titlePattern.FirstGroup1Utf8(entry, true).value_or(QString()));
+    const QString rawArtist = artistPattern.FirstGroup1Utf8(entry, true).value_or(QString());
+    // A single blank is how a chart says "no artist"; it must not read as a missing one.
+    if (!title.isEmpty() && rawArtist == QStringLiteral(" "))
+        return title;
+    const QString artist = PlainSiteText(rawArtist);
     if (title.isEmpty() || artist.isEmpty())
         return std::nullopt;
-    if (artist == QStringLiteral(" "))
-        return title;
     return title + QStringLiteral(" - ") + artist;
 }
 
@@ -173,7 +177,7 @@ std::optional<QString> TCategoryBrowser::BuildKeywordListPage(const QString &str
     for (const QString &keyword : Keywords()) {
         tpl.BeginBlock(keywordsBlock);
         tpl.SetVar(QStringLiteral("KEYWORD"), FormEncode(keyword));
-        tpl.SetVar(QStringLiteral("KEYWORDTITLE"), EscapeHtmlQuotes(keyword));
+        tpl.SetVar(QStringLiteral("KEYWORDTITLE"), EscapeHtmlText(keyword));
         tpl.EndBlock(keywordsBlock);
     }
     const int pages = qMin(SafeStrToInt(Setting(FSettings, QStringLiteral("c_pages")), 0), KMaxCount);
@@ -193,8 +197,8 @@ std::optional<QString> TCategoryBrowser::BuildKeywordListPage(const QString &str
         }
     }
     tpl.SetVar(QStringLiteral("TITLE"),
-               CategoryResult().Value(QString::number(FCategoryID) + QStringLiteral("_name"))
-                   + Setting(FSettings, QStringLiteral("c_pagetitle")));
+               EscapeHtmlText(PlainSiteText(CategoryResult().Value(QString::number(FCategoryID) + QStringLiteral("_name"))
+                                            + Setting(FSettings, QStringLiteral("c_pagetitle")))));
     tpl.MakeHtml();
     return tpl.Html();
 }

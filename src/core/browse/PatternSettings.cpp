@@ -1,5 +1,7 @@
 #include "PatternSettings.h"
 
+#include <algorithm>
+
 namespace velmaro {
 
 QString TPatternError::Message() const
@@ -23,6 +25,12 @@ std::optional<TPatternError> CompilePatternSetting(const TSettingLookup &setting
 
 QString EscapeHtmlText(const QString &strText)
 {
+    // Most texts hold nothing to escape: they are shared, not copied.
+    const auto special = [](QChar c) {
+        return c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\'';
+    };
+    if (std::none_of(strText.cbegin(), strText.cend(), special))
+        return strText;
     QString out;
     out.reserve(strText.size());
     for (const QChar c : strText) {
@@ -35,16 +43,6 @@ QString EscapeHtmlText(const QString &strText)
         default: out += c;
         }
     }
-    return out;
-}
-
-QString EscapeHtmlQuotes(const QString &strText)
-{
-    if (!strText.contains(u'"') && !strText.contains(u'\''))
-        return strText;
-    QString out = strText;
-    out.replace(u'"', QStringLiteral("&quot;"));
-    out.replace(u'\'', QStringLiteral("&#39;"));
     return out;
 }
 

@@ -30,8 +30,5 @@ constexpr int KPagePatternOptions = TRegex::KDotAll | TRegex::KUngreedy;
 // "&", "<", ">", double quote and apostrophe as character references: for plain text put
 // into a page.
 QString EscapeHtmlText(const QString &strText);
-// Only the double quote and the apostrophe: for texts from the site that may carry markup
-// of their own but must not end an attribute they are put into.
-QString EscapeHtmlQuotes(const QString &strText);
 
 } // namespace velmaro

@@ -33,11 +33,13 @@ std::optional<QString> BuildResultPage(TSearchResult &result, const QString &str
         QString popularity = entry.Popularity.value_or(QString());
         popularity.remove(u'.');
         tpl.BeginBlock(youtube);
-        // Texts of the site keep their own markup but cannot leave an attribute.
-        tpl.SetVar(QStringLiteral("YT_TITLE"), EscapeHtmlQuotes(title));
+        // Texts of the site are plain text: they go in as text, never as markup.
+        tpl.SetVar(QStringLiteral("YT_TITLE"), EscapeHtmlText(title));
         tpl.SetVar(QStringLiteral("YT_TITLE_URL"), GetTitleURL(title));
-        tpl.SetVar(QStringLiteral("RUN_TIME"), EscapeHtmlQuotes(duration));
-        tpl.SetVar(QStringLiteral("YT_ID"), EscapeHtmlText(*entry.Id));
+        tpl.SetVar(QStringLiteral("RUN_TIME"), EscapeHtmlText(duration));
+        // The id goes into link addresses: form-encoded, so that an id of a site cannot add
+        // parameters of its own to a link (a plain id stays as it is).
+        tpl.SetVar(QStringLiteral("YT_ID"), EscapeHtmlText(FormEncode(*entry.Id)));
         tpl.SetVar(QStringLiteral("YT_LONG"), GetRuntimeLong(duration));
         tpl.SetVar(QStringLiteral("APP_PATH"), strAppPath);
         tpl.SetVar(QStringLiteral("POPULARITY"), popularity);
@@ -51,9 +53,8 @@ std::optional<QString> BuildResultPage(TSearchResult &result, const QString &str
     for (const QString &link : result.PageLinks()) {
         tpl.BeginBlock(pages);
         if (SafeStrToInt(link, -1) != iCurrentPage) {
-            const QString text = EscapeHtmlText(link);
-            tpl.SetVar(QStringLiteral("PAGE"), text);
-            tpl.SetVar(QStringLiteral("PAGE_ID"), text);
+            tpl.SetVar(QStringLiteral("PAGE"), EscapeHtmlText(link));
+            tpl.SetVar(QStringLiteral("PAGE_ID"), EscapeHtmlText(FormEncode(link)));
         } else {
             tpl.SetVar(QStringLiteral("CURRENTPAGE"), QString::number(iCurrentPage));
         }

@@ -1,5 +1,6 @@
 #include "SearchResult.h"
 
+#include "common/SiteText.h"
 #include "common/StringUtils.h"
 
 #include <QRandomGenerator>
@@ -216,7 +217,10 @@ std::optional<TPatternError> ExtractSearchPage(const QString &strPage,
     TRegex::TMatch match;
     qsizetype start = 0;
     // The UTF-8 form of a QString is always valid: no check needed.
-    while (start <= page.size() && patterns.Entry.MatchAt(page, start, match, true)) {
+    // A page of a hostile site may hold any number of entries; the page keeps a bounded
+    // number.
+    while (entries.size() < KMaxSearchEntries && start <= page.size()
+           && patterns.Entry.MatchAt(page, start, match, true)) {
         start = TRegex::NextStart(page, match);
         TSearchEntry entry;
         if (match.Group1Start >= 0) {
@@ -226,10 +230,14 @@ std::optional<TPatternError> ExtractSearchPage(const QString &strPage,
             entry.Id = EntryField(patterns.Id, text);
             if (entry.Id)
                 entry.Title = EntryField(patterns.Title, text);
+            // The site's texts become plain text here, once: every later use (page, link,
+            // file name, tags, terminal) takes them as text.
             if (entry.Title) {
-                entry.Title = UnescapeHtml(*entry.Title);
+                entry.Title = PlainSiteText(*entry.Title);
                 entry.Duration = EntryField(patterns.Duration, text);
             }
+            if (entry.Duration)
+                entry.Duration = PlainSiteText(*entry.Duration);
             if (entry.Duration) {
                 const std::optional<QString> views = EntryField(patterns.Popularity, text);
                 if (views) {
@@ -245,7 +253,10 @@ std::optional<TPatternError> ExtractSearchPage(const QString &strPage,
 
     if (patterns.PagesError())
         return patterns.PagesError();
-    result.PageLinks().append(patterns.Pages.AllGroup1Utf8(page, true));
+    QStringList links = patterns.Pages.AllGroup1Utf8(page, true, KMaxSearchEntries);
+    for (QString &link : links)
+        link = PlainSiteText(link);
+    result.PageLinks().append(links);
     return std::nullopt;
 }
 

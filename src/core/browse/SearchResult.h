@@ -21,8 +21,8 @@ struct TSearchEntry {
     // Fields are filled in this order; a field that did not match ends the entry, so a
     // later field is only set when the earlier ones are.
     std::optional<QString> Id;
-    std::optional<QString> Title;       // character references &quot; &#39; &amp; replaced
-    std::optional<QString> Duration;    // as shown, usually minutes:seconds
+    std::optional<QString> Title;       // plain text: tags dropped, references decoded
+    std::optional<QString> Duration;    // as shown (plain text), usually minutes:seconds
     std::optional<QString> Popularity;  // "10".."100", or "4.d" when no view count matched
 };
 
@@ -85,7 +85,11 @@ private:
 // Source of the one random digit of a popularity that has no view count (0 to 8).
 using TRandomDigit = std::function<int()>;
 
-// Cuts the page into entries and page links and appends them to result. Returns the first
+// A result page keeps at most this many entries (and page links).
+inline constexpr int KMaxSearchEntries = 1000;
+
+// Cuts the page into entries and page links and appends them to result (at most
+// KMaxSearchEntries of each; texts as plain text). Returns the first
 // pattern error; whatever was found before it stays in result.
 std::optional<TPatternError> ExtractSearchPage(const QString &strPage,
                                                const TSearchPatterns &patterns,

@@ -165,12 +165,13 @@ std::optional<QString> TRegex::FirstGroup1(const QString &strText) const
     return FirstGroup1Utf8(strText.toUtf8(), true);
 }
 
-QList<QString> TRegex::AllGroup1Utf8(const QByteArray &baSubject, bool bChecked) const
+QList<QString> TRegex::AllGroup1Utf8(const QByteArray &baSubject, bool bChecked,
+                                     qsizetype iMaxCount) const
 {
     QList<QString> result;
     TMatch match;
     qsizetype start = 0;
-    while (start <= baSubject.size() && MatchAt(baSubject, start, match, bChecked || start > 0)) {
+    while ((iMaxCount < 0 || result.size() < iMaxCount) && start <= baSubject.size() && MatchAt(baSubject, start, match, bChecked || start > 0)) {
         result.append(Group1Text(baSubject, match));
         start = NextStart(baSubject, match);
     }

@@ -58,9 +58,11 @@ public:
     std::optional<QString> FirstGroup1(const QString &strText) const;
     std::optional<QString> FirstGroup1Utf8(const QByteArray &baSubject, bool bChecked = false) const;
 
-    // Group 1 of every successive match, in order.
+    // Group 1 of every successive match, in order (the first iMaxCount when that is not
+    // negative).
     QList<QString> AllGroup1(const QString &strText) const;
-    QList<QString> AllGroup1Utf8(const QByteArray &baSubject, bool bChecked = false) const;
+    QList<QString> AllGroup1Utf8(const QByteArray &baSubject, bool bChecked = false,
+                                 qsizetype iMaxCount = -1) const;
 
     // strText with every match replaced by an empty text.
     QString RemoveAll(const QString &strText) const;

@@ -1,6 +1,7 @@
 #include "common/StringUtils.h"
 
 #include "common/NameValueList.h"
+#include "common/SiteText.h"
 
 #include <QStringDecoder>
 
@@ -86,12 +87,25 @@ QString MakeValidFileName(const QString &strText)
         ++begin;
     while (end > begin && strText.at(end - 1).unicode() <= 32)
         --end;
-    QString result = strText.mid(begin, end - begin);
+    // A control character cut into the name (a NUL above all: the system would end the name
+    // there) or a direction override never reaches the file system.
+    QString result = RemoveUnsafeChars(strText.mid(begin, end - begin), false);
     for (const char c : {'\\', ':', '/', '"', '\'', '|', '?', '*', '>', '<'})
         result.remove(QLatin1Char(c));
-    result.remove(QStringLiteral("\r\n"));
-    result.remove(QLatin1Char('\r'));
-    result.remove(QLatin1Char('\n'));
+    // A file name holds at most 255 bytes; room is left for a "(n)" in front and the
+    // extensions and working suffixes behind.
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        const char16_t c = result.at(i).unicode();
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < result.size();
+        bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : pair ? 4 : 3;
+        if (bytes > KMaxFileNameBytes) {
+            result.truncate(i);
+            break;
+        }
+        if (pair)
+            ++i;
+    }
     return result;
 }
 

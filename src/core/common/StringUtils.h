@@ -32,8 +32,11 @@ void ParseUrlParams(const QString &strText, QStringList &target, bool bDecode);
 // Joins an address and a query with "?" or "&" as needed.
 QString AppendUrlQuery(const QString &strAddress, const QString &strQuery);
 
-// Removes the characters a file name cannot hold (and line breaks) after trimming blanks.
+// Removes the characters a file name cannot hold, every control character (NUL, line breaks,
+// C1) and the direction overrides after trimming blanks, and cuts the name to
+// KMaxFileNameBytes bytes of UTF-8.
 QString MakeValidFileName(const QString &strText);
+inline constexpr qsizetype KMaxFileNameBytes = 200;
 
 // "left,top,right,bottom" of a rectangle, and back (exactly four pieces, else unchanged).
 QString RectToStr(const QRect &rect);

@@ -2,6 +2,7 @@
 
 #include "common/FileUtils.h"
 #include "common/ShellUtils.h"
+#include "common/SiteText.h"
 #include "common/StringUtils.h"
 #include "frame/CLSettings.h"
 
@@ -10,60 +11,12 @@
 
 namespace velmaro {
 
-bool HtmlDecode(const QString &strText, QString &strResult)
-{
-    static const std::pair<QLatin1StringView, QChar> named[] = {
-        {QLatin1StringView("amp;"), u'&'},
-        {QLatin1StringView("lt;"), u'<'},
-        {QLatin1StringView("gt;"), u'>'},
-        {QLatin1StringView("quot;"), u'"'},
-    };
-    QString out;
-    out.reserve(strText.size());
-    for (qsizetype i = 0; i < strText.size(); ++i) {
-        const QChar c = strText.at(i);
-        if (c != u'&') {
-            out.append(c);
-            continue;
-        }
-        const QStringView rest = QStringView(strText).mid(i + 1);
-        bool matched = false;
-        for (const auto &[name, ch] : named) {
-            if (rest.startsWith(name)) {
-                out.append(ch);
-                i += name.size();
-                matched = true;
-                break;
-            }
-        }
-        if (matched)
-            continue;
-        if (rest.startsWith(u'#')) {
-            const qsizetype semi = rest.indexOf(u';');
-            bool ok = false;
-            const uint code = semi > 1 ? rest.mid(1, semi - 1).toUInt(&ok, 10) : 0;
-            if (ok && code > 0 && code <= 0x10FFFF) {
-                const char32_t ucs4 = code;
-                out.append(QString::fromUcs4(&ucs4, 1));
-                i += semi + 1;
-                continue;
-            }
-        }
-        return false;
-    }
-    strResult = out;
-    return true;
-}
-
 QString DecodeSongTitle(const QString &strTitle)
 {
-    QString name = strTitle;
-    if (const std::optional<QString> decoded = FormDecode(name)) {
-        name = *decoded;
-        QString html;
-        if (HtmlDecode(name, html))
-            name = html;
-    }
+    // The title arrives decoded (the link was decoded on its way in, an entry's title was
+    // made plain text when the page was cut). Decoding it once more would turn "1+1=2" into
+    // "1 1=2" and "%2500" into a NUL that ends the file name early.
+    const QString name = RemoveUnsafeChars(strTitle, true).trimmed();
     return name.isEmpty() ? QStringLiteral("undefined") : name;
 }
 

@@ -10,13 +10,10 @@ namespace velmaro {
 
 class TCLSettings;
 
-// The song's title as a file name: form-decoded (ANSI), then its HTML character references
-// decoded; a step that fails keeps what was decoded before it. Empty gives "undefined".
+// The song's title (already decoded) as the proposed file name: control characters and
+// direction overrides removed, blanks trimmed. Nothing is decoded again. Empty gives
+// "undefined".
 QString DecodeSongTitle(const QString &strTitle);
-
-// HTML character references: "&amp;", "&lt;", "&gt;", "&quot;" and "&#" decimal ";". Any
-// other "&" is an error (nullopt).
-bool HtmlDecode(const QString &strText, QString &strResult);
 
 // artist + "-" (only with an artist) + title + ".mp3".
 QString ProposedFileName(const QString &strArtist, const QString &strTitle);

@@ -5,6 +5,7 @@
 #include "download/DownloadList.h"
 #include "download/MultiDownloader.h"
 #include "download/SongTags.h"
+#include "download/TaskIntake.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -128,11 +129,18 @@ void TDownloadEvents::mdDownloaderFinishedEvent(int Index, const QString &FileNa
                                                 quint32 ResultLength)
 {
     if (ResultLength != 0) {
-        if (const TDownloadItem *item = FManager.DownloadList().Items(Index)) {
-            const TNameValueList &comment = item->Comment;
+        if (TDownloadItem *item = FManager.DownloadList().Items(Index)) {
+            TNameValueList &comment = item->Comment;
             const int length = SafeStrToInt(comment.Value(QStringLiteral("Long")), 0);
             const int bitrate = SafeStrToInt(comment.Value(QStringLiteral("Bitrate")), 128);
-            const QString song = comment.Value(QStringLiteral("SavePath"));
+            // The conversion's last step renames the song into place, which would replace a
+            // file that came by that name since the task was queued: the song takes a free
+            // "(n)" name instead, and the task remembers it.
+            QString song = comment.Value(QStringLiteral("SavePath"));
+            if (!song.isEmpty() && (QFileInfo::exists(song) || QFileInfo(song).isSymLink())) {
+                song = FreeFileName(song, FManager.DownloadList(), false);
+                comment.SetValue(QStringLiteral("SavePath"), song);
+            }
             const int task = FConverter.ConvertToMp3(FileName, song, comment.Value(QStringLiteral("ConvertType")),
                                                      bitrate, length);
             if (task >= 0) {

@@ -1,6 +1,7 @@
 #include "download/TaskIntake.h"
 
 #include "common/FileUtils.h"
+#include "common/SiteText.h"
 #include "common/UserPrompt.h"
 #include "download/DownloadEvents.h"
 #include "download/FetchResume.h"
@@ -27,9 +28,21 @@ QString TTaskIntake::Text(const QString &strKey) const
     return FAppText ? FAppText(strKey) : strKey;
 }
 
+QString SafeSavePath(const QString &strSavePath)
+{
+    const QFileInfo path(strSavePath);
+    // A backslash would become a folder separator when the path is joined.
+    QString name = RemoveUnsafeChars(path.fileName(), false).remove(u'\\');
+    if (name.isEmpty() || name == QLatin1StringView(".") || name == QLatin1StringView(".."))
+        name = QStringLiteral("undefined");
+    if (name == path.fileName())
+        return strSavePath;
+    return JoinPath(path.path(), name);
+}
+
 void TTaskIntake::PreparePaths(TUrlInfo &info, const QString &strSavePath)
 {
-    info.SavePath = FixFileName(strSavePath);
+    info.SavePath = FixFileName(SafeSavePath(strSavePath));
     info.ConvertType = QStringLiteral(".mp3");
     info.TempPath = FreeName(GetTemporaryDir() + QFileInfo(info.SavePath).fileName()
                                  + QStringLiteral(".mtd"),
@@ -58,14 +71,34 @@ QString TTaskIntake::FixFileName(const QString &aFilePath) const
 
 QString TTaskIntake::FreeName(const QString &aFilePath, bool bTemporary) const
 {
+    return FreeFileName(aFilePath, std::as_const(FManager).DownloadList(), bTemporary);
+}
+
+bool TTaskIntake::IsSavePathInList(const QString &strPath) const
+{
+    return velmaro::IsSavePathInList(std::as_const(FManager).DownloadList(), strPath);
+}
+
+bool IsSavePathInList(const TDownloadList &list, const QString &strPath)
+{
+    for (int i = 0; i < list.ItemCount(); ++i)
+        if (list.Items(i)->Comment.Value(QStringLiteral("SavePath")) == strPath)
+            return true;
+    return false;
+}
+
+QString FreeFileName(const QString &aFilePath, const TDownloadList &list, bool bTemporary)
+{
     const QFileInfo original(aFilePath);
     const QString folder = original.path();
     const QString name = original.fileName();
     // Songs of the same name bound for different folders share one temporary name; a task
     // that already holds it would make the list refuse the new song as a duplicate.
-    const TDownloadList &list = std::as_const(FManager).DownloadList();
     const auto taken = [&](const QString &strCandidate) {
-        return QFileInfo::exists(strCandidate) || IsSavePathInList(strCandidate)
+        // A link that leads nowhere is taken too: writing through it would make a file
+        // wherever it points.
+        return QFileInfo::exists(strCandidate) || QFileInfo(strCandidate).isSymLink()
+            || IsSavePathInList(list, strCandidate)
             || (bTemporary && list.IsSaveFileNameExists(strCandidate));
     };
     QString candidate = aFilePath;
@@ -73,15 +106,6 @@ QString TTaskIntake::FreeName(const QString &aFilePath, bool bTemporary) const
     for (int n = 1; taken(candidate); ++n)
         candidate = JoinPath(folder, QStringLiteral("(%1)").arg(n) + name);
     return candidate;
-}
-
-bool TTaskIntake::IsSavePathInList(const QString &strPath) const
-{
-    const TDownloadList &list = std::as_const(FManager).DownloadList();
-    for (int i = 0; i < list.ItemCount(); ++i)
-        if (list.Items(i)->Comment.Value(QStringLiteral("SavePath")) == strPath)
-            return true;
-    return false;
 }
 
 QString TTaskIntake::GetTemporaryDir()

@@ -25,6 +25,19 @@ bool TaskNeedsItsFile(const TDownloadItem &item);
 // task of list needs; absolute paths.
 QStringList TemporaryFilesToClear(const QString &strFolder, const TDownloadList &list);
 
+// The save path with its file name freed of control characters and direction overrides (a
+// NUL would end the name early, so that the check for a free name and the file written
+// would be two different files); an empty name, "." or ".." becomes "undefined". The folder
+// is the user's choice and stays as given.
+QString SafeSavePath(const QString &strSavePath);
+
+// Whether a task of the list is to make its song at strPath.
+bool IsSavePathInList(const TDownloadList &list, const QString &strPath);
+// aFilePath, or "(n)" + its file name in its folder for the first n that is free: nothing on
+// disk by that name (a link that leads nowhere counts), no task's SavePath, and with
+// bTemporary no task's file either. A user's file is never the name given.
+QString FreeFileName(const QString &aFilePath, const TDownloadList &list, bool bTemporary);
+
 class TTaskIntake {
 public:
     using TTextLookup = std::function<QString(const QString &strKey)>;
@@ -34,7 +47,7 @@ public:
                 TTextLookup appText);
 
     // Fills in the paths of a song about to be queued: SavePath is the free name of
-    // strSavePath, ConvertType ".mp3", TempPath the free name of the temporary folder + the
+    // SafeSavePath(strSavePath), ConvertType ".mp3", TempPath the free name of the temporary folder + the
     // file name of SavePath + ".mtd" that no task of the list uses either.
     void PreparePaths(TUrlInfo &info, const QString &strSavePath);
 

@@ -74,11 +74,15 @@ TEST_P(PrepareDownloadTitles, NameTitleArtistAndTagFields)
 INSTANTIATE_TEST_SUITE_P(
     Titles, PrepareDownloadTitles,
     ::testing::Values(
-        TTitleCase{"Tom%20%26%20Jerry", "Tom & Jerry.mp3", "Tom & Jerry", "", false, true},
+        // The title arrives decoded (from the link, or an entry's plain text): it is not
+        // decoded again, and control characters never reach the name.
+        TTitleCase{"Tom & Jerry", "Tom & Jerry.mp3", "Tom & Jerry", "", false, true},
+        TTitleCase{"1+1=2 100%", "1+1=2 100%.mp3", "1+1=2 100%", "", false, true},
+        TTitleCase{"notes%00 x\x1b[0m\xe2\x80\xae", "notes%00 x[0m.mp3", "notes%00 x[0m", "", false, true},
+        TTitleCase{"Rock &amp; Roll", "Rock &amp; Roll.mp3", "Rock &amp; Roll", "", false, true},
         TTitleCase{"", "undefined.mp3", "undefined", "", false, true},
         TTitleCase{"A title of forty-five characters, all of them", "A title of forty-five characters, all of them.mp3",
                    "A title of forty-five characte", "", true, true},
-        TTitleCase{"Rock &amp; Roll", "Rock & Roll.mp3", "Rock & Roll", "", false, true},
         // "Artist - Title": proposed separately, the file name stays the whole title.
         TTitleCase{"Abba - Waterloo", "Abba - Waterloo.mp3", "Waterloo", "Abba", false, true},
         TTitleCase{"Abba - Waterloo", "Abba - Waterloo.mp3", "Abba - Waterloo", "", false, false}));
