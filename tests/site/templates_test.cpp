@@ -206,7 +206,7 @@ TEST(Templates, PagesRunOnlyScriptFiles)
                                               QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression handler(QStringLiteral(R"(<[^>]*\son[a-z]+\s*=)"),
                                             QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression source(QStringLiteral(R"(\bsrc="(res/[a-z_]+\.js)")"));
+    static const QRegularExpression source(QStringLiteral(R"re(\bsrc="(res/[a-z_]+\.js)")re"));
     QStringList scripts;
     const QStringList pages = QDir(QDir(BinDir()).filePath(QStringLiteral("res"))).entryList({QStringLiteral("*.html")});
     ASSERT_GE(pages.size(), 10);

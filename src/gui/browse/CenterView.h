@@ -118,7 +118,6 @@ private:
     QHash<QWebEngineView *, TLoad> FLoads;
     // The loading page of each view that has shown one.
     QHash<QWebEngineView *, QWebEngineView *> FCovers;
-    quint64 FSerial = 0;
     bool FSwitchingTab = false;
 };
 
