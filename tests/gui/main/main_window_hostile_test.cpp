@@ -372,5 +372,44 @@ TEST_F(MainWindowHostile, TwoDownloadsInARowOpenOneDialog)
     EXPECT_EQ(FDialogs, 2);
 }
 
+TEST_F(MainWindowHostile, PageSchemeServesOnlyTheFilesOfRes)
+{
+    ShowWindow();
+    // A script beside res/, and a link in res/ to it: neither may be served.
+    const QString outside = FProgramFolder + QStringLiteral("/outside.js");
+    ASSERT_TRUE(WriteFile(outside, "document.title = 'outside';\n"));
+    const QString link = FProgramFolder + QStringLiteral("/res/link.js");
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(outside, link));
+    struct TFileCase {
+        const char *Url;
+        bool Served;
+    };
+    const TFileCase cases[] = {
+        {"zpage://app/res/result.js", true},
+        {"zpage://app/res/..%2foutside.js", false},
+        {"zpage://app/res/%2e%2e/outside.js", false},
+        {"zpage://app/res/link.js", false},
+        {"zpage://app/outside.js", false},
+        // Pages go out only with their policy, never as the bare files.
+        {"zpage://app/res/welcome.html", false},
+        {"zpage://app/?page=999999", false},
+        {"zpage://elsewhere/res/result.js", false},
+    };
+    QWebEngineView probe;
+    for (const TFileCase &c : cases) {
+        SCOPED_TRACE(c.Url);
+        QSignalSpy finished(&probe, &QWebEngineView::loadFinished);
+        probe.load(QUrl(QString::fromLatin1(c.Url)));
+        ASSERT_TRUE(WaitFor([&] { return !finished.isEmpty(); }, 10000));
+        EXPECT_EQ(finished.last().first().toBool(), c.Served);
+        if (c.Served) {
+            EXPECT_TRUE(RunJs(&probe, QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("function ShowIcon(")));
+        }
+    }
+    QFile::remove(link);
+    QFile::remove(outside);
+}
+
 } // namespace
 } // namespace velmaro::test
