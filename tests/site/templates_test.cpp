@@ -73,7 +73,7 @@ TEST(Templates, TagsNameValuesOfTheirScope)
           {QStringLiteral("youtube"), Names({"YT_TITLE", "YT_TITLE_URL", "RUN_TIME", "YT_ID", "YT_LONG", "APP_PATH",
                                              "POPULARITY", "ID", "DOWNLOADTAB_CLASS"})},
           {QStringLiteral("pages"), Names({"PAGE", "PAGE_ID", "CURRENTPAGE"})}},
-         {QStringLiteral("function ShowIcon("), QStringLiteral("function ShowDIcon("), QStringLiteral("ACTION=Download"),
+         {QStringLiteral("<script src=\"res/result.js\"></script>"), QStringLiteral("ACTION=Download"),
           QStringLiteral("ACTION=Play"), QStringLiteral("ACTION=FlipPage&PAGE={PAGE_ID}")}},
         {"categories_en.html",
          {{QStringLiteral("categories"), Names({"APP_PATH", "CATEGORY_NAME", "ID"})}},
@@ -83,7 +83,7 @@ TEST(Templates, TagsNameValuesOfTheirScope)
           {QStringLiteral("keywords"), Names({"KEYWORD", "KEYWORDTITLE"})},
           {QStringLiteral("pages"), Names({"PAGE"})}},
          {QStringLiteral("zoz:ACTION=Search&KEYWORD={KEYWORD}"), QStringLiteral("zoz:ACTION=Category\"")}},
-        {"welcome.html", {}, {QStringLiteral("location.search")}},
+        {"welcome.html", {}, {QStringLiteral("<script src=\"res/welcome.js\" defer></script>")}},
         {"loading.html", {}, {}},
     };
     for (const TemplateCase &c : cases) {
@@ -195,4 +195,47 @@ TEST(Templates, CategoryAndKeywordPagesRender)
     EXPECT_TRUE(html.contains(QStringLiteral("<h1>Rock: Top Songs</h1>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"zoz:ACTION=Search&KEYWORD=Caf%c3%a9+-+Mar%c3%ada\">Café - María</a>")));
     EXPECT_TRUE(html.contains(QStringLiteral("CATEGORYPAGE=1\">1</a><b>2</b></nav>")));
+}
+
+// Pages run only scripts from files of the program (their policy refuses the rest): no inline
+// script, no event handler attribute, and every script they name is there and holds the
+// functions the program calls.
+TEST(Templates, PagesRunOnlyScriptFiles)
+{
+    static const QRegularExpression scriptTag(QStringLiteral(R"(<script\b([^>]*)>([\s\S]*?)</script>)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression handler(QStringLiteral(R"(<[^>]*\son[a-z]+\s*=)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression source(QStringLiteral(R"re(\bsrc="(res/[a-z_]+\.js)")re"));
+    QStringList scripts;
+    const QStringList pages = QDir(QDir(BinDir()).filePath(QStringLiteral("res"))).entryList({QStringLiteral("*.html")});
+    ASSERT_GE(pages.size(), 10);
+    for (const QString &page : pages) {
+        SCOPED_TRACE(page.toStdString());
+        const QString text = ReadTemplate(page);
+        EXPECT_FALSE(handler.match(text).hasMatch()) << handler.match(text).captured(0).toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("javascript:"), Qt::CaseInsensitive));
+        for (auto it = scriptTag.globalMatch(text); it.hasNext();) {
+            const auto tag = it.next();
+            EXPECT_TRUE(tag.captured(2).trimmed().isEmpty()) << "inline script";
+            const auto file = source.match(tag.captured(1));
+            ASSERT_TRUE(file.hasMatch()) << tag.captured(0).toStdString();
+            scripts.append(file.captured(1));
+        }
+    }
+    const QMap<QString, QStringList> calledByProgram{
+        {QStringLiteral("res/result.js"), {QStringLiteral("function ShowIcon("), QStringLiteral("function ShowDIcon(")}},
+        {QStringLiteral("res/player.js"), {QStringLiteral("function SetFlashVar("), QStringLiteral("function SetTexts(")}},
+        {QStringLiteral("res/welcome.js"), {QStringLiteral("setAttribute(\"sandbox\", \"\")")}},
+    };
+    for (auto it = calledByProgram.cbegin(); it != calledByProgram.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        EXPECT_TRUE(scripts.contains(it.key()));
+        QFile file(QDir(BinDir()).filePath(it.key()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const QString &needle : it.value())
+            EXPECT_TRUE(text.contains(needle)) << needle.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("eval(")));
+    }
 }

@@ -40,11 +40,28 @@ void TTestServerProcess::Kill()
     FProcess.reset();
 }
 
+QString TTestServerProcess::ErrorOutput()
+{
+    if (FProcess)
+        FErrors += FProcess->readAllStandardError();
+    return QString::fromUtf8(FErrors);
+}
+
+QStringList TTestServerProcess::RequestedPaths()
+{
+    static const QRegularExpression request(QStringLiteral(R"("[A-Z]+ (\S+) HTTP/[0-9.]+")"));
+    QStringList paths;
+    for (auto it = request.globalMatch(ErrorOutput()); it.hasNext();)
+        paths.append(it.next().captured(1));
+    return paths;
+}
+
 bool TTestServerProcess::StartPython(const QStringList &args, const QString &strPortPattern,
                                      bool bSecure)
 {
     BypassProxyForLoopback();
     Kill();
+    FErrors.clear();
     FProcess = std::make_unique<QProcess>();
     FProcess->setProcessChannelMode(QProcess::SeparateChannels);
     FProcess->start(PythonExecutable(), QStringList{QStringLiteral("-u")} + args);

@@ -29,6 +29,11 @@ public:
     quint16 Port() const { return FPort; }
     bool IsRunning() const { return FProcess && FProcess->state() == QProcess::Running; }
     void Kill();
+    // What the server wrote to standard error so far (Python's http.server logs each request
+    // there: '... "GET /path HTTP/1.1" 200 -').
+    QString ErrorOutput();
+    // The paths (with queries) of the requests logged so far, in order.
+    QStringList RequestedPaths();
 
 protected:
     // Starts python3 with args and waits (bounded) for the port line matched by portPattern
@@ -37,6 +42,7 @@ protected:
 
 private:
     std::unique_ptr<QProcess> FProcess;
+    QByteArray FErrors;
     QString FBaseUrl;
     quint16 FPort = 0;
 };

@@ -1,9 +1,12 @@
 #include "browse/ActionPage.h"
 
 #include "browse/ActionLink.h"
+#include "browse/PageScheme.h"
+#include "common/Trace.h"
 #include "frame/WebEnvironment.h"
 
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlRequestJob>
 
 namespace velmaro {
@@ -18,6 +21,16 @@ bool TActionPage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
 {
     if (!IsActionUrl(url.toString()))
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    const bool scriptsOurs = TPageSchemeHandler::IsPageUrl(this->url())
+        || !settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
+    if (type != NavigationTypeLinkClicked || !isMainFrame || !scriptsOurs) {
+        Trace(QStringLiteral("Action refused (navigation type %1, %2): %3")
+                  .arg(int(type))
+                  .arg(isMainFrame ? QStringLiteral("main frame") : QStringLiteral("child frame"),
+                       url.toString(QUrl::FullyEncoded).left(200)));
+        emit OnActionRefused(url);
+        return false;
+    }
     return !(FOnAction && FOnAction(url));
 }
 

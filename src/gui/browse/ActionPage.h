@@ -7,14 +7,21 @@
 
 namespace velmaro {
 
-// A page of the centre view: every navigation to a zoz: address is handed to the program's
-// routing before the engine follows it; ordinary addresses navigate as usual.
+// A page of the centre view: a person's click on a zoz: link of the page is handed to the
+// program's routing before the engine follows it; ordinary addresses navigate as usual.
+// Only a link click in the page itself acts, and only where no script of a site runs (our own
+// pages, or a page with scripts off): a script's click also counts as a link click. Every
+// other way to a zoz: address (a script setting the location, a refresh, a form, a child
+// frame) is refused and reported.
 class TActionPage : public QWebEnginePage {
     Q_OBJECT
 public:
     // onAction gets the address; it returns true when the navigation is to be cancelled.
     TActionPage(QWebEngineProfile *profile, std::function<bool(const QUrl &)> onAction,
                 QObject *parent = nullptr);
+
+signals:
+    void OnActionRefused(const QUrl &url);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;

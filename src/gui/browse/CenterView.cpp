@@ -2,6 +2,8 @@
 
 #include "browse/ActionPage.h"
 #include "browse/MessagePage.h"
+#include "browse/PagePolicy.h"
+#include "browse/PageScheme.h"
 #include "common/FileUtils.h"
 #include "common/Trace.h"
 #include "download/CurrentInfo.h"
@@ -46,6 +48,7 @@ TfrmCenterView::TfrmCenterView(TCLEngine &engine, TCurrentInfo &currentInfo,
 {
     setObjectName(QStringLiteral("frmCenterView"));
     TActionSchemeHandler::InstallOn(QWebEngineProfile::defaultProfile());
+    TPageSchemeHandler::On(QWebEngineProfile::defaultProfile()).Attach(this, FProgramFolder);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -70,6 +73,9 @@ TfrmCenterView::TfrmCenterView(TCLEngine &engine, TCurrentInfo &currentInfo,
     wbMain = MakeBrowser("wbMain", tsResult);
     wbHome = MakeBrowser("wbHome", tsHome);
     wbCategory = MakeBrowser("wbCategory", tsCategory);
+    // The hot songs page is the site's own page and carries action links: no script of it
+    // runs, so only a person's click follows them.
+    wbHome->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     connect(pcMain, &QTabWidget::currentChanged, this, &TfrmCenterView::TabChanged);
 
     const TTextLookup appText = [&engine](const QString &key) { return engine.GetAppString(key); };
@@ -121,6 +127,10 @@ QWebEngineView *TfrmCenterView::AddBrowser(const QString &strName, QWidget *tab)
                                  [this](const QUrl &url) { return CatchActionLink(url); }, view);
     view->setPage(page);
     page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    // Our pages come from a scheme of their own; nothing shown here reads local files.
+    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    connect(page, &TActionPage::OnActionRefused, this, &TfrmCenterView::OnActionRefused);
     // The tab holds its browser and, once a fetch has run, the loading page laid over it.
     auto *layout = qobject_cast<QStackedLayout *>(tab->layout());
     if (!layout) {
@@ -139,8 +149,6 @@ QStackedLayout *TfrmCenterView::StackOf(QWebEngineView *view)
 QWebEngineView *TfrmCenterView::MakeBrowser(const char *name, QWidget *tab)
 {
     QWebEngineView *view = AddBrowser(QString::fromLatin1(name), tab);
-    // Our pages are local files and texts; they may show the stand-in site's pages in frames.
-    view->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     connect(view->page(), &QWebEnginePage::loadingChanged, this,
             [this, view](const QWebEngineLoadingInfo &info) { LoadingChanged(view, info); });
     // A web page's end does not always come as a loading change (a first load of a view
@@ -161,7 +169,7 @@ QWebEngineView *TfrmCenterView::LoadingCover(QWebEngineView *view)
     QWebEngineView *&cover = FCovers[view];
     if (!cover) {
         cover = AddBrowser(view->objectName() + QStringLiteral("Loading"), view->parentWidget());
-        cover->load(QUrl::fromLocalFile(FProgramFolder + QStringLiteral("res/loading.html")));
+        cover->load(PublishFile(cover, QStringLiteral("res/loading.html")));
     }
     return cover;
 }
@@ -255,31 +263,31 @@ void TfrmCenterView::WatchCoveredLoad(QWebEngineView *view)
     });
 }
 
+QString TfrmCenterView::Policy() const
+{
+    TCLSettings &settings = FEngine.Settings();
+    return PageSecurityPolicy([&settings](const QString &name) { return settings.GetSettingString(name); });
+}
+
+QUrl TfrmCenterView::PublishFile(QWebEngineView *view, const QString &strFile, const QString &strQuery)
+{
+    // A page of the program folder goes out as a rendered one does, with the policy in it.
+    QFile in(JoinPath(FProgramFolder, strFile));
+    QByteArray html;
+    if (in.open(QIODevice::ReadOnly))
+        html = in.readAll();
+    else
+        Trace(QStringLiteral("Page file: ") + in.fileName() + QStringLiteral(": ") + in.errorString());
+    return TPageSchemeHandler::On(view->page()->profile())
+        .Publish(view->objectName(), WithSecurityPolicy(html, Policy()), strQuery);
+}
+
 void TfrmCenterView::LoadHtml(QWebEngineView *view, const QString &strHtml, EPageKind kind)
 {
     // Each page gets an address of its own, so its end is told from that of the page before.
-    const QString serial = QString::number(++FSerial);
-    QUrl base = QUrl::fromLocalFile(FProgramFolder);
-    base.setQuery(QStringLiteral("page=") + serial);
-    const QByteArray bytes = strHtml.toUtf8();
-    if (bytes.size() <= KMaxInlineHtml) {
-        FLoads[view] = TLoad{kind, base, KNoPage};
-        view->setHtml(strHtml, base);
-        WatchCoveredLoad(view);
-        return;
-    }
-    // The engine takes no HTML text above 2 MB: such a page is shown from a file.
-    const QString file = FPageDir.filePath(view->objectName() + QStringLiteral(".html"));
-    QFile out(file);
-    if (FPageDir.isValid() && out.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && out.write(bytes) == bytes.size()) {
-        out.close();
-        QUrl url = QUrl::fromLocalFile(file);
-        url.setQuery(QStringLiteral("page=") + serial);
-        LoadUrl(view, url, kind);
-        return;
-    }
-    ShowMessage(view, QStringLiteral("%1: %2").arg(file, out.errorString()));
+    const QUrl url = TPageSchemeHandler::On(view->page()->profile())
+                         .Publish(view->objectName(), WithSecurityPolicy(strHtml.toUtf8(), Policy()));
+    LoadUrl(view, url, kind);
 }
 
 void TfrmCenterView::ShowMessage(QWebEngineView *view, const QString &strMessage)
@@ -331,11 +339,10 @@ void TfrmCenterView::TabChanged(int index)
 void TfrmCenterView::ShowWelcome()
 {
     SetActivePage(tsResult);
-    QUrl url = QUrl::fromLocalFile(FProgramFolder + QStringLiteral("res/welcome.html"));
-    // The page takes the information address from its query, ahead of the random suffix.
-    url.setQuery(FEngine.Settings().GetSettingString(QStringLiteral("URL.InfoURL")) + RandomSuffix(),
-                 QUrl::DecodedMode);
-    LoadUrl(wbMain, url, KWelcomePage);
+    // The page takes the information address from its query.
+    const QString news = FEngine.Settings().GetSettingString(QStringLiteral("URL.InfoURL")) + RandomSuffix();
+    const QString query = QStringLiteral("news=") + QString::fromLatin1(QUrl::toPercentEncoding(news));
+    LoadUrl(wbMain, PublishFile(wbMain, QStringLiteral("res/welcome.html"), query), KWelcomePage);
 }
 
 void TfrmCenterView::ShowHotSongs()

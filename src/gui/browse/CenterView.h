@@ -4,7 +4,6 @@
 #include "browse/SearchBrowser.h"
 
 #include <QHash>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QWidget>
 
@@ -29,8 +28,6 @@ public:
     enum EPageKind { KNoPage, KWelcomePage, KLoadingPage, KContentPage, KMessagePage, KWebPage };
     Q_ENUM(EPageKind)
 
-    // Pages larger than this go through a file: the engine refuses longer HTML texts.
-    static constexpr qsizetype KMaxInlineHtml = 2 * 1024 * 1024 - 64 * 1024;
     // How long a page may load under the loading page before it is shown as far as it has
     // come (a picture that does not arrive must not hide the whole page).
     static constexpr int KCoveredLoadMs = 1000;
@@ -77,6 +74,9 @@ signals:
     void OnPageLoaded(QWebEngineView *view, velmaro::TfrmCenterView::EPageKind kind, bool bOk);
     // A zoz: link was caught in a page (bCancelled: the program took it).
     void OnActionLink(const QString &strUrl, bool bCancelled);
+    // A zoz: address was refused without acting: not a person's click on a link of the page
+    // itself (a script's navigation, a redirect, a form, a child frame).
+    void OnActionRefused(const QUrl &url);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -90,6 +90,9 @@ private:
     QWebEngineView *ViewOf(TSearchBrowser::EView view) const;
     bool IsInBrowser(QObject *object) const;
     void LoadHtml(QWebEngineView *view, const QString &strHtml, EPageKind kind);
+    // Publishes a page of the program folder for the view (replacing its last page).
+    QUrl PublishFile(QWebEngineView *view, const QString &strFile, const QString &strQuery = QString());
+    QString Policy() const;
     void LoadUrl(QWebEngineView *view, const QUrl &url, EPageKind kind);
     void ShowMessage(QWebEngineView *view, const QString &strMessage);
     void ShowLoadingPage(QWebEngineView *view);
@@ -115,8 +118,6 @@ private:
     QHash<QWebEngineView *, TLoad> FLoads;
     // The loading page of each view that has shown one.
     QHash<QWebEngineView *, QWebEngineView *> FCovers;
-    quint64 FSerial = 0;
-    QTemporaryDir FPageDir;
     bool FSwitchingTab = false;
 };
 

@@ -1,5 +1,7 @@
 #include "browse/PlayerFrame.h"
 
+#include "browse/PagePolicy.h"
+#include "browse/PageScheme.h"
 #include "browse/SearchResult.h"
 #include "download/CurrentInfo.h"
 #include "download/YoutubeFLVGet.h"
@@ -17,6 +19,7 @@
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
@@ -121,7 +124,6 @@ void TfrmPlayerFrame::LoadPlayer()
 
     const int width = FCurrentInfo.FlashPlayerWidth > 0 ? FCurrentInfo.FlashPlayerWidth : KDefaultWidth;
     const int height = FCurrentInfo.FlashPlayerHeight > 0 ? FCurrentInfo.FlashPlayerHeight : KDefaultHeight;
-    FPageUrl = QUrl::fromLocalFile(path);
     FPlayerSize = QSize(width, height);
     setMinimumHeight(height);
     // The player is not needed before the first click on Play: its browser is made and its
@@ -132,6 +134,18 @@ void TfrmPlayerFrame::LoadPlayer()
 
 void TfrmPlayerFrame::CreateView()
 {
+    // The page is served as the centre view's pages are, with a policy of its own: it plays
+    // streams, and runs only its own script.
+    TPageSchemeHandler &pages = TPageSchemeHandler::On(QWebEngineProfile::defaultProfile());
+    pages.Attach(this, FProgramFolder);
+    QFile in(PlayerFile());
+    QByteArray html;
+    if (in.open(QIODevice::ReadOnly))
+        html = in.readAll();
+    TCLSettings &settings = FEngine.Settings();
+    const QString policy = PageSecurityPolicy(
+        [&settings](const QString &name) { return settings.GetSettingString(name); }, EPageUse::KPlayer);
+    FPageUrl = pages.Publish(QStringLiteral("FlashPlayer"), WithSecurityPolicy(html, policy));
     const QUrl url = FPageUrl;
     FFlashPlayer = new QWebEngineView(this);
     FFlashPlayer->setObjectName(QStringLiteral("FlashPlayer"));
@@ -143,7 +157,8 @@ void TfrmPlayerFrame::CreateView()
 
     FPage = new TPlayerPage(url, FFlashPlayer);
     FPage->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
-    FPage->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    FPage->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    FPage->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     FPage->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
 
     QWebEngineScript channelScript;

@@ -145,9 +145,16 @@ void TDownloadRelay::RefreshList()
 
 bool TDownloadRelay::Download(const TUrlInfo &info)
 {
+    if (FOpenDialog) {
+        FOpenDialog->raise();
+        FOpenDialog->activateWindow();
+        return false;
+    }
     TfrmPrepareDownload dialog(FEngine, FWindow);
+    FOpenDialog = &dialog;
     dialog.SetInfo(info);
     const int result = RunDialog ? RunDialog(dialog) : dialog.exec();
+    FOpenDialog = nullptr;
     if (result != QDialog::Accepted)
         return false;
     TUrlInfo song = info;

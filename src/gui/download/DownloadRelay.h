@@ -47,7 +47,8 @@ public:
     const TDownloadActions &Actions() const { return FActions; }
 
     // The download dialog for the song, then its task. True when the dialog was confirmed
-    // (the task may still have been refused as one already in the list).
+    // (the task may still have been refused as one already in the list). While the dialog is
+    // open a further call only brings it forward and gives false: one dialog at a time.
     bool Download(const TUrlInfo &info);
     // Songs being made are given up (at exit); their tasks are found failed at the next start.
     void StopConversions();
@@ -114,6 +115,7 @@ private:
     QPointer<TfrmDownloadList> FView;
     QString FListFileName;
     QSystemTrayIcon *FTray = nullptr;
+    QPointer<TfrmPrepareDownload> FOpenDialog;
     QStringList FNoticeSongs;
     QTimer FNoticeTimer;
 };

@@ -23,6 +23,18 @@ void RegisterScheme(const char *name, bool bFromWebPages = false)
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
+// The scheme of our own pages: an origin of its own (a host, so the pages' policy can name it
+// as 'self'), with no access to local files and no exemption from the pages' policy.
+void RegisterPageScheme()
+{
+    if (QWebEngineUrlScheme::schemeByName(KSchemePage).name() == KSchemePage)
+        return;
+    QWebEngineUrlScheme scheme(KSchemePage);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::Flags());
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
 void AddFlag(QByteArray &flags, const QByteArray &flag)
 {
     const QByteArray name = flag.left(flag.indexOf('=') < 0 ? flag.size() : flag.indexOf('='));
@@ -41,6 +53,7 @@ void PrepareWebEnvironment()
     RegisterScheme(KSchemeAction, true);
     RegisterScheme(KSchemeFrame);
     RegisterScheme(KSchemePlayer);
+    RegisterPageScheme();
 
     // The engine exposes a page's links and text to assistive tools only when asked.
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace velmaro::test {
@@ -105,7 +107,12 @@ QVariant MainWindowTest::RunJs(QWebEngineView *view, const QString &strScript)
 {
     QVariant result;
     bool done = false;
-    view->page()->runJavaScript(strScript, [&](const QVariant &v) {
+    // A page whose own scripts are off (the site's hot songs page) is read from the program's
+    // world, which runs regardless.
+    const quint32 world = view->page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled)
+        ? QWebEngineScript::MainWorld
+        : QWebEngineScript::ApplicationWorld;
+    view->page()->runJavaScript(strScript, world, [&](const QVariant &v) {
         result = v;
         done = true;
     });

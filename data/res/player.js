@@ -1,0 +1,197 @@
+"use strict";
+// The player page. The program talks to it through SetFlashVar("callbackvar", "Command,argument")
+// and it answers through the bridge object "player" (Command(command, argument)).
+var texts = {
+  "Player.Play": "Play", "Player.Pause": "Pause",
+  "Player.RepeatOff": "Repeat off", "Player.RepeatOne": "Repeat one", "Player.RepeatAll": "Repeat all",
+  "Player.NothingPlaying": "Choose a song and click Play", "Player.Connecting": "Connecting",
+  "Player.CannotPlay": "This stream cannot be played here. Download it to listen.",
+  "Player.LoadFailed": "The stream could not be loaded."
+};
+var audio = document.getElementById("audio");
+var el = function (id) { return document.getElementById(id); };
+var state = { title: "", repeatMode: 1, waiting: false, dragging: false, received: [], sent: [] };
+var bridge = null, outbox = [];
+
+function Send(command, argument) {
+  state.sent.push(command + "," + argument);
+  if (state.sent.length > 50) { state.sent.shift(); }
+  if (bridge) { bridge.Command(command, argument); } else { outbox.push([command, argument]); }
+}
+if (typeof qt !== "undefined" && qt.webChannelTransport && typeof QWebChannel === "function") {
+  new QWebChannel(qt.webChannelTransport, function (channel) {
+    bridge = channel.objects.player;
+    outbox.forEach(function (c) { bridge.Command(c[0], c[1]); });
+    outbox = [];
+  });
+}
+
+function Clock(seconds) {
+  if (!isFinite(seconds) || seconds < 0) { seconds = 0; }
+  var s = Math.floor(seconds), h = Math.floor(s / 3600), m = Math.floor((s % 3600) / 60), r = s % 60;
+  var mm = h > 0 ? String(m).padStart(2, "0") : String(m);
+  return (h > 0 ? h + ":" : "") + mm + ":" + String(r).padStart(2, "0");
+}
+function SetMessage(text) {
+  el("message").textContent = text || "";
+  el("message").title = text || "";
+  el("center").classList.toggle("has-message", !!text);
+}
+function ShowTitle() {
+  var t = el("title");
+  t.textContent = state.title !== "" ? state.title : texts["Player.NothingPlaying"];
+  t.classList.toggle("idle", state.title === "");
+  t.title = t.textContent;
+}
+function Name(button, text) { button.setAttribute("aria-label", text); button.title = text; }
+function ShowPlayState() {
+  var playing = !audio.paused && !audio.ended;
+  el("icoPlay").style.display = playing ? "none" : "";
+  el("icoPause").style.display = playing ? "" : "none";
+  Name(el("btnPlay"), texts[playing ? "Player.Pause" : "Player.Play"]);
+}
+function ShowRepeat() {
+  var b = el("btnRepeat");
+  b.dataset.mode = String(state.repeatMode);
+  Name(b, texts[["Player.RepeatOff", "Player.RepeatOne", "Player.RepeatAll"][state.repeatMode - 1]]);
+}
+function ShowWaiting(on) {
+  state.waiting = on;
+  document.body.classList.toggle("waiting", on);
+}
+function ShowPosition() {
+  var d = isFinite(audio.duration) ? audio.duration : 0, p = el("position");
+  p.max = String(d);
+  p.disabled = d <= 0;
+  if (!state.dragging) { p.value = String(audio.currentTime); }
+  var shown = state.dragging ? Number(p.value) : audio.currentTime;
+  p.style.setProperty("--done", (d > 0 ? (shown / d) * 100 : 0) + "%");
+  p.setAttribute("aria-valuetext", Clock(shown) + " / " + Clock(d));
+  el("elapsed").textContent = Clock(shown);
+  el("total").textContent = Clock(d);
+}
+function StopPlaying() {
+  audio.pause();
+  audio.removeAttribute("src");
+  audio.load();
+  ShowWaiting(false);
+  ShowPlayState();
+  ShowPosition();
+}
+
+// The program's texts, in the current language (name: text).
+function SetTexts(values) {
+  for (var k in values) { if (values[k]) { texts[k] = values[k]; } }
+  document.querySelectorAll("[data-text]").forEach(function (e) {
+    var t = texts[e.dataset.text];
+    if (t) { e.setAttribute("aria-label", t); if (e.tagName === "BUTTON") { e.title = t; } }
+  });
+  if (texts["Player.Region"]) { el("bar").setAttribute("aria-label", texts["Player.Region"]); }
+  ShowTitle(); ShowPlayState(); ShowRepeat();
+}
+
+// A value from the program. Only "callbackvar" means something: "Command,argument".
+function SetFlashVar(name, value) {
+  if (name !== "callbackvar") { return; }
+  value = String(value);
+  state.received.push(value);
+  if (state.received.length > 50) { state.received.shift(); }
+  var comma = value.indexOf(",");
+  var command = comma < 0 ? value : value.substring(0, comma);
+  var argument = comma < 0 ? null : value.substring(comma + 1);
+  if (command === "Stop") {
+    // "Stop," before a new song, "Stop" after the last one of the list.
+    StopPlaying();
+    SetMessage("");
+    if (argument === null) { state.title = ""; ShowTitle(); }
+  } else if (command === "Title") {
+    state.title = argument;
+    ShowTitle();
+  } else if (command === "Wait") {
+    SetMessage("");
+    ShowWaiting(true);
+  } else if (command === "Play") {
+    SetMessage("");
+    ShowWaiting(true);
+    audio.src = argument;
+    var started = audio.play();
+    if (started && started.catch) { started.catch(function () { /* reported by the error event */ }); }
+  } else if (command === "RepeatMode") {
+    var mode = parseInt(argument, 10);
+    if (mode >= 1 && mode <= 3) { state.repeatMode = mode; ShowRepeat(); }
+  }
+}
+
+audio.addEventListener("playing", function () { ShowWaiting(false); ShowPlayState(); });
+audio.addEventListener("pause", ShowPlayState);
+audio.addEventListener("timeupdate", ShowPosition);
+audio.addEventListener("durationchange", ShowPosition);
+audio.addEventListener("loadedmetadata", ShowPosition);
+audio.addEventListener("error", function () {
+  if (!audio.getAttribute("src")) { return; }
+  ShowWaiting(false);
+  var e = audio.error;
+  var unplayable = e && (e.code === 4 || e.code === 3);
+  SetMessage(texts[unplayable ? "Player.CannotPlay" : "Player.LoadFailed"]);
+  ShowPlayState();
+});
+audio.addEventListener("ended", function () {
+  ShowPlayState();
+  if (state.repeatMode === 2) {
+    audio.currentTime = 0;
+    audio.play();
+  } else {
+    Send("PLAY", state.repeatMode === 3 ? "NEXT" : "NEXTTOEND");
+  }
+});
+
+el("btnPlay").addEventListener("click", function () {
+  if (!audio.getAttribute("src") || audio.error) {
+    if (!state.waiting) { Send("PLAY", "PLAYNOW"); }
+  } else if (audio.paused || audio.ended) {
+    audio.play();
+  } else {
+    audio.pause();
+  }
+});
+el("btnPrev").addEventListener("click", function () { Send("PLAY", "PREV"); });
+el("btnNext").addEventListener("click", function () { Send("PLAY", "NEXT"); });
+el("btnDownload").addEventListener("click", function () { Send("DOWNLOAD", "CURRENT"); });
+el("btnList").addEventListener("click", function () { Send("DOWNLOADLIST", ""); });
+// The program answers with "RepeatMode," and the mode; the button shows it then.
+el("btnRepeat").addEventListener("click", function () { Send("REPEATMODE", String(state.repeatMode % 3 + 1)); });
+
+var position = el("position");
+position.addEventListener("input", function () { state.dragging = true; ShowPosition(); });
+position.addEventListener("change", function () {
+  state.dragging = false;
+  if (isFinite(audio.duration)) { audio.currentTime = Number(position.value); }
+  ShowPosition();
+});
+var volume = el("volume"), lastVolume = 80;
+function ShowVolume() {
+  volume.style.setProperty("--level", volume.value + "%");
+  audio.volume = Number(volume.value) / 100;
+  el("btnMute").setAttribute("aria-pressed", String(Number(volume.value) === 0));
+  el("icoWaves").style.display = Number(volume.value) === 0 ? "none" : "";
+}
+volume.addEventListener("input", ShowVolume);
+el("btnMute").addEventListener("click", function () {
+  if (Number(volume.value) > 0) { lastVolume = Number(volume.value); volume.value = "0"; }
+  else { volume.value = String(lastVolume || 80); }
+  ShowVolume();
+});
+// Space plays and pauses wherever the focus is, except on a button (which it presses).
+document.addEventListener("keydown", function (e) {
+  if (e.key === " " && e.target.tagName !== "BUTTON") { e.preventDefault(); el("btnPlay").click(); }
+});
+
+// What the page is doing, for the program's checks.
+function PlayerState() {
+  return { title: el("title").textContent, message: el("message").textContent, repeatMode: state.repeatMode,
+           waiting: state.waiting, src: audio.getAttribute("src") || "", currentTime: audio.currentTime,
+           duration: isFinite(audio.duration) ? audio.duration : 0, paused: audio.paused,
+           received: state.received.slice(), sent: state.sent.slice() };
+}
+
+ShowVolume(); ShowTitle(); ShowPlayState(); ShowRepeat(); ShowPosition();
