@@ -180,6 +180,11 @@ TEST_F(CliSearch, FailuresExitNonZero)
         {"HttpError", {QStringLiteral("search"), QStringLiteral("x")},
          {{QStringLiteral("SearchKeyURL"), FSite->Url(QStringLiteral("/fault/error/results?search_query="))}}, 1,
          "answered 500"},
+        // A page larger than Settings.MaxPageSize is not taken in.
+        {"PageOverTheCap", {QStringLiteral("search"), QStringLiteral("Rock")},
+         {{QStringLiteral("SearchKeyURL"), FSite->Url(QStringLiteral("/fault/big/results?search_query="))},
+          {QStringLiteral("Settings.MaxPageSize"), QStringLiteral("50000")}},
+         1, "Cannot fetch"},
         {"BrokenPattern", {QStringLiteral("search"), QStringLiteral("Rock")}, {{QStringLiteral("Pattern.id"), QStringLiteral("([a-z")}},
          1, "Pattern.id"},
         {"NoSuchCategory", {QStringLiteral("category"), QStringLiteral("99")}, {}, 1, "no address"},
