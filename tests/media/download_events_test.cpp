@@ -232,7 +232,7 @@ TEST(DownloadRedirect, AnswerPrefersRedirectURL)
     }
 }
 
-TEST_F(DownloadEventsTest, EmptyResultOrVanishedTaskConvertsOrTagsNothing)
+TEST_F(DownloadEventsTest, EmptyResultConvertsNothingAndAVanishedTaskStillGetsItsTags)
 {
     const QString media = m_dir.filePath(QStringLiteral("fetched.mtd"));
     ASSERT_TRUE(MakeMedia(media, QStringLiteral("m4a"), 2.0));
@@ -241,16 +241,19 @@ TEST_F(DownloadEventsTest, EmptyResultOrVanishedTaskConvertsOrTagsNothing)
     m_events.mdDownloaderFinishedEvent(0, media, QString(), 0);
     EXPECT_EQ(m_events.PendingCount(), 0);
 
-    // The task is removed while its song is converted: the song is made, but not tagged.
-    bool tagged = true;
+    // The task is removed while its song is converted: the song is still made with the tags
+    // it was queued with, never left bare.
+    bool tagged = false;
     QObject::connect(&m_events, &TDownloadEvents::OnSongReady, [&](const QString &, bool t) { tagged = t; });
     m_events.mdDownloaderFinishedEvent(0, media, QString(), 100);
     m_manager.DownloadList().RemoveByIndex(0);
     ASSERT_TRUE(WaitFor([&] { return m_events.PendingCount() == 0; }, 60000));
-    EXPECT_FALSE(tagged);
+    EXPECT_TRUE(tagged);
     TID3v2 v2;
     ASSERT_TRUE(v2.ReadFromFile(song));
-    EXPECT_FALSE(v2.Exists());
+    EXPECT_TRUE(v2.Exists());
+    EXPECT_EQ(MutagenTags(song).value(QStringLiteral("v2")).toObject().value(QStringLiteral("title")).toString(),
+              QStringLiteral("Title"));
     EXPECT_TRUE(m_prompt.Keys.isEmpty());
 }
 

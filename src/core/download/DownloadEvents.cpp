@@ -57,6 +57,21 @@ int MarkMissingSongsFailed(TDownloadList &list)
     return changed;
 }
 
+int RequeueUnconvertedSongs(TDownloadList &list)
+{
+    int requeued = 0;
+    for (int i = 0; i < list.ItemCount(); ++i) {
+        TDownloadItem *item = list.Items(i);
+        const QString song = item->Comment.Value(QStringLiteral("SavePath"));
+        if (item->DownloadState() == KFinished && !song.isEmpty() && !QFileInfo::exists(song)
+            && !item->FileName.isEmpty() && QFileInfo::exists(item->FileName)) {
+            item->ReDownload();
+            ++requeued;
+        }
+    }
+    return requeued;
+}
+
 void RedirectAnswer(const QString &ResultContent, QString &URL, TRedirOptions &RedirectOption)
 {
     const TNameValueList answer(ResultContent.split(QRegularExpression(QStringLiteral("\\r\\n|\\n|\\r"))));
@@ -132,21 +147,27 @@ void TDownloadEvents::mdDownloaderFinishedEvent(int Index, const QString &FileNa
             const TNameValueList &comment = item->Comment;
             const int length = SafeStrToInt(comment.Value(QStringLiteral("Long")), 0);
             const int bitrate = SafeStrToInt(comment.Value(QStringLiteral("Bitrate")), 128);
-            const QString song = comment.Value(QStringLiteral("SavePath"));
-            const int task = FConverter.ConvertToMp3(FileName, song, comment.Value(QStringLiteral("ConvertType")),
-                                                     bitrate, length);
+            TConversion conversion;
+            conversion.TaskId = item->Id();
+            conversion.Song = comment.Value(QStringLiteral("SavePath"));
+            conversion.Title = comment.Value(QStringLiteral("Title"));
+            conversion.Artist = comment.Value(QStringLiteral("Artist"));
+            conversion.Album = comment.Value(QStringLiteral("Album"));
+            const int task = FConverter.ConvertToMp3(FileName, conversion.Song,
+                                                     comment.Value(QStringLiteral("ConvertType")), bitrate, length);
             if (task >= 0) {
-                FConversions.insert(task, song);
-                ++FConverting[song];
+                FConversions.insert(task, conversion);
+                ++FConverting[conversion.Song];
             } else {
                 // The module cannot be loaded (the user has been told): no song comes. The
                 // fetched file stays, and the task finished, for a later run that has the
                 // module; the row says that no song was made rather than "Finished".
                 const QString reason = Text(QStringLiteral("MsgBox.AVLibLoadFailed"));
+                const quint64 id = conversion.TaskId;
                 QMetaObject::invokeMethod(
                     this,
-                    [this, song, reason] {
-                        const int row = GetIdxBySavePath(FManager.DownloadList(), song);
+                    [this, id, reason] {
+                        const int row = IndexOfTask(id);
                         ShowRow(row, QStringLiteral("Status.Failed"), 1);
                         if (FRows && row >= 0 && row < FRows->RowCount())
                             FRows->SetRowReason(row, reason);
@@ -159,9 +180,14 @@ void TDownloadEvents::mdDownloaderFinishedEvent(int Index, const QString &FileNa
     UpdateStatus();
 }
 
-void TDownloadEvents::SongFailed(const QString &strSavePath, const QString &strReason, bool bNotify)
+int TDownloadEvents::IndexOfTask(quint64 iTaskId) const
 {
-    const int index = GetIdxBySavePath(FManager.DownloadList(), strSavePath);
+    return std::as_const(FManager).DownloadList().IndexOfId(iTaskId);
+}
+
+void TDownloadEvents::SongFailed(const TConversion &conversion, const QString &strReason, bool bNotify)
+{
+    const int index = IndexOfTask(conversion.TaskId);
     if (index >= 0) {
         // Stored as failed: after a restart the row says Failed, not Finished without a song.
         FManager.DownloadList().Items(index)->SetDownloadState(KFailed);
@@ -170,7 +196,7 @@ void TDownloadEvents::SongFailed(const QString &strSavePath, const QString &strR
             FRows->SetRowReason(index, strReason);
     }
     if (bNotify)
-        emit OnSongFailed(strSavePath, strReason);
+        emit OnSongFailed(conversion.Song, strReason);
     UpdateStatus();
 }
 
@@ -179,58 +205,56 @@ void TDownloadEvents::EncoderTerminate(const TTerminateInfo &info)
     const auto it = FConversions.find(info.TaskIndex);
     if (it == FConversions.end())
         return;   // not one of ours
-    const QString song = it.value();
+    const TConversion conversion = it.value();
     FConversions.erase(it);
+    const auto release = [this, &conversion] {
+        if (--FConverting[conversion.Song] <= 0)
+            FConverting.remove(conversion.Song);
+    };
     if (info.TaskIndex >= 0 && info.Finished) {
-        ConvertFinished(info.FileName);
-        if (--FConverting[song] <= 0)   // ConvertFinished holds its own count while tagging
-            FConverting.remove(song);
+        TagSong(conversion);
+        release();   // TagSong holds its own count while tagging
         return;
     }
-    if (--FConverting[song] <= 0)
-        FConverting.remove(song);
+    release();
+    if (FStopping && info.Cancelled) {
+        // Cut short by the program's end: the task keeps its fetched media and is converted
+        // at the next start.
+        TraceTag(QStringLiteral("Convert"), QStringLiteral("left for the next run: %1").arg(conversion.Song));
+        return;
+    }
     TraceTag(QStringLiteral("Convert"), QStringLiteral("no song made for %1: %2").arg(info.FileName, info.ExceptionMsg));
     QString reason = Text(QStringLiteral("Status.ConvertFailed"));
     reason.replace(QStringLiteral("{1}"), info.Cancelled ? QStringLiteral("cancelled") : info.ExceptionMsg);
-    SongFailed(song, reason);
+    SongFailed(conversion, reason);
 }
 
-void TDownloadEvents::ConvertFinished(const QString &aFileName)
+void TDownloadEvents::TagSong(const TConversion &conversion)
 {
-    // The task is looked up here, on the main thread; only the file work goes to a worker.
-    const int index = GetIdxBySavePath(FManager.DownloadList(), aFileName);
-    if (index < 0) {
-        emit OnSongReady(aFileName, false);
-        return;
-    }
-    const TNameValueList &comment = FManager.DownloadList().Items(index)->Comment;
-    const QString title = comment.Value(QStringLiteral("Title"));
-    const QString artist = comment.Value(QStringLiteral("Artist"));
-    const QString album = comment.Value(QStringLiteral("Album"));
     ++FTagging;
-    ++FConverting[aFileName];
-    FTagPool.start([this, aFileName, title, artist, album] {
-        const bool tagged = WriteSongTags(aFileName, title, artist, album);
+    ++FConverting[conversion.Song];
+    FTagPool.start([this, conversion] {
+        const bool tagged = WriteSongTags(conversion.Song, conversion.Title, conversion.Artist, conversion.Album);
         QMetaObject::invokeMethod(
             this,
-            [this, aFileName, tagged] {
+            [this, conversion, tagged] {
                 --FTagging;
-                if (--FConverting[aFileName] <= 0)
-                    FConverting.remove(aFileName);
+                if (--FConverting[conversion.Song] <= 0)
+                    FConverting.remove(conversion.Song);
                 if (!tagged) {
                     // A song without its tags is not what the user asked for.
-                    SongFailed(aFileName, Text(QStringLiteral("Status.TagFailed")), false);
-                    emit OnSongReady(aFileName, false);
+                    SongFailed(conversion, Text(QStringLiteral("Status.TagFailed")), false);
+                    emit OnSongReady(conversion.Song, false);
                     return;
                 }
-                const int row = GetIdxBySavePath(FManager.DownloadList(), aFileName);
-                if (row >= 0 && !IsConverting(aFileName)
+                const int row = IndexOfTask(conversion.TaskId);
+                if (row >= 0 && !IsConverting(conversion.Song)
                     && FManager.DownloadList().Items(row)->DownloadState() == KFinished) {
                     ShowRow(row, QStringLiteral("Status.Finished"), 2);
                     if (FRows && row < FRows->RowCount())
                         FRows->SetRowReason(row, QString());
                 }
-                emit OnSongReady(aFileName, true);
+                emit OnSongReady(conversion.Song, true);
                 UpdateStatus();
             },
             Qt::QueuedConnection);

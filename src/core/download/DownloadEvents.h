@@ -41,6 +41,10 @@ int GetIdxBySavePath(const TDownloadList &list, const QString &strFileName);
 // Finished tasks whose song is not on disk (its conversion failed or was cut short, or the file
 // was removed) become failed, so that they can be downloaded again. Returns how many changed.
 int MarkMissingSongsFailed(TDownloadList &list);
+// Fetched songs whose conversion never ended (finished tasks without their song while their
+// fetched media is still there) are made ready to run again: the fetch confirms the whole file
+// and the song is made from it. Returns how many.
+int RequeueUnconvertedSongs(TDownloadList &list);
 // The redirect step of a service answer (name=value lines): the video site's resolver next,
 // from RedirectURL when it is not empty, else from DownloadURL.
 void RedirectAnswer(const QString &ResultContent, QString &URL, TRedirOptions &RedirectOption);
@@ -56,18 +60,25 @@ public:
     // Waits for tag writing in progress.
     ~TDownloadEvents() override;
 
+    // The rows the events write to from now on (null: none).
+    void SetRows(IDownloadRows *rows) { FRows = rows; }
+
     void mdDownloaderStateChanged(int Index, EDownloadState CurrentState);
     void mdDownloaderProgress(quint32 Index, quint32 TotalSize, quint32 Readed);
     void mdDownloaderFinishedEvent(int Index, const QString &FileName, const QString &ResultString,
                                    quint32 ResultLength);
     void EncoderTerminate(const TTerminateInfo &info);
-    void ConvertFinished(const QString &aFileName);
 
     // Conversions and tag writes started here and not yet ended.
     int PendingCount() const { return int(FConversions.size()) + FTagging; }
     // The song strSavePath is being converted or tagged: its task is KFinished, but its row
     // says "Converting" until the tagged song is there.
     bool IsConverting(const QString &strSavePath) const { return FConverting.contains(strSavePath); }
+    // The program is ending: a conversion cancelled from now on leaves its task as it is
+    // (fetched, its song not yet made, the media kept) for the next run to convert.
+    void SetStopping(bool bStopping) { FStopping = bStopping; }
+    // Waits for the tag writes running on workers; their results still arrive as events.
+    void WaitForTagging() { FTagPool.waitForDone(); }
 
 signals:
     // The song is converted; bTagged says whether its tags were written (false also when its
@@ -77,11 +88,20 @@ signals:
     void OnSongFailed(const QString &strFileName, const QString &strReason);
 
 private:
+    // What a conversion needs when it ends: the song and its tags are taken when it starts, so
+    // that a task removed meanwhile still gets a tagged song, never a bare one.
+    struct TConversion {
+        quint64 TaskId = 0;
+        QString Song, Title, Artist, Album;
+    };
+    void TagSong(const TConversion &conversion);
+    // The list index of the task, or -1 when it has left the list.
+    int IndexOfTask(quint64 iTaskId) const;
     void UpdateStatus();
     QString Text(const QString &strKey) const { return FAppText ? FAppText(strKey) : strKey; }
     // The song could not be made: its task becomes KFailed (stored so in the list file) and
     // its row says why.
-    void SongFailed(const QString &strSavePath, const QString &strReason, bool bNotify = true);
+    void SongFailed(const TConversion &conversion, const QString &strReason, bool bNotify = true);
     void ShowRow(int iIndex, const QString &strKey, int iImage);
 
     TMultiDownloader &FManager;
@@ -89,9 +109,10 @@ private:
     IDownloadRows *FRows;
     TTextLookup FAppText;
     QThreadPool FTagPool;
-    QHash<int, QString> FConversions;   // task index of the converter -> song path
+    QHash<int, TConversion> FConversions;   // task index of the converter -> its song
     QHash<QString, int> FConverting;    // song path -> conversions and tag writes running
     int FTagging = 0;
+    bool FStopping = false;
 };
 
 } // namespace velmaro

@@ -50,7 +50,7 @@ TDownloadList::TDownloadList(TMultiDownloader *owner)
 
 TDownloadList::~TDownloadList()
 {
-    ClearAll();
+    FreeAll();
 }
 
 bool TDownloadList::Append(TDownloadItem *item)
@@ -60,6 +60,7 @@ bool TDownloadList::Append(TDownloadItem *item)
     if (GetIndexByORGURL(item->URL(), false) >= 0 || IsSaveFileNameExists(item->FileName))
         return false;
     AppendUnchecked(item);
+    emit ListChanged();
     return true;
 }
 
@@ -103,6 +104,7 @@ void TDownloadList::RemoveByIndex(int index)
         FURLCount.remove(item->URL());
     item->FOnURLChanged = nullptr;
     delete item;
+    emit ListChanged();
 }
 
 int TDownloadList::IndexOf(const TDownloadItem *item) const
@@ -112,6 +114,14 @@ int TDownloadList::IndexOf(const TDownloadItem *item) const
     const qsizetype pos = item->FListPos;
     if (pos >= 0 && pos < FEntries.size() && FEntries.at(pos).Item == item)
         return int(pos);
+    return -1;
+}
+
+int TDownloadList::IndexOfId(quint64 iTaskId) const
+{
+    for (qsizetype i = 0; i < FEntries.size(); ++i)
+        if (FEntries.at(i).Item->Id() == iTaskId)
+            return int(i);
     return -1;
 }
 
@@ -183,6 +193,7 @@ void TDownloadList::Exchange(int index1, int index2)
     FEntries.swapItemsAt(index1, index2);
     FEntries[index1].Item->FListPos = index1;
     FEntries[index2].Item->FListPos = index2;
+    emit ListChanged();
 }
 
 void TDownloadList::MoveUp(int index)
@@ -198,6 +209,14 @@ void TDownloadList::MoveDown(int index)
 }
 
 void TDownloadList::ClearAll()
+{
+    const bool had = !FEntries.isEmpty();
+    FreeAll();
+    if (had)
+        emit ListChanged();
+}
+
+void TDownloadList::FreeAll()
 {
     // The entries go first so that nothing a dying item does can find them.
     const QList<TEntry> entries = std::exchange(FEntries, {});
@@ -371,6 +390,7 @@ void TDownloadList::LoadFromFile(const QString &strFileName)
         if (item->DownloadState() != KFinished)
             startedURLs.insert(item->URLOrg());
     }
+    emit ListChanged();
 }
 
 } // namespace velmaro

@@ -30,6 +30,8 @@ public:
     void Remove(TDownloadItem *item);
     void RemoveByIndex(int index);
     int IndexOf(const TDownloadItem *item) const;
+    // The position of the task with this id (TDownloadItem::Id), or -1.
+    int IndexOfId(quint64 iTaskId) const;
     TDownloadItem *Items(int index) const;
     int ItemCount() const { return int(FEntries.size()); }
     // The trimmed address of the item when it was appended; what the list file stores.
@@ -61,6 +63,9 @@ public:
     TTaskFetchFactory FetchFactory;
 
 signals:
+    // Tasks were added, removed, moved or read from the file (not raised while the list is
+    // destroyed).
+    void ListChanged();
     void OnProgress(quint32 Index, quint32 TotalSize, quint32 Readed);
     void OnStateChanged(int Index, velmaro::EDownloadState CurrentState);
     void OnFinishedEvent(int Index, const QString &FileName, const QString &ResultString,
@@ -73,6 +78,7 @@ private:
     };
 
     void AppendUnchecked(TDownloadItem *item);
+    void FreeAll();
     void ItemProgress(TDownloadItem *Sender, const QString &URL, std::uint32_t TotalSize,
                       std::uint32_t Readed);
     void ItemDoneFile(TDownloadItem *Sender, const QString &URL, const QString &FileName,
