@@ -35,6 +35,10 @@ public:
     // Bytes of a running fetch: the bar, speed and time left.
     void SetRowProgress(int iIndex, quint32 iTotal, quint32 iReaded);
     int RowImage(int iIndex) const;
+    // What the row's task is doing, as the actions need it (never read from the texts shown).
+    bool RowFinished(int iIndex) const { return RowStatusIs(iIndex, QStringLiteral("Status.Finished")); }
+    bool RowFailed(int iIndex) const { return RowStatusIs(iIndex, QStringLiteral("Status.Failed")); }
+    bool RowConverting(int iIndex) const { return RowStatusIs(iIndex, QStringLiteral("Status.Converting")); }
     QString RowStatus(int iIndex) const;
     QString RowReason(int iIndex) const;
     // Repaints of the rows so far (folded progress counts once per fold).
@@ -75,6 +79,10 @@ private:
         bool Running = false;   // a bar is shown while the fetch reports bytes
         TRateMeter Meter{3000};
     };
+    bool RowStatusIs(int iIndex, const QString &strKey) const
+    {
+        return iIndex >= 0 && iIndex < FRows.size() && FRows.at(iIndex).StatusKey == strKey;
+    }
     void Touch(int iIndex);
     void Flush();
     QString Text(const QString &strKey) const;

@@ -74,15 +74,12 @@ void TDownloadRelay::Init()
     connect(FSession, &TDownloadSession::listSaveFailed, this, &TDownloadRelay::ReportSaveFailed);
 
     FView = new TfrmDownloadList(*FModel, std::as_const(*FManager).DownloadList(), FActions,
-                                 [this] { return FManager->UnfinishedTasksCount(); },
-                                 Text(QStringLiteral("Status.Failed")));
+                                 [this] { return FManager->UnfinishedTasksCount(); });
     // The list's own section ([TfrmDownloadList]) puts the column captions in, now and at every
     // language change; the rows' status texts are the program's and follow here.
     new TCLMultiLang(FView, &engine.LangData());
     connect(&engine, &TCLEngine::OnLanguageChanged, this, [this] {
         FModel->Retranslate();
-        if (FView)
-            FView->SetFailedText(Text(QStringLiteral("Status.Failed")));
         UpdateStatusInfo();
     });
     const auto bind = [this](QAction *action, void (TDownloadRelay::*handler)()) {

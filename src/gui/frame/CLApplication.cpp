@@ -197,14 +197,15 @@ int RunApplication(int argc, char **argv)
             // (log-out, shut-down, a closed terminal, kill), the desktop session's end, and
             // another start's -s or -r (which ends the loop).
             TSignalShutdown signalEnd;
-            QObject::connect(&signalEnd, &TSignalShutdown::requested, &window, [&window, &app](int iSignal) {
+            QObject::connect(&signalEnd, &TSignalShutdown::requested, &window, [&window](int iSignal) {
                 Trace(QStringLiteral("signal %1: shutting down").arg(iSignal));
                 window.ShutdownQuietly();
-                app.quit();
+                // exit, not quit: quit would ask the window, which only hides on a close.
+                QCoreApplication::exit(0);
             });
-            QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window, &app] {
+            QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window] {
                 window.ShutdownQuietly();
-                app.quit();
+                QCoreApplication::exit(0);
             });
             QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.ShutdownQuietly(); });
             // The main window's texts follow the language (unless it brings its own applier).

@@ -57,6 +57,7 @@ protected:
 
 TEST_F(DownloadRun, FiveSongsTwoAtATimeBecomeTaggedSongsOrSayWhyNot)
 {
+    FRelay->Manager().SetMaxTasks(2);
     QList<QStringList> statuses(5);   // each row's texts, as they changed
     int maxRunning = 0;
     bool shotRunning = false;
@@ -155,7 +156,7 @@ TEST_F(DownloadRun, FiveSongsTwoAtATimeBecomeTaggedSongsOrSayWhyNot)
 
     // Stopping everything at the end makes the failed task one to be done again, never a
     // finished one without its song.
-    ASSERT_TRUE(FRelay->CloseQuery());
+    ASSERT_TRUE(CloseQuery());
     EXPECT_EQ(StoredState(4), KReady);
     EXPECT_EQ(StoredState(0), KFinished);
 }
@@ -245,7 +246,7 @@ TEST_F(DownloadRun, FailedAndMissingSongsCanBeDownloadedAgainAlsoAfterARestart)
 
     // Restart: the song deleted meanwhile is failed; the one that failed is continued (the
     // answer to the question) and fails again.
-    ASSERT_TRUE(FRelay->CloseQuery());
+    ASSERT_TRUE(CloseQuery());
     ASSERT_TRUE(QFile::remove(kept));
     MakeRelay();
     FRelay->RestoreDownloadList(ListFile());
@@ -288,7 +289,7 @@ TEST_P(DownloadRestore, UnfinishedTasksAreOfferedAgain)
     ASSERT_TRUE(Queue(0, QStringLiteral("Later 0")));
     ASSERT_TRUE(Queue(1, QStringLiteral("Later 1")));
     FRelay->RestoreDownloadList(ListFile());   // nothing stored yet: remembers where to save
-    ASSERT_TRUE(FRelay->CloseQuery());
+    ASSERT_TRUE(CloseQuery());
     EXPECT_FALSE(FPrompt.Keys.contains(QStringLiteral("MsgBox.TerminateDown")));
 
     FSettings->SetMessageShowAgainResult(TTaskIntake::KContinueLastTaskId, c.showAgainResult);
@@ -316,12 +317,12 @@ TEST_F(DownloadRun, ClosingWhileDownloadingAsksFirst)
     FRelay->RestoreDownloadList(ListFile());
     ASSERT_TRUE(FRelay->Manager().IsDownloading());
     FPrompt.Answers[QStringLiteral("MsgBox.TerminateDown")] = PromptAnswer::Cancel;
-    EXPECT_FALSE(FRelay->CloseQuery());
+    EXPECT_FALSE(CloseQuery());
     EXPECT_TRUE(FPrompt.Keys.contains(QStringLiteral("MsgBox.TerminateDown")));
     EXPECT_FALSE(QFileInfo::exists(ListFile()));
     FPrompt.Answers[QStringLiteral("MsgBox.TerminateDown")] = PromptAnswer::Ok;
     if (FRelay->Manager().IsDownloading()) {
-        EXPECT_TRUE(FRelay->CloseQuery());
+        EXPECT_TRUE(CloseQuery());
         EXPECT_FALSE(FRelay->Manager().IsDownloading());
         EXPECT_NE(StoredState(0), KNone);
     }
