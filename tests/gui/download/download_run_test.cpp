@@ -205,12 +205,14 @@ TEST_F(DownloadRun, TaskActionsWhileTasksRun)
     EXPECT_EQ(FPrompt.Keys.size(), asked);
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("Song 1"), QStringLiteral("Song 2")}));
 
-    // Clear completed: only finished rows go, whatever still runs or waits stays.
+    // Clear completed: only finished rows go, whatever still runs, waits or is being
+    // converted stays.
     ASSERT_TRUE(WaitUntil([&] { return list.Items(0)->DownloadState() == KFinished && !FRelay->Events().IsConverting(
                                            list.Items(0)->Comment.Value(QStringLiteral("SavePath"))); }, 120000));
     QStringList unfinished;
     for (int i = 0; i < list.ItemCount(); ++i)
-        if (list.Items(i)->DownloadState() != KFinished)
+        if (list.Items(i)->DownloadState() != KFinished
+            || FRelay->Events().IsConverting(list.Items(i)->Comment.Value(QStringLiteral("SavePath"))))
             unfinished << list.Items(i)->Comment.Value(QStringLiteral("Title"));
     FRelay->View()->SelectRow(-1);
     EXPECT_TRUE(FHost->Actions.actClearFinishedTask->isEnabled());
