@@ -11,16 +11,43 @@
 
 namespace velmaro {
 
-bool DownloadStateText(EDownloadState state, QString &strKey, int &iImage)
+ETaskStatus TaskStatusOf(EDownloadState state)
 {
     switch (state) {
-    case KReady: strKey = QStringLiteral("Status.Ready"); iImage = 1; return true;
-    case KBeforeConnecting: strKey = QStringLiteral("Status.Connecting"); iImage = 0; return true;
-    case KDownloading: strKey = QStringLiteral("Status.Downloading"); iImage = 0; return true;
-    case KFinished: strKey = QStringLiteral("Status.Finished"); iImage = 2; return true;
-    case KFailed: strKey = QStringLiteral("Status.Failed"); iImage = 1; return true;
-    default: strKey.clear(); iImage = -1; return false;
+    case KReady: return ETaskStatus::Ready;
+    case KBeforeConnecting: return ETaskStatus::Connecting;
+    case KDownloading: return ETaskStatus::Downloading;
+    case KFinished: return ETaskStatus::Finished;
+    case KFailed: return ETaskStatus::Failed;
+    default: return ETaskStatus::None;
     }
+}
+
+QString TaskStatusKey(ETaskStatus status)
+{
+    switch (status) {
+    case ETaskStatus::None: break;
+    case ETaskStatus::Ready: return QStringLiteral("Status.Ready");
+    case ETaskStatus::Connecting: return QStringLiteral("Status.Connecting");
+    case ETaskStatus::Downloading: return QStringLiteral("Status.Downloading");
+    case ETaskStatus::Converting: return QStringLiteral("Status.Converting");
+    case ETaskStatus::Finished: return QStringLiteral("Status.Finished");
+    case ETaskStatus::Failed: return QStringLiteral("Status.Failed");
+    }
+    return {};
+}
+
+QString TaskReasonKey(ETaskReason reason)
+{
+    switch (reason) {
+    case ETaskReason::None: break;
+    case ETaskReason::DownloadFailed: return QStringLiteral("Status.DownloadFailed");
+    case ETaskReason::ConvertFailed: return QStringLiteral("Status.ConvertFailed");
+    case ETaskReason::TagFailed: return QStringLiteral("Status.TagFailed");
+    case ETaskReason::ModuleMissing: return QStringLiteral("MsgBox.AVLibLoadFailed");
+    case ETaskReason::SongMissing: return QStringLiteral("Status.SongMissing");
+    }
+    return {};
 }
 
 QString FormatSongLength(int iSeconds)
@@ -102,33 +129,33 @@ void TDownloadEvents::UpdateStatus()
         FRows->UpdateStatus();
 }
 
-void TDownloadEvents::ShowRow(int iIndex, const QString &strKey, int iImage)
+void TDownloadEvents::ShowRow(int iIndex, ETaskStatus status)
 {
     if (!FRows || iIndex < 0 || iIndex >= FRows->RowCount())
         return;
     const TDownloadItem *item = FManager.DownloadList().Items(iIndex);
-    const int seconds = item ? SafeStrToInt(item->Comment.Value(QStringLiteral("Long")), 0) : 0;
-    FRows->SetRowState(iIndex, strKey.isEmpty() ? strKey : Text(strKey), iImage, FormatSongLength(seconds));
+    FRows->SetRowState(iIndex, status, item ? SafeStrToInt(item->Comment.Value(QStringLiteral("Long")), 0) : 0);
+}
+
+void TDownloadEvents::ShowReason(int iIndex, ETaskReason reason, const QString &strArg)
+{
+    if (FRows && iIndex >= 0 && iIndex < FRows->RowCount())
+        FRows->SetRowReason(iIndex, reason, strArg);
 }
 
 void TDownloadEvents::mdDownloaderStateChanged(int Index, EDownloadState CurrentState)
 {
-    QString key;
-    int image = -1;
-    DownloadStateText(CurrentState, key, image);
+    ETaskStatus status = TaskStatusOf(CurrentState);
     if (CurrentState == KFailed)
         FManager.Resume();
     // A fetched file is not yet the user's song: "Finished" waits for the tagged MP3.
     if (CurrentState == KFinished) {
         if (const TDownloadItem *item = FManager.DownloadList().Items(Index);
-            item && IsConverting(item->Comment.Value(QStringLiteral("SavePath")))) {
-            key = QStringLiteral("Status.Converting");
-            image = 0;
-        }
+            item && IsConverting(item->Comment.Value(QStringLiteral("SavePath"))))
+            status = ETaskStatus::Converting;
     }
-    ShowRow(Index, key, image);
-    if (FRows && Index >= 0 && Index < FRows->RowCount())
-        FRows->SetRowReason(Index, CurrentState == KFailed ? Text(QStringLiteral("Status.DownloadFailed")) : QString());
+    ShowRow(Index, status);
+    ShowReason(Index, CurrentState == KFailed ? ETaskReason::DownloadFailed : ETaskReason::None);
     UpdateStatus();
 }
 
@@ -136,7 +163,7 @@ void TDownloadEvents::mdDownloaderProgress(quint32 Index, quint32 TotalSize, qui
 {
     if (!FRows || TotalSize == 0 || Index >= quint32(FRows->RowCount()))
         return;
-    FRows->SetRowStatus(int(Index), ProgressText(TotalSize, Readed));
+    FRows->SetRowPercent(int(Index), int(quint64(Readed) * 100 / TotalSize));
 }
 
 void TDownloadEvents::mdDownloaderFinishedEvent(int Index, const QString &FileName, const QString &,
@@ -162,15 +189,13 @@ void TDownloadEvents::mdDownloaderFinishedEvent(int Index, const QString &FileNa
                 // The module cannot be loaded (the user has been told): no song comes. The
                 // fetched file stays, and the task finished, for a later run that has the
                 // module; the row says that no song was made rather than "Finished".
-                const QString reason = Text(QStringLiteral("MsgBox.AVLibLoadFailed"));
                 const quint64 id = conversion.TaskId;
                 QMetaObject::invokeMethod(
                     this,
-                    [this, id, reason] {
+                    [this, id] {
                         const int row = IndexOfTask(id);
-                        ShowRow(row, QStringLiteral("Status.Failed"), 1);
-                        if (FRows && row >= 0 && row < FRows->RowCount())
-                            FRows->SetRowReason(row, reason);
+                        ShowRow(row, ETaskStatus::Failed);
+                        ShowReason(row, ETaskReason::ModuleMissing);
                     },
                     Qt::QueuedConnection);
             }
@@ -185,18 +210,18 @@ int TDownloadEvents::IndexOfTask(quint64 iTaskId) const
     return std::as_const(FManager).DownloadList().IndexOfId(iTaskId);
 }
 
-void TDownloadEvents::SongFailed(const TConversion &conversion, const QString &strReason, bool bNotify)
+void TDownloadEvents::SongFailed(const TConversion &conversion, ETaskReason reason, const QString &strArg,
+                                 bool bNotify)
 {
     const int index = IndexOfTask(conversion.TaskId);
     if (index >= 0) {
         // Stored as failed: after a restart the row says Failed, not Finished without a song.
         FManager.DownloadList().Items(index)->SetDownloadState(KFailed);
-        ShowRow(index, QStringLiteral("Status.Failed"), 1);
-        if (FRows && index < FRows->RowCount())
-            FRows->SetRowReason(index, strReason);
+        ShowRow(index, ETaskStatus::Failed);
+        ShowReason(index, reason, strArg);
     }
     if (bNotify)
-        emit OnSongFailed(conversion.Song, strReason);
+        emit OnSongFailed(conversion.Song, Text(TaskReasonKey(reason)).replace(QStringLiteral("{1}"), strArg));
     UpdateStatus();
 }
 
@@ -224,9 +249,7 @@ void TDownloadEvents::EncoderTerminate(const TTerminateInfo &info)
         return;
     }
     TraceTag(QStringLiteral("Convert"), QStringLiteral("no song made for %1: %2").arg(info.FileName, info.ExceptionMsg));
-    QString reason = Text(QStringLiteral("Status.ConvertFailed"));
-    reason.replace(QStringLiteral("{1}"), info.Cancelled ? QStringLiteral("cancelled") : info.ExceptionMsg);
-    SongFailed(conversion, reason);
+    SongFailed(conversion, ETaskReason::ConvertFailed, info.Cancelled ? QStringLiteral("cancelled") : info.ExceptionMsg);
 }
 
 void TDownloadEvents::TagSong(const TConversion &conversion)
@@ -243,16 +266,15 @@ void TDownloadEvents::TagSong(const TConversion &conversion)
                     FConverting.remove(conversion.Song);
                 if (!tagged) {
                     // A song without its tags is not what the user asked for.
-                    SongFailed(conversion, Text(QStringLiteral("Status.TagFailed")), false);
+                    SongFailed(conversion, ETaskReason::TagFailed, QString(), false);
                     emit OnSongReady(conversion.Song, false);
                     return;
                 }
                 const int row = IndexOfTask(conversion.TaskId);
                 if (row >= 0 && !IsConverting(conversion.Song)
                     && FManager.DownloadList().Items(row)->DownloadState() == KFinished) {
-                    ShowRow(row, QStringLiteral("Status.Finished"), 2);
-                    if (FRows && row < FRows->RowCount())
-                        FRows->SetRowReason(row, QString());
+                    ShowRow(row, ETaskStatus::Finished);
+                    ShowReason(row, ETaskReason::None);
                 }
                 emit OnSongReady(conversion.Song, true);
                 UpdateStatus();

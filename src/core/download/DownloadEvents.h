@@ -9,29 +9,48 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <cstdint>
+
 namespace velmaro {
 
 class TDownloadList;
 class TMultiDownloader;
 
-// The rows of the download list as a window shows them (title, save path, length, status).
-// The event handler writes single rows by task index.
+// What a row of the download list says about its task. Stable codes: the rows keep them and
+// make the texts in the current language only when they are shown.
+enum class ETaskStatus : std::uint8_t { None, Ready, Connecting, Downloading, Converting, Finished, Failed };
+// Why a task failed (or that its song went missing); None: nothing to say.
+enum class ETaskReason : std::uint8_t { None, DownloadFailed, ConvertFailed, TagFailed, ModuleMissing, SongMissing };
+
+// The row status of a task state; None for the states a row does not show (KNone,
+// KRedirecting, KAbort).
+ETaskStatus TaskStatusOf(EDownloadState state);
+// The language keys of a status and a reason ("Status.Ready", "Status.ConvertFailed"...);
+// empty for None. A reason's text may hold "{1}", filled in with the row's argument.
+QString TaskStatusKey(ETaskStatus status);
+QString TaskReasonKey(ETaskReason reason);
+
+// The rows of the download list as a window shows them (title, save path, length, status),
+// in list order. The event handler writes single rows by task index.
 class IDownloadRows {
 public:
     virtual ~IDownloadRows() = default;
     virtual int RowCount() const = 0;
-    // iImage: 0 running, 1 waiting or failed, 2 finished, -1 none.
-    virtual void SetRowState(int iIndex, const QString &strStatus, int iImage, const QString &strLength) = 0;
-    virtual void SetRowStatus(int iIndex, const QString &strStatus) = 0;
-    // Why a row failed (empty: nothing to say); a window shows it as the row's tooltip.
-    virtual void SetRowReason(int iIndex, const QString &strReason) { Q_UNUSED(iIndex); Q_UNUSED(strReason); }
+    // The task's status and the length of its song in seconds; a progress figure ends.
+    virtual void SetRowState(int iIndex, ETaskStatus status, int iSeconds) = 0;
+    // How far the running fetch is, 0..100.
+    virtual void SetRowPercent(int iIndex, int iPercent) = 0;
+    // Why the row's task failed (None: nothing to say); strArg fills the text's "{1}".
+    virtual void SetRowReason(int iIndex, ETaskReason reason, const QString &strArg = QString())
+    {
+        Q_UNUSED(iIndex);
+        Q_UNUSED(reason);
+        Q_UNUSED(strArg);
+    }
     // The status line and the enabled state of the task actions.
     virtual void UpdateStatus() = 0;
 };
 
-// Status text key and row image of a task state; false for the states that show neither
-// (KNone, KRedirecting, KAbort).
-bool DownloadStateText(EDownloadState state, QString &strKey, int &iImage);
 // Seconds as minutes and seconds, "%.2d:%.2d": 245 gives "04:05", 6000 gives "100:00".
 QString FormatSongLength(int iSeconds);
 // "50%"; the product is formed in 64 bits. Empty when iTotalSize is 0.
@@ -101,8 +120,9 @@ private:
     QString Text(const QString &strKey) const { return FAppText ? FAppText(strKey) : strKey; }
     // The song could not be made: its task becomes KFailed (stored so in the list file) and
     // its row says why.
-    void SongFailed(const TConversion &conversion, const QString &strReason, bool bNotify = true);
-    void ShowRow(int iIndex, const QString &strKey, int iImage);
+    void SongFailed(const TConversion &conversion, ETaskReason reason, const QString &strArg, bool bNotify = true);
+    void ShowRow(int iIndex, ETaskStatus status);
+    void ShowReason(int iIndex, ETaskReason reason, const QString &strArg = QString());
 
     TMultiDownloader &FManager;
     TMp3Converter &FConverter;

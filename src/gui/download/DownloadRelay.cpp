@@ -2,6 +2,7 @@
 
 #include "common/FileUtils.h"
 #include "common/ShellUtils.h"
+#include "common/StringUtils.h"
 #include "common/Trace.h"
 #include "download/DownloadEvents.h"
 #include "download/DownloadListModel.h"
@@ -251,7 +252,7 @@ void TDownloadRelay::OpenFile()
     if (!QFileInfo::exists(song) && !FEvents->IsConverting(song)) {
         // Gone since it was made: the task can be downloaded again.
         MarkMissingSongsFailed(FManager->DownloadList());
-        FModel->SetRowReason(index, Text(QStringLiteral("Status.SongMissing")));
+        FModel->SetRowReason(index, ETaskReason::SongMissing);
         return;
     }
     if (OpenPath)
@@ -275,9 +276,8 @@ void TDownloadRelay::Restart()
     if (!item)
         return;
     item->ReDownload();
-    FModel->SetRowState(index, FModel->RowStatus(index), 1,
-                        FModel->data(FModel->index(index, TDownloadListModel::ColLength), Qt::DisplayRole).toString());
-    FModel->SetRowReason(index, QString());
+    FModel->SetRowState(index, ETaskStatus::Ready, SafeStrToInt(item->Comment.Value(QStringLiteral("Long")), 0));
+    FModel->SetRowReason(index, ETaskReason::None);
     FManager->Resume();
     UpdateStatusInfo();
 }
