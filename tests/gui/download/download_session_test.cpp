@@ -4,12 +4,14 @@
 // a song cut off in its conversion by the program's end is made at the next start.
 #include "DownloadWindowFixture.h"
 #include "MediaTools.h"
+#include "Screenshots.h"
 
 #include "download/DownloadEvents.h"
 #include "download/DownloadList.h"
 #include "download/DownloadListModel.h"
 #include "download/DownloadSession.h"
 #include "download/MultiDownloader.h"
+#include "download/TaskListLock.h"
 
 #include <QAction>
 #include <QDir>
@@ -82,6 +84,7 @@ TEST_F(DownloadSessionEnd, ConvertingSongMakesExitAskAndKeepsItsTaskUntilTagged)
     EXPECT_TRUE(FRelay->Model().RowConverting(0));
 
     FRelay->View()->SelectRow(0);
+    SaveScreenshot(FHost->Window.get(), QStringLiteral("download_list_converting"));
     EXPECT_FALSE(FHost->Actions.actRemoveTask->isEnabled());
     FRelay->RemoveTask();          // as if triggered all the same
     FRelay->ClearFinishedTask();
@@ -117,6 +120,31 @@ TEST_F(DownloadSessionEnd, SongCutOffInItsConversionIsMadeAtTheNextStart)
         << Status(0).toStdString();
     EXPECT_EQ(Title(song), QStringLiteral("Cut Off"));
     EXPECT_EQ(QDir(MusicDir()).entryList({QStringLiteral("*.mp3")}, QDir::Files), QStringList{QStringLiteral("Cut Off.mp3")});
+}
+
+TEST_F(DownloadSessionEnd, ListThatCannotBeSavedIsReported)
+{
+    // A folder where the list file should be: nothing can replace it.
+    ASSERT_TRUE(QDir().mkpath(ListFile()));
+    ASSERT_TRUE(FRelay->RestoreDownloadList(ListFile()));
+    FRelay->Manager().SetMaxTasks(0);
+    ASSERT_TRUE(Queue(0, QStringLiteral("Not Kept")));
+    ASSERT_TRUE(WaitUntil([&] { return FPrompt.Keys.contains(QStringLiteral("MsgBox.ListSaveFailed")); }, 10000));
+    // Told once while it runs, and again when it ends.
+    ASSERT_TRUE(CloseQuery());
+    EXPECT_EQ(FPrompt.Keys.count(QStringLiteral("MsgBox.ListSaveFailed")), 2);
+}
+
+TEST_F(DownloadSessionEnd, ListHeldByAnotherProgramIsLeftAlone)
+{
+    TTaskListLock other(ListFile());
+    ASSERT_TRUE(other.TryLock());
+    EXPECT_FALSE(FRelay->RestoreDownloadList(ListFile()));
+    EXPECT_TRUE(FPrompt.Keys.contains(QStringLiteral("MsgBox.ListInUse")));
+    FRelay->Manager().SetMaxTasks(0);
+    ASSERT_TRUE(Queue(0, QStringLiteral("Window Only")));
+    ASSERT_TRUE(CloseQuery());
+    EXPECT_FALSE(QFileInfo::exists(ListFile()));
 }
 
 } // namespace
