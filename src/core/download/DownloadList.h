@@ -52,6 +52,17 @@ public:
     // Writes the list file atomically: the file holds either the old or the new list. False
     // when it could not be written (the old file is then untouched).
     bool SaveToFile(const QString &strFileName) const;
+    // What the list file keeps of each task, taken on the main thread; SaveTasks writes it
+    // (as SaveToFile does) on any thread, so that a long list is written off the window's.
+    struct TStoredTask {
+        QString Key, FileName, Caption, Comment;
+        int State = 0;
+        bool NeedRedirect = false;
+        int RedirectTheme = 0;
+        QString RedirectURL;
+    };
+    QList<TStoredTask> StoredTasks() const;
+    static bool SaveTasks(const QString &strFileName, const QList<TStoredTask> &tasks);
     // Appends the tasks of the list file after the current ones. Missing file: nothing.
     void LoadFromFile(const QString &strFileName);
 

@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <utility>
+
 namespace velmaro {
 
 TDownloadSession::TDownloadSession(TCLSettings &settings, IUserPrompt *prompt, TTextLookup appText,
@@ -34,9 +36,10 @@ TDownloadSession::TDownloadSession(TCLSettings &settings, IUserPrompt *prompt, T
     FConverter = std::make_unique<TMp3Converter>(strModuleFolder, prompt, appText);
     FEvents = std::make_unique<TDownloadEvents>(*FManager, *FConverter, nullptr, appText);
 
+    FSavePool.setMaxThreadCount(1);
     FSaveTimer.setSingleShot(true);
     FSaveTimer.setInterval(KSaveDelayMs);
-    connect(&FSaveTimer, &QTimer::timeout, this, [this] { Save(); });
+    connect(&FSaveTimer, &QTimer::timeout, this, &TDownloadSession::SaveInBackground);
     // Every change that the list file records: tasks added, removed, moved or read, a state,
     // a finished fetch, a song made or failed.
     const TDownloadList &list = std::as_const(*FManager).DownloadList();
@@ -102,9 +105,40 @@ void TDownloadSession::ScheduleSave()
         FSaveTimer.start();
 }
 
+void TDownloadSession::SaveInBackground()
+{
+    if (!FOpen || FShutDown)
+        return;
+    if (FSaving) {
+        FSaveAgain = true;
+        return;
+    }
+    FSaving = true;
+    const QString file = FListFile;
+    const QList<TDownloadList::TStoredTask> tasks = std::as_const(*FManager).DownloadList().StoredTasks();
+    FSavePool.start([this, file, tasks] {
+        const bool saved = TDownloadList::SaveTasks(file, tasks);
+        QMetaObject::invokeMethod(
+            this,
+            [this, saved, file] {
+                FSaving = false;
+                if (!saved) {
+                    TraceTag(QStringLiteral("Download"), QStringLiteral("the task list could not be saved: ") + file);
+                    emit listSaveFailed(file);
+                }
+                if (std::exchange(FSaveAgain, false))
+                    ScheduleSave();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 bool TDownloadSession::Save()
 {
     FSaveTimer.stop();
+    // A background save of an older state finishes first, so that this one is the last word.
+    FSavePool.waitForDone();
+    FSaveAgain = false;
     if (!FOpen)
         return true;
     if (std::as_const(*FManager).DownloadList().SaveToFile(FListFile))

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -67,10 +68,11 @@ public:
     // The task's song is being converted or tagged.
     bool IsConverting(const TDownloadItem &item) const;
 
-    // Writes the list now (a delayed save that was due is then not needed). False when it
-    // could not be written; listSaveFailed is raised as well.
+    // Writes the list now (a delayed save that was due is then not needed; one on its way is
+    // waited for). False when it could not be written; listSaveFailed is raised as well.
     bool Save();
-    // Changes are written this long after the first of them, together.
+    // Changes are written this long after the first of them, together, on a worker thread: the
+    // list is taken at once, the file written meanwhile.
     static constexpr int KSaveDelayMs = 1000;
 
     // Ends the session the one way for every road out of the program: running fetches stop
@@ -88,6 +90,7 @@ signals:
 
 private:
     void ScheduleSave();
+    void SaveInBackground();
 
     TCLSettings &FSettings;
     IUserPrompt *FPrompt;
@@ -97,6 +100,9 @@ private:
     std::unique_ptr<TDownloadEvents> FEvents;
     std::unique_ptr<TTaskListLock> FLock;
     QTimer FSaveTimer;
+    QThreadPool FSavePool;   // one writer at a time
+    bool FSaving = false;    // a background save is on its way
+    bool FSaveAgain = false; // changes came while it was
     QString FListFile;
     QString FHolderProgram;
     qint64 FHolderPid = 0;

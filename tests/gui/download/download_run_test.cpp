@@ -9,6 +9,7 @@
 #include "download/DownloadEvents.h"
 #include "download/DownloadList.h"
 #include "download/DownloadListModel.h"
+#include "download/DownloadSession.h"
 #include "download/MultiDownloader.h"
 #include "download/TaskIntake.h"
 
@@ -182,9 +183,11 @@ TEST_F(DownloadRun, TaskActionsWhileTasksRun)
     FHost->Actions.actMoveDown->trigger();
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("Song 0"), QStringLiteral("Song 1"), QStringLiteral("Song 2"), QStringLiteral("Song 3")}));
 
-    // Removing the running song asks first once it downloads; the next one starts.
+    // Removing the running song asks first once it downloads; the next one starts. A song
+    // being converted cannot be removed until it is made.
     ASSERT_TRUE(WaitUntil([&] { return list.Items(0)->DownloadState() == KDownloading
-                                       || list.Items(0)->DownloadState() == KFinished; }));
+                                       || (list.Items(0)->DownloadState() == KFinished
+                                           && !FRelay->Session().IsConverting(*list.Items(0))); }));
     const bool wasDownloading = list.Items(0)->DownloadState() == KDownloading;
     FPrompt.Answers[QStringLiteral("MsgBox.RemoveTask")] = PromptAnswer::No;
     FRelay->View()->SelectRow(0);
