@@ -267,7 +267,7 @@ void TDownloadEvents::TagSong(const TConversion &conversion)
                 if (!tagged) {
                     // A song without its tags is not what the user asked for.
                     SongFailed(conversion, ETaskReason::TagFailed, QString(), false);
-                    emit OnSongReady(conversion.Song, false);
+                    emit OnSongReady(conversion.Song, false, conversion.TaskId);
                     return;
                 }
                 const int row = IndexOfTask(conversion.TaskId);
@@ -276,7 +276,7 @@ void TDownloadEvents::TagSong(const TConversion &conversion)
                     ShowRow(row, ETaskStatus::Finished);
                     ShowReason(row, ETaskReason::None);
                 }
-                emit OnSongReady(conversion.Song, true);
+                emit OnSongReady(conversion.Song, true, conversion.TaskId);
                 UpdateStatus();
             },
             Qt::QueuedConnection);

@@ -100,9 +100,8 @@ public:
     void WaitForTagging() { FTagPool.waitForDone(); }
 
 signals:
-    // The song is converted; bTagged says whether its tags were written (false also when its
-    // task was no longer in the list).
-    void OnSongReady(const QString &strFileName, bool bTagged);
+    // The song of the task iTaskId is converted; bTagged says whether its tags were written.
+    void OnSongReady(const QString &strFileName, bool bTagged, quint64 iTaskId);
     // The conversion of a fetched file failed or was cancelled; no song was made.
     void OnSongFailed(const QString &strFileName, const QString &strReason);
 

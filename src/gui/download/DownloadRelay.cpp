@@ -357,15 +357,15 @@ void TDownloadRelay::ClearAll()
     UpdateStatusInfo();
 }
 
-void TDownloadRelay::SongReady(const QString &strFileName, bool bTagged)
+void TDownloadRelay::SongReady(const QString &strFileName, bool bTagged, quint64 iTaskId)
 {
     if (!bTagged)
         return;
     const bool away = !FWindow || !FWindow->isVisible() || FWindow->isMinimized() || !FWindow->isActiveWindow();
     if (!away)
         return;
-    const int index = GetIdxBySavePath(std::as_const(*FManager).DownloadList(), strFileName);
-    const TDownloadItem *item = std::as_const(*FManager).DownloadList().Items(index);
+    const TDownloadList &list = std::as_const(*FManager).DownloadList();
+    const TDownloadItem *item = list.Items(list.IndexOfId(iTaskId));
     FNoticeSongs << (item ? item->Comment.Value(QStringLiteral("Title")) : QFileInfo(strFileName).completeBaseName());
     // Songs finishing close together make one notice.
     FNoticeTimer.start();

@@ -98,7 +98,7 @@ signals:
 private:
     QString Text(const QString &strKey) const;
     void UpdateStatusInfo();
-    void SongReady(const QString &strFileName, bool bTagged);
+    void SongReady(const QString &strFileName, bool bTagged, quint64 iTaskId);
     void FlushNotice();
 
     // The selected task, or null; its row is in *pRow.
