@@ -151,7 +151,7 @@ void TDownloadEvents::mdDownloaderStateChanged(int Index, EDownloadState Current
     // A fetched file is not yet the user's song: "Finished" waits for the tagged MP3.
     if (CurrentState == KFinished) {
         if (const TDownloadItem *item = FManager.DownloadList().Items(Index);
-            item && IsConverting(item->Comment.Value(QStringLiteral("SavePath"))))
+            item && IsConverting(item->Id()))
             status = ETaskStatus::Converting;
     }
     ShowRow(Index, status);
@@ -184,7 +184,7 @@ void TDownloadEvents::mdDownloaderFinishedEvent(int Index, const QString &FileNa
                                                      comment.Value(QStringLiteral("ConvertType")), bitrate, length);
             if (task >= 0) {
                 FConversions.insert(task, conversion);
-                ++FConverting[conversion.Song];
+                ++FConverting[conversion.TaskId];
             } else {
                 // The module cannot be loaded (the user has been told): no song comes. The
                 // fetched file stays, and the task finished, for a later run that has the
@@ -233,8 +233,8 @@ void TDownloadEvents::EncoderTerminate(const TTerminateInfo &info)
     const TConversion conversion = it.value();
     FConversions.erase(it);
     const auto release = [this, &conversion] {
-        if (--FConverting[conversion.Song] <= 0)
-            FConverting.remove(conversion.Song);
+        if (--FConverting[conversion.TaskId] <= 0)
+            FConverting.remove(conversion.TaskId);
     };
     if (info.TaskIndex >= 0 && info.Finished) {
         TagSong(conversion);
@@ -255,15 +255,15 @@ void TDownloadEvents::EncoderTerminate(const TTerminateInfo &info)
 void TDownloadEvents::TagSong(const TConversion &conversion)
 {
     ++FTagging;
-    ++FConverting[conversion.Song];
+    ++FConverting[conversion.TaskId];
     FTagPool.start([this, conversion] {
         const bool tagged = WriteSongTags(conversion.Song, conversion.Title, conversion.Artist, conversion.Album);
         QMetaObject::invokeMethod(
             this,
             [this, conversion, tagged] {
                 --FTagging;
-                if (--FConverting[conversion.Song] <= 0)
-                    FConverting.remove(conversion.Song);
+                if (--FConverting[conversion.TaskId] <= 0)
+                    FConverting.remove(conversion.TaskId);
                 if (!tagged) {
                     // A song without its tags is not what the user asked for.
                     SongFailed(conversion, ETaskReason::TagFailed, QString(), false);
@@ -271,7 +271,7 @@ void TDownloadEvents::TagSong(const TConversion &conversion)
                     return;
                 }
                 const int row = IndexOfTask(conversion.TaskId);
-                if (row >= 0 && !IsConverting(conversion.Song)
+                if (row >= 0 && !IsConverting(conversion.TaskId)
                     && FManager.DownloadList().Items(row)->DownloadState() == KFinished) {
                     ShowRow(row, ETaskStatus::Finished);
                     ShowReason(row, ETaskReason::None);

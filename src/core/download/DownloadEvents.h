@@ -90,9 +90,9 @@ public:
 
     // Conversions and tag writes started here and not yet ended.
     int PendingCount() const { return int(FConversions.size()) + FTagging; }
-    // The song strSavePath is being converted or tagged: its task is KFinished, but its row
-    // says "Converting" until the tagged song is there.
-    bool IsConverting(const QString &strSavePath) const { return FConverting.contains(strSavePath); }
+    // The song of task iTaskId is being converted or tagged: its task is KFinished, but its
+    // row says "Converting" until the tagged song is there.
+    bool IsConverting(quint64 iTaskId) const { return FConverting.contains(iTaskId); }
     // The program is ending: a conversion cancelled from now on leaves its task as it is
     // (fetched, its song not yet made, the media kept) for the next run to convert.
     void SetStopping(bool bStopping) { FStopping = bStopping; }
@@ -129,7 +129,7 @@ private:
     TTextLookup FAppText;
     QThreadPool FTagPool;
     QHash<int, TConversion> FConversions;   // task index of the converter -> its song
-    QHash<QString, int> FConverting;    // song path -> conversions and tag writes running
+    QHash<quint64, int> FConverting;    // task id -> conversions and tag writes running
     int FTagging = 0;
     bool FStopping = false;
 };

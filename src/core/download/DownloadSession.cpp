@@ -96,7 +96,7 @@ bool TDownloadSession::IsBusy() const
 
 bool TDownloadSession::IsConverting(const TDownloadItem &item) const
 {
-    return FEvents->IsConverting(item.Comment.Value(QStringLiteral("SavePath")));
+    return FEvents->IsConverting(item.Id());
 }
 
 void TDownloadSession::ScheduleSave()

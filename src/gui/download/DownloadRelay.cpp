@@ -249,7 +249,7 @@ void TDownloadRelay::OpenFile()
     if (!item || item->DownloadState() != KFinished)
         return;
     const QString song = item->Comment.Value(QStringLiteral("SavePath"));
-    if (!QFileInfo::exists(song) && !FEvents->IsConverting(song)) {
+    if (!QFileInfo::exists(song) && !FSession->IsConverting(*item)) {
         // Gone since it was made: the task can be downloaded again.
         MarkMissingSongsFailed(FManager->DownloadList());
         FModel->SetRowReason(index, ETaskReason::SongMissing);

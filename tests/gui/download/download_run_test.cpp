@@ -210,12 +210,12 @@ TEST_F(DownloadRun, TaskActionsWhileTasksRun)
 
     // Clear completed: only finished rows go, whatever still runs, waits or is being
     // converted stays.
-    ASSERT_TRUE(WaitUntil([&] { return list.Items(0)->DownloadState() == KFinished && !FRelay->Events().IsConverting(
-                                           list.Items(0)->Comment.Value(QStringLiteral("SavePath"))); }, 120000));
+    ASSERT_TRUE(WaitUntil([&] { return list.Items(0)->DownloadState() == KFinished
+                                       && !FRelay->Session().IsConverting(*list.Items(0)); }, 120000));
     QStringList unfinished;
     for (int i = 0; i < list.ItemCount(); ++i)
         if (list.Items(i)->DownloadState() != KFinished
-            || FRelay->Events().IsConverting(list.Items(i)->Comment.Value(QStringLiteral("SavePath"))))
+            || FRelay->Session().IsConverting(*list.Items(i)))
             unfinished << list.Items(i)->Comment.Value(QStringLiteral("Title"));
     FRelay->View()->SelectRow(-1);
     EXPECT_TRUE(FHost->Actions.actClearFinishedTask->isEnabled());
