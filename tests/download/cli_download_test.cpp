@@ -138,6 +138,15 @@ TEST_F(CliDownload, FailedSongsGiveAFailingExit)
     EXPECT_EQ(Run({QStringLiteral("tasks")}).out, QStringLiteral("0\t1\t%1\t%2/%1.mp3\n").arg(ids.at(3), dir.filePath(QStringLiteral("music"))));
 }
 
+TEST_F(CliDownload, ListThatCannotBeSavedGivesAFailingExit)
+{
+    // A folder where the list file should be: nothing can replace it.
+    ASSERT_TRUE(QDir().mkpath(ListFile()));
+    const TRun run = Run({QStringLiteral("download"), ids.at(0), QStringLiteral("--dir"), dir.filePath(QStringLiteral("music"))});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_EQ(run.err.count(QStringLiteral("the task list could not be saved: ") + ListFile()), 1) << run.err.toStdString();
+}
+
 TEST_F(CliDownload, OneProcessAtATimeAndKilledHoldersAreTakenOver)
 {
     {

@@ -98,6 +98,9 @@ const TBuiltInEntry kEntries[] = {
     {"AppRes", "Text.PageFailedTitle", "This page could not be shown"},
     // The skin and language menus and the language template export.
     {"AppRes", "MsgBox.LanguageExported", "The language template was saved as {1}."},
+    {"AppRes", "MsgBox.ListInUse",
+     "The download list is in use by {1} (process {2}). Songs queued in this window are not kept when it ends."},
+    {"AppRes", "MsgBox.ListSaveFailed", "The download list could not be saved as {1}."},
     {"AppRes", "MsgBox.LanguageExportFailed", "The language template could not be saved as {1}."},
     {"AppRes", "Text.ExportLanguage", "&Export Language Template..."},
     {"AppRes", "Text.Languages", "&Language"},

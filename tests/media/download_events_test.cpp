@@ -38,37 +38,45 @@ TEST(DownloadRowTexts, ProgressInSixtyFourBits)
     EXPECT_EQ(ProgressText(0, 10), QString());
 }
 
-TEST(DownloadRowTexts, StateTextsAndImages)
+TEST(DownloadRowTexts, StatusOfEachStateAndItsKey)
 {
     const struct {
         EDownloadState state;
+        ETaskStatus status;
         const char *key;
-        int image;
-    } cases[] = {{KReady, "Status.Ready", 1},       {KBeforeConnecting, "Status.Connecting", 0},
-                 {KDownloading, "Status.Downloading", 0}, {KFinished, "Status.Finished", 2},
-                 {KFailed, "Status.Failed", 1},     {KNone, "", -1},
-                 {KRedirecting, "", -1},            {KAbort, "", -1}};
+    } cases[] = {{KReady, ETaskStatus::Ready, "Status.Ready"},
+                 {KBeforeConnecting, ETaskStatus::Connecting, "Status.Connecting"},
+                 {KDownloading, ETaskStatus::Downloading, "Status.Downloading"},
+                 {KFinished, ETaskStatus::Finished, "Status.Finished"},
+                 {KFailed, ETaskStatus::Failed, "Status.Failed"},
+                 {KNone, ETaskStatus::None, ""},
+                 {KRedirecting, ETaskStatus::None, ""},
+                 {KAbort, ETaskStatus::None, ""}};
     for (const auto &c : cases) {
-        QString key;
-        int image = 7;
-        EXPECT_EQ(DownloadStateText(c.state, key, image), c.image >= 0);
-        EXPECT_EQ(key, QString::fromLatin1(c.key));
-        EXPECT_EQ(image, c.image);
+        SCOPED_TRACE(int(c.state));
+        EXPECT_EQ(TaskStatusOf(c.state), c.status);
+        EXPECT_EQ(TaskStatusKey(c.status), QString::fromLatin1(c.key));
     }
 }
 
-// Rows as a window would keep them.
+// Rows as a window would keep them: codes, no texts.
 class TRows : public IDownloadRows {
 public:
     struct TRow {
-        QString Status, Length, Reason;
-        int Image = -1;
+        ETaskStatus Status = ETaskStatus::None;
+        int Seconds = -1, Percent = -1;
+        ETaskReason Reason = ETaskReason::None;
+        QString ReasonArg;
     };
     explicit TRows(int iCount) : Rows(iCount) {}
     int RowCount() const override { return int(Rows.size()); }
-    void SetRowState(int i, const QString &s, int img, const QString &len) override { Rows[i] = {s, len, QString(), img}; }
-    void SetRowStatus(int i, const QString &s) override { Rows[i].Status = s; }
-    void SetRowReason(int i, const QString &r) override { Rows[i].Reason = r; }
+    void SetRowState(int i, ETaskStatus s, int seconds) override { Rows[i] = {s, seconds, -1, ETaskReason::None, {}}; }
+    void SetRowPercent(int i, int p) override { Rows[i].Percent = p; }
+    void SetRowReason(int i, ETaskReason r, const QString &a) override
+    {
+        Rows[i].Reason = r;
+        Rows[i].ReasonArg = a;
+    }
     void UpdateStatus() override { ++Updates; }
     QList<TRow> Rows;
     int Updates = 0;
@@ -130,13 +138,12 @@ TEST_F(DownloadEventsTest, FetchedFileBecomesTaggedSongAndRowsFollowTheTask)
     AddTask(QStringLiteral("b"), song, 3, QString::fromUtf8("\"Caf\xc3\xa9\" \xd0\x9f\xd0\xb5\xd1\x81\xd0\xbd\xd1\x8f"));
 
     m_events.mdDownloaderStateChanged(0, KFinished);
-    EXPECT_EQ(m_rows.Rows[0].Status, QStringLiteral("Finished"));
-    EXPECT_EQ(m_rows.Rows[0].Image, 2);
-    EXPECT_EQ(m_rows.Rows[0].Length, QStringLiteral("04:05"));
+    EXPECT_EQ(m_rows.Rows[0].Status, ETaskStatus::Finished);
+    EXPECT_EQ(m_rows.Rows[0].Seconds, 245);
     m_events.mdDownloaderProgress(1, 200, 100);
-    EXPECT_EQ(m_rows.Rows[1].Status, QStringLiteral("50%"));
+    EXPECT_EQ(m_rows.Rows[1].Percent, 50);
     m_events.mdDownloaderProgress(1, 0, 100);
-    EXPECT_EQ(m_rows.Rows[1].Status, QStringLiteral("50%"));
+    EXPECT_EQ(m_rows.Rows[1].Percent, 50);
     // Rows the view does not have are left alone; the status line is still updated.
     const int updates = m_rows.Updates;
     m_events.mdDownloaderStateChanged(5, KFinished);
@@ -153,14 +160,12 @@ TEST_F(DownloadEventsTest, FetchedFileBecomesTaggedSongAndRowsFollowTheTask)
     EXPECT_EQ(m_events.PendingCount(), 1);
     // The fetch is done but the song is still being made: the row says so, not "Finished".
     m_events.mdDownloaderStateChanged(1, KFinished);
-    EXPECT_EQ(m_rows.Rows[1].Status, QStringLiteral("Status.Converting"));
-    EXPECT_EQ(m_rows.Rows[1].Image, 0);
+    EXPECT_EQ(m_rows.Rows[1].Status, ETaskStatus::Converting);
     m_manager.DownloadList().Items(1)->SetDownloadState(KFinished);
     ASSERT_TRUE(WaitFor([&] { return m_events.PendingCount() == 0; }, 120000));
     EXPECT_EQ(ready, song);
     EXPECT_TRUE(tagged);
-    EXPECT_EQ(m_rows.Rows[1].Status, QStringLiteral("Finished"));
-    EXPECT_EQ(m_rows.Rows[1].Image, 2);
+    EXPECT_EQ(m_rows.Rows[1].Status, ETaskStatus::Finished);
 
     // Long is 3 s: the song is cut there; title, artist and album are in both tags.
     const TProbe probe = Probe(song);
@@ -215,10 +220,10 @@ TEST_F(DownloadEventsTest, FailedConversionMarksTheRowAndMakesNoSong)
     ASSERT_TRUE(WaitFor([&] { return m_events.PendingCount() == 0; }, 60000));
     EXPECT_EQ(failed, song);
     EXPECT_FALSE(reason.isEmpty());
-    EXPECT_EQ(m_rows.Rows[0].Status, QStringLiteral("Failed"));
-    EXPECT_EQ(m_rows.Rows[0].Image, 1);
-    EXPECT_EQ(m_rows.Rows[0].Length, QStringLiteral("01:00"));
-    EXPECT_TRUE(m_rows.Rows[0].Reason.startsWith(QStringLiteral("Status.ConvertFailed"))) << m_rows.Rows[0].Reason.toStdString();
+    EXPECT_EQ(m_rows.Rows[0].Status, ETaskStatus::Failed);
+    EXPECT_EQ(m_rows.Rows[0].Seconds, 60);
+    EXPECT_EQ(m_rows.Rows[0].Reason, ETaskReason::ConvertFailed);
+    EXPECT_FALSE(m_rows.Rows[0].ReasonArg.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(song));
     // Stored as failed: the list file must not call it finished after a restart.
     EXPECT_EQ(m_manager.DownloadList().Items(0)->DownloadState(), KFailed);
@@ -238,7 +243,7 @@ TEST_F(DownloadEventsTest, FinishedTasksWithoutTheirSongBecomeFailed)
     EXPECT_EQ(list.Items(0)->DownloadState(), KFinished);
     EXPECT_EQ(list.Items(1)->DownloadState(), KFailed);
     EXPECT_EQ(list.Items(2)->DownloadState(), KReady);
-    EXPECT_EQ(m_rows.Rows[1].Status, QStringLiteral("Failed"));
+    EXPECT_EQ(m_rows.Rows[1].Status, ETaskStatus::Failed);
 }
 
 TEST(DownloadRedirect, AnswerPrefersRedirectURL)
@@ -258,7 +263,7 @@ TEST(DownloadRedirect, AnswerPrefersRedirectURL)
     }
 }
 
-TEST_F(DownloadEventsTest, EmptyResultOrVanishedTaskConvertsOrTagsNothing)
+TEST_F(DownloadEventsTest, EmptyResultConvertsNothingAndAVanishedTaskStillGetsItsTags)
 {
     const QString media = m_dir.filePath(QStringLiteral("fetched.mtd"));
     ASSERT_TRUE(MakeMedia(media, QStringLiteral("m4a"), 2.0));
@@ -267,16 +272,19 @@ TEST_F(DownloadEventsTest, EmptyResultOrVanishedTaskConvertsOrTagsNothing)
     m_events.mdDownloaderFinishedEvent(0, media, QString(), 0);
     EXPECT_EQ(m_events.PendingCount(), 0);
 
-    // The task is removed while its song is converted: the song is made, but not tagged.
-    bool tagged = true;
+    // The task is removed while its song is converted: the song is still made with the tags
+    // it was queued with, never left bare.
+    bool tagged = false;
     QObject::connect(&m_events, &TDownloadEvents::OnSongReady, [&](const QString &, bool t) { tagged = t; });
     m_events.mdDownloaderFinishedEvent(0, media, QString(), 100);
     m_manager.DownloadList().RemoveByIndex(0);
     ASSERT_TRUE(WaitFor([&] { return m_events.PendingCount() == 0; }, 60000));
-    EXPECT_FALSE(tagged);
+    EXPECT_TRUE(tagged);
     TID3v2 v2;
     ASSERT_TRUE(v2.ReadFromFile(song));
-    EXPECT_FALSE(v2.Exists());
+    EXPECT_TRUE(v2.Exists());
+    EXPECT_EQ(MutagenTags(song).value(QStringLiteral("v2")).toObject().value(QStringLiteral("title")).toString(),
+              QStringLiteral("Title"));
     EXPECT_TRUE(m_prompt.Keys.isEmpty());
 }
 

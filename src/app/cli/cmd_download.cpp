@@ -7,14 +7,14 @@
 
 #include "common/FileUtils.h"
 #include "common/StringUtils.h"
+#include "common/SignalShutdown.h"
 #include "download/DownloadEvents.h"
+#include "download/DownloadSession.h"
 #include "download/FetchResume.h"
 #include "download/Mp3Converter.h"
 #include "download/MultiDownloader.h"
 #include "download/RateMeter.h"
 #include "download/TaskIntake.h"
-#include "download/TaskFetch.h"
-#include "download/TaskListLock.h"
 #include "download/WorkFiles.h"
 #include "download/YoutubeFLVGet.h"
 #include "frame/CLSettings.h"
@@ -31,15 +31,8 @@
 
 #include <functional>
 
-#include <atomic>
-#include <csignal>
-
 namespace velmaro::cli {
 namespace {
-
-std::atomic<bool> g_interrupted{false};
-
-void OnInterrupt(int) { g_interrupted = true; }
 
 // Watches the tasks of this run: prints their progress and each song made, and ends the event
 // loop when every task has failed or its song is converted and tagged (or could not be).
@@ -242,12 +235,18 @@ int RunDownloads(const QList<TSongRequest> &songs, const TDownloadOptions &optio
 {
     TCLSettings &settings = CLSettings();
     const QString listFile = TaskListFileName();
-    TTaskListLock lock(listFile);
-    if (!lock.TryLock()) {
-        if (lock.HeldByOther())
-            Err(QStringLiteral("velmaro-cli: the task list is in use by another Velmaro process (%1)").arg(lock.HolderPid()));
-        else
-            Err(QStringLiteral("velmaro-cli: the task list cannot be locked: ") + listFile + QStringLiteral(".lock"));
+    TPrintingPrompt prompt;
+    TDownloadSession session(settings, &prompt, AppTextLookup(), ModuleFolder());
+    switch (session.Open(listFile)) {
+    case TDownloadSession::EOpen::Opened:
+        break;
+    case TDownloadSession::EOpen::HeldByOther:
+        Err(QStringLiteral("velmaro-cli: the task list is in use by %1 (process %2); nothing was changed")
+                .arg(session.HolderProgram().isEmpty() ? QStringLiteral("another Velmaro program") : session.HolderProgram())
+                .arg(session.HolderPid()));
+        return 3;
+    case TDownloadSession::EOpen::LockFailed:
+        Err(QStringLiteral("velmaro-cli: the task list cannot be locked: ") + listFile + QStringLiteral(".lock"));
         return 3;
     }
     const QString downloadURL = settings.GetSettingString(QStringLiteral("DownloadURL"));
@@ -256,39 +255,28 @@ int RunDownloads(const QList<TSongRequest> &songs, const TDownloadOptions &optio
         return 1;
     }
 
-    TPrintingPrompt prompt;
-    const auto appText = AppTextLookup();
-    TMultiDownloader manager(nullptr, HttpTaskFetchFactory(FetchLimitsFrom(
-                                          [&settings](const QString &strName) { return settings.GetSettingString(strName); })));
-    TMp3Converter converter(ModuleFolder(), &prompt, appText);
-    TDownloadEvents events(manager, converter, nullptr, appText);
-    manager.OnBeforeFlvGet = [&settings](TYoutubeFLVGet *resolver) {
-        LoadFLVGetSettings(*resolver, [&settings](const QString &strName) { return settings.GetSettingString(strName); });
-    };
-    const int maxTasks = options.maxTasks > 0 ? options.maxTasks : settings.GetSettingInteger(QStringLiteral("Settings.MaxTasks"));
-    manager.SetMaxTasks(maxTasks > 0 ? maxTasks : 5);
-    TTaskIntake intake(manager, settings, &prompt, AppTextLookup());
+    bool saveFailed = false;
+    QObject::connect(&session, &TDownloadSession::listSaveFailed, &session, [&saveFailed](const QString &strFile) {
+        if (!saveFailed)
+            Err(QStringLiteral("velmaro-cli: the task list could not be saved: ") + strFile);
+        saveFailed = true;
+    });
+    TMultiDownloader &manager = session.Manager();
+    if (options.maxTasks > 0)
+        manager.SetMaxTasks(options.maxTasks);
+    TTaskIntake &intake = session.Intake();
     TDownloadList &list = manager.DownloadList();
-    const auto saveList = [&] {
-        if (!list.SaveToFile(listFile))
-            Err(QStringLiteral("velmaro-cli: the task list could not be saved: ") + listFile);
-    };
 
-    // Tasks left unfinished in the shared list are continued along with the new ones.
-    list.LoadFromFile(listFile);
+    // Tasks left unfinished in the shared list are continued along with the new ones; songs
+    // fetched but never made are made now.
+    session.Restore(false);
     if (const int left = manager.UnfinishedTasksCount(); left > 0)
         Err(QStringLiteral("continuing %1 unfinished task(s) of the task list").arg(left));
     QSet<TDownloadItem *> tasks;
     for (int i = 0; i < list.ItemCount(); ++i) {
         TDownloadItem *item = list.Items(i);
-        if (item->DownloadState() != KFinished) {
+        if (item->DownloadState() != KFinished)
             tasks.insert(item);
-        } else if (TaskNeedsItsFile(*item) && QFileInfo::exists(item->FileName)) {
-            // Fetched, but the run ended before its song was made (the fetched file goes only
-            // once the song is there): made now.
-            item->ReDownload();
-            tasks.insert(item);
-        }
     }
 
     QString folder = options.dir;
@@ -344,45 +332,38 @@ int RunDownloads(const QList<TSongRequest> &songs, const TDownloadOptions &optio
         manager.SetMaxTasks(max);
     }
     // Saved before anything runs, so that a run that is killed leaves its songs queued.
-    saveList();
+    session.Save();
     if (tasks.isEmpty() && songs.isEmpty())
         Err(QStringLiteral("velmaro-cli: no unfinished task in the task list"));
 
     int failed = refused;
+    bool interrupted = false;
     if (!tasks.isEmpty()) {
         // Saved again after each song, so that a run killed later does not make it again.
-        TCliDownloadRun run(manager, events, tasks, saveList);
-        std::signal(SIGINT, OnInterrupt);
-        std::signal(SIGTERM, OnInterrupt);
-        QTimer interrupt;
-        QObject::connect(&interrupt, &QTimer::timeout, qApp, [] {
-            if (g_interrupted)
-                QCoreApplication::quit();
+        TCliDownloadRun run(manager, session.Events(), tasks, [&session] { session.Save(); });
+        // SIGINT, SIGTERM and SIGHUP end the run the ordinary way below.
+        TSignalShutdown signalEnd;
+        QObject::connect(&signalEnd, &TSignalShutdown::requested, qApp, [&interrupted] {
+            interrupted = true;
+            QCoreApplication::quit();
         });
-        interrupt.start(100);
         manager.Resume();
         if (!run.AllDone())
             QCoreApplication::exec();
         failed += run.Failed();
         for (const QString &song : run.Unconverted())
             Err(QStringLiteral("velmaro-cli: no song was made for %1%2")
-                    .arg(song, g_interrupted ? QStringLiteral(" (stopped)") : QString()));
-        if (g_interrupted)
+                    .arg(song, interrupted ? QStringLiteral(" (stopped)") : QString()));
+        if (interrupted)
             Err(QStringLiteral("velmaro-cli: stopped; unfinished tasks stay in the task list and continue where they stopped"));
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
     }
-    // As the window's close sequence does: stop, save, then clear the temporary files that no
-    // task needs any more (a partial file of an unfinished task stays to be continued).
-    manager.StopAll();
-    converter.CancelAll();
-    converter.WaitForDone();
-    if (!list.SaveToFile(listFile)) {
-        Err(QStringLiteral("velmaro-cli: the task list could not be saved: ") + listFile);
+    // The session's one shutdown: stop, keep what unfinished tasks need, save, release.
+    if (!session.Shutdown() || saveFailed) {
+        if (!saveFailed)
+            Err(QStringLiteral("velmaro-cli: the task list could not be saved: ") + listFile);
         return 1;
     }
-    intake.ClearTemporaryDir();
-    if (g_interrupted)
+    if (interrupted)
         return 130;
     return failed > 0 ? 1 : 0;
 }

@@ -15,15 +15,16 @@ int RunTasks(const QStringList &args)
         Err(QStringLiteral("usage: velmaro-cli tasks"));
         return 2;
     }
-    // Reading needs no lock, as the file is only ever replaced whole; but the holder of the
-    // list saves it only when it ends, so the user is told that this may be out of date.
+    // Reading needs no lock, as the file is only ever replaced whole; the holder of the list
+    // saves it about a second after each change, so the user is told that this may lag.
     const QString listFile = TaskListFileName();
     TTaskListLock lock(listFile);
     if (lock.TryLock())
         lock.Unlock();
     else if (lock.HeldByOther())
-        Err(QStringLiteral("velmaro-cli: the task list is in use by another Velmaro process (%1); "
+        Err(QStringLiteral("velmaro-cli: the task list is in use by %1 (process %2); "
                            "showing it as last saved")
+                .arg(lock.HolderProgram().isEmpty() ? QStringLiteral("another Velmaro program") : lock.HolderProgram())
                 .arg(lock.HolderPid()));
     TMultiDownloader manager;
     TDownloadList &list = manager.DownloadList();

@@ -12,16 +12,43 @@
 
 namespace velmaro {
 
-bool DownloadStateText(EDownloadState state, QString &strKey, int &iImage)
+ETaskStatus TaskStatusOf(EDownloadState state)
 {
     switch (state) {
-    case KReady: strKey = QStringLiteral("Status.Ready"); iImage = 1; return true;
-    case KBeforeConnecting: strKey = QStringLiteral("Status.Connecting"); iImage = 0; return true;
-    case KDownloading: strKey = QStringLiteral("Status.Downloading"); iImage = 0; return true;
-    case KFinished: strKey = QStringLiteral("Status.Finished"); iImage = 2; return true;
-    case KFailed: strKey = QStringLiteral("Status.Failed"); iImage = 1; return true;
-    default: strKey.clear(); iImage = -1; return false;
+    case KReady: return ETaskStatus::Ready;
+    case KBeforeConnecting: return ETaskStatus::Connecting;
+    case KDownloading: return ETaskStatus::Downloading;
+    case KFinished: return ETaskStatus::Finished;
+    case KFailed: return ETaskStatus::Failed;
+    default: return ETaskStatus::None;
     }
+}
+
+QString TaskStatusKey(ETaskStatus status)
+{
+    switch (status) {
+    case ETaskStatus::None: break;
+    case ETaskStatus::Ready: return QStringLiteral("Status.Ready");
+    case ETaskStatus::Connecting: return QStringLiteral("Status.Connecting");
+    case ETaskStatus::Downloading: return QStringLiteral("Status.Downloading");
+    case ETaskStatus::Converting: return QStringLiteral("Status.Converting");
+    case ETaskStatus::Finished: return QStringLiteral("Status.Finished");
+    case ETaskStatus::Failed: return QStringLiteral("Status.Failed");
+    }
+    return {};
+}
+
+QString TaskReasonKey(ETaskReason reason)
+{
+    switch (reason) {
+    case ETaskReason::None: break;
+    case ETaskReason::DownloadFailed: return QStringLiteral("Status.DownloadFailed");
+    case ETaskReason::ConvertFailed: return QStringLiteral("Status.ConvertFailed");
+    case ETaskReason::TagFailed: return QStringLiteral("Status.TagFailed");
+    case ETaskReason::ModuleMissing: return QStringLiteral("MsgBox.AVLibLoadFailed");
+    case ETaskReason::SongMissing: return QStringLiteral("Status.SongMissing");
+    }
+    return {};
 }
 
 QString FormatSongLength(int iSeconds)
@@ -58,6 +85,21 @@ int MarkMissingSongsFailed(TDownloadList &list)
     return changed;
 }
 
+int RequeueUnconvertedSongs(TDownloadList &list)
+{
+    int requeued = 0;
+    for (int i = 0; i < list.ItemCount(); ++i) {
+        TDownloadItem *item = list.Items(i);
+        const QString song = item->Comment.Value(QStringLiteral("SavePath"));
+        if (item->DownloadState() == KFinished && !song.isEmpty() && !QFileInfo::exists(song)
+            && !item->FileName.isEmpty() && QFileInfo::exists(item->FileName)) {
+            item->ReDownload();
+            ++requeued;
+        }
+    }
+    return requeued;
+}
+
 void RedirectAnswer(const QString &ResultContent, QString &URL, TRedirOptions &RedirectOption)
 {
     const TNameValueList answer(ResultContent.split(QRegularExpression(QStringLiteral("\\r\\n|\\n|\\r"))));
@@ -88,33 +130,33 @@ void TDownloadEvents::UpdateStatus()
         FRows->UpdateStatus();
 }
 
-void TDownloadEvents::ShowRow(int iIndex, const QString &strKey, int iImage)
+void TDownloadEvents::ShowRow(int iIndex, ETaskStatus status)
 {
     if (!FRows || iIndex < 0 || iIndex >= FRows->RowCount())
         return;
     const TDownloadItem *item = FManager.DownloadList().Items(iIndex);
-    const int seconds = item ? SafeStrToInt(item->Comment.Value(QStringLiteral("Long")), 0) : 0;
-    FRows->SetRowState(iIndex, strKey.isEmpty() ? strKey : Text(strKey), iImage, FormatSongLength(seconds));
+    FRows->SetRowState(iIndex, status, item ? SafeStrToInt(item->Comment.Value(QStringLiteral("Long")), 0) : 0);
+}
+
+void TDownloadEvents::ShowReason(int iIndex, ETaskReason reason, const QString &strArg)
+{
+    if (FRows && iIndex >= 0 && iIndex < FRows->RowCount())
+        FRows->SetRowReason(iIndex, reason, strArg);
 }
 
 void TDownloadEvents::mdDownloaderStateChanged(int Index, EDownloadState CurrentState)
 {
-    QString key;
-    int image = -1;
-    DownloadStateText(CurrentState, key, image);
+    ETaskStatus status = TaskStatusOf(CurrentState);
     if (CurrentState == KFailed)
         FManager.Resume();
     // A fetched file is not yet the user's song: "Finished" waits for the tagged MP3.
     if (CurrentState == KFinished) {
         if (const TDownloadItem *item = FManager.DownloadList().Items(Index);
-            item && IsConverting(item->Comment.Value(QStringLiteral("SavePath")))) {
-            key = QStringLiteral("Status.Converting");
-            image = 0;
-        }
+            item && IsConverting(item->Id()))
+            status = ETaskStatus::Converting;
     }
-    ShowRow(Index, key, image);
-    if (FRows && Index >= 0 && Index < FRows->RowCount())
-        FRows->SetRowReason(Index, CurrentState == KFailed ? Text(QStringLiteral("Status.DownloadFailed")) : QString());
+    ShowRow(Index, status);
+    ShowReason(Index, CurrentState == KFailed ? ETaskReason::DownloadFailed : ETaskReason::None);
     UpdateStatus();
 }
 
@@ -122,7 +164,7 @@ void TDownloadEvents::mdDownloaderProgress(quint32 Index, quint32 TotalSize, qui
 {
     if (!FRows || TotalSize == 0 || Index >= quint32(FRows->RowCount()))
         return;
-    FRows->SetRowStatus(int(Index), ProgressText(TotalSize, Readed));
+    FRows->SetRowPercent(int(Index), int(quint64(Readed) * 100 / TotalSize));
 }
 
 void TDownloadEvents::mdDownloaderFinishedEvent(int Index, const QString &FileName, const QString &,
@@ -141,23 +183,28 @@ void TDownloadEvents::mdDownloaderFinishedEvent(int Index, const QString &FileNa
                 song = FreeFileName(song, FManager.DownloadList(), false);
                 comment.SetValue(QStringLiteral("SavePath"), song);
             }
-            const int task = FConverter.ConvertToMp3(FileName, song, comment.Value(QStringLiteral("ConvertType")),
-                                                     bitrate, length);
+            TConversion conversion;
+            conversion.TaskId = item->Id();
+            conversion.Song = song;
+            conversion.Title = comment.Value(QStringLiteral("Title"));
+            conversion.Artist = comment.Value(QStringLiteral("Artist"));
+            conversion.Album = comment.Value(QStringLiteral("Album"));
+            const int task = FConverter.ConvertToMp3(FileName, conversion.Song,
+                                                     comment.Value(QStringLiteral("ConvertType")), bitrate, length);
             if (task >= 0) {
-                FConversions.insert(task, song);
-                ++FConverting[song];
+                FConversions.insert(task, conversion);
+                ++FConverting[conversion.TaskId];
             } else {
                 // The module cannot be loaded (the user has been told): no song comes. The
                 // fetched file stays, and the task finished, for a later run that has the
                 // module; the row says that no song was made rather than "Finished".
-                const QString reason = Text(QStringLiteral("MsgBox.AVLibLoadFailed"));
+                const quint64 id = conversion.TaskId;
                 QMetaObject::invokeMethod(
                     this,
-                    [this, song, reason] {
-                        const int row = GetIdxBySavePath(FManager.DownloadList(), song);
-                        ShowRow(row, QStringLiteral("Status.Failed"), 1);
-                        if (FRows && row >= 0 && row < FRows->RowCount())
-                            FRows->SetRowReason(row, reason);
+                    [this, id] {
+                        const int row = IndexOfTask(id);
+                        ShowRow(row, ETaskStatus::Failed);
+                        ShowReason(row, ETaskReason::ModuleMissing);
                     },
                     Qt::QueuedConnection);
             }
@@ -167,18 +214,23 @@ void TDownloadEvents::mdDownloaderFinishedEvent(int Index, const QString &FileNa
     UpdateStatus();
 }
 
-void TDownloadEvents::SongFailed(const QString &strSavePath, const QString &strReason, bool bNotify)
+int TDownloadEvents::IndexOfTask(quint64 iTaskId) const
 {
-    const int index = GetIdxBySavePath(FManager.DownloadList(), strSavePath);
+    return std::as_const(FManager).DownloadList().IndexOfId(iTaskId);
+}
+
+void TDownloadEvents::SongFailed(const TConversion &conversion, ETaskReason reason, const QString &strArg,
+                                 bool bNotify)
+{
+    const int index = IndexOfTask(conversion.TaskId);
     if (index >= 0) {
         // Stored as failed: after a restart the row says Failed, not Finished without a song.
         FManager.DownloadList().Items(index)->SetDownloadState(KFailed);
-        ShowRow(index, QStringLiteral("Status.Failed"), 1);
-        if (FRows && index < FRows->RowCount())
-            FRows->SetRowReason(index, strReason);
+        ShowRow(index, ETaskStatus::Failed);
+        ShowReason(index, reason, strArg);
     }
     if (bNotify)
-        emit OnSongFailed(strSavePath, strReason);
+        emit OnSongFailed(conversion.Song, Text(TaskReasonKey(reason)).replace(QStringLiteral("{1}"), strArg));
     UpdateStatus();
 }
 
@@ -187,58 +239,53 @@ void TDownloadEvents::EncoderTerminate(const TTerminateInfo &info)
     const auto it = FConversions.find(info.TaskIndex);
     if (it == FConversions.end())
         return;   // not one of ours
-    const QString song = it.value();
+    const TConversion conversion = it.value();
     FConversions.erase(it);
+    const auto release = [this, &conversion] {
+        if (--FConverting[conversion.TaskId] <= 0)
+            FConverting.remove(conversion.TaskId);
+    };
     if (info.TaskIndex >= 0 && info.Finished) {
-        ConvertFinished(info.FileName);
-        if (--FConverting[song] <= 0)   // ConvertFinished holds its own count while tagging
-            FConverting.remove(song);
+        TagSong(conversion);
+        release();   // TagSong holds its own count while tagging
         return;
     }
-    if (--FConverting[song] <= 0)
-        FConverting.remove(song);
+    release();
+    if (FStopping && info.Cancelled) {
+        // Cut short by the program's end: the task keeps its fetched media and is converted
+        // at the next start.
+        TraceTag(QStringLiteral("Convert"), QStringLiteral("left for the next run: %1").arg(conversion.Song));
+        return;
+    }
     TraceTag(QStringLiteral("Convert"), QStringLiteral("no song made for %1: %2").arg(info.FileName, info.ExceptionMsg));
-    QString reason = Text(QStringLiteral("Status.ConvertFailed"));
-    reason.replace(QStringLiteral("{1}"), info.Cancelled ? QStringLiteral("cancelled") : info.ExceptionMsg);
-    SongFailed(song, reason);
+    SongFailed(conversion, ETaskReason::ConvertFailed, info.Cancelled ? QStringLiteral("cancelled") : info.ExceptionMsg);
 }
 
-void TDownloadEvents::ConvertFinished(const QString &aFileName)
+void TDownloadEvents::TagSong(const TConversion &conversion)
 {
-    // The task is looked up here, on the main thread; only the file work goes to a worker.
-    const int index = GetIdxBySavePath(FManager.DownloadList(), aFileName);
-    if (index < 0) {
-        emit OnSongReady(aFileName, false);
-        return;
-    }
-    const TNameValueList &comment = FManager.DownloadList().Items(index)->Comment;
-    const QString title = comment.Value(QStringLiteral("Title"));
-    const QString artist = comment.Value(QStringLiteral("Artist"));
-    const QString album = comment.Value(QStringLiteral("Album"));
     ++FTagging;
-    ++FConverting[aFileName];
-    FTagPool.start([this, aFileName, title, artist, album] {
-        const bool tagged = WriteSongTags(aFileName, title, artist, album);
+    ++FConverting[conversion.TaskId];
+    FTagPool.start([this, conversion] {
+        const bool tagged = WriteSongTags(conversion.Song, conversion.Title, conversion.Artist, conversion.Album);
         QMetaObject::invokeMethod(
             this,
-            [this, aFileName, tagged] {
+            [this, conversion, tagged] {
                 --FTagging;
-                if (--FConverting[aFileName] <= 0)
-                    FConverting.remove(aFileName);
+                if (--FConverting[conversion.TaskId] <= 0)
+                    FConverting.remove(conversion.TaskId);
                 if (!tagged) {
                     // A song without its tags is not what the user asked for.
-                    SongFailed(aFileName, Text(QStringLiteral("Status.TagFailed")), false);
-                    emit OnSongReady(aFileName, false);
+                    SongFailed(conversion, ETaskReason::TagFailed, QString(), false);
+                    emit OnSongReady(conversion.Song, false, conversion.TaskId);
                     return;
                 }
-                const int row = GetIdxBySavePath(FManager.DownloadList(), aFileName);
-                if (row >= 0 && !IsConverting(aFileName)
+                const int row = IndexOfTask(conversion.TaskId);
+                if (row >= 0 && !IsConverting(conversion.TaskId)
                     && FManager.DownloadList().Items(row)->DownloadState() == KFinished) {
-                    ShowRow(row, QStringLiteral("Status.Finished"), 2);
-                    if (FRows && row < FRows->RowCount())
-                        FRows->SetRowReason(row, QString());
+                    ShowRow(row, ETaskStatus::Finished);
+                    ShowReason(row, ETaskReason::None);
                 }
-                emit OnSongReady(aFileName, true);
+                emit OnSongReady(conversion.Song, true, conversion.TaskId);
                 UpdateStatus();
             },
             Qt::QueuedConnection);

@@ -7,10 +7,21 @@
 #include <QEventLoop>
 #include <QFileInfo>
 
+#include <atomic>
+
 namespace velmaro {
+
+namespace {
+quint64 NextTaskId()
+{
+    static std::atomic<quint64> next{0};
+    return ++next;
+}
+} // namespace
 
 TDownloadItem::TDownloadItem(TTaskFetchFactory fetchFactory)
     : FFetchFactory(std::move(fetchFactory))
+    , FId(NextTaskId())
 {
     if (!FFetchFactory)
         FFetchFactory = [] { return CreateHttpTaskFetch(); };

@@ -44,6 +44,10 @@ public:
     void Reset();      // stops the task: KReady without KAbort
     void ReDownload(); // starting address and options back, KReady
 
+    // Stays the task's own for the life of the process: a window row or a report finds its
+    // task by it while positions move and two tasks may share a save path for a while.
+    quint64 Id() const { return FId; }
+
     // The current address; it changes during the run (the resolved stream address).
     const QString &URL() const { return FURL; }
     void SetURL(const QString &strURL);
@@ -104,6 +108,7 @@ private:
     void Log(const QString &strText) const;
 
     TTaskFetchFactory FFetchFactory;
+    const quint64 FId;
     QString FURL;
     // Set by the list that holds the item: its position and address book-keeping.
     std::function<void(TDownloadItem *, const QString &strOldURL)> FOnURLChanged;

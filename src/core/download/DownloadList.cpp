@@ -50,7 +50,7 @@ TDownloadList::TDownloadList(TMultiDownloader *owner)
 
 TDownloadList::~TDownloadList()
 {
-    ClearAll();
+    FreeAll();
 }
 
 bool TDownloadList::Append(TDownloadItem *item)
@@ -60,6 +60,7 @@ bool TDownloadList::Append(TDownloadItem *item)
     if (GetIndexByORGURL(item->URL(), false) >= 0 || IsSaveFileNameExists(item->FileName))
         return false;
     AppendUnchecked(item);
+    emit ListChanged();
     return true;
 }
 
@@ -103,6 +104,7 @@ void TDownloadList::RemoveByIndex(int index)
         FURLCount.remove(item->URL());
     item->FOnURLChanged = nullptr;
     delete item;
+    emit ListChanged();
 }
 
 int TDownloadList::IndexOf(const TDownloadItem *item) const
@@ -112,6 +114,14 @@ int TDownloadList::IndexOf(const TDownloadItem *item) const
     const qsizetype pos = item->FListPos;
     if (pos >= 0 && pos < FEntries.size() && FEntries.at(pos).Item == item)
         return int(pos);
+    return -1;
+}
+
+int TDownloadList::IndexOfId(quint64 iTaskId) const
+{
+    for (qsizetype i = 0; i < FEntries.size(); ++i)
+        if (FEntries.at(i).Item->Id() == iTaskId)
+            return int(i);
     return -1;
 }
 
@@ -183,6 +193,7 @@ void TDownloadList::Exchange(int index1, int index2)
     FEntries.swapItemsAt(index1, index2);
     FEntries[index1].Item->FListPos = index1;
     FEntries[index2].Item->FListPos = index2;
+    emit ListChanged();
 }
 
 void TDownloadList::MoveUp(int index)
@@ -198,6 +209,14 @@ void TDownloadList::MoveDown(int index)
 }
 
 void TDownloadList::ClearAll()
+{
+    const bool had = !FEntries.isEmpty();
+    FreeAll();
+    if (had)
+        emit ListChanged();
+}
+
+void TDownloadList::FreeAll()
 {
     // The entries go first so that nothing a dying item does can find them.
     const QList<TEntry> entries = std::exchange(FEntries, {});
@@ -291,27 +310,41 @@ void TDownloadList::ItemStateChanged(TDownloadItem *Sender, const QString &URL, 
         FOwner->Resume();
 }
 
+QList<TDownloadList::TStoredTask> TDownloadList::StoredTasks() const
+{
+    QList<TStoredTask> tasks;
+    tasks.reserve(FEntries.size());
+    for (const TEntry &entry : FEntries) {
+        const TDownloadItem *item = entry.Item;
+        tasks.append(TStoredTask{entry.Key, item->FileName, item->Caption, item->Comment.CommaText(),
+                                 int(item->DownloadState()), item->OrgRedirectOptions.YesINeedRedirect,
+                                 int(item->OrgRedirectOptions.RedirectTheme), item->OrgRedirectOptions.RedirectURL});
+    }
+    return tasks;
+}
+
 bool TDownloadList::SaveToFile(const QString &strFileName) const
+{
+    return SaveTasks(strFileName, StoredTasks());
+}
+
+bool TDownloadList::SaveTasks(const QString &strFileName, const QList<TStoredTask> &tasks)
 {
     // Keys are replaced one by one in the file as it is; sections of an earlier, longer list
     // stay and are ignored because of ItemCount.
     TIniFile ini(strFileName);
-    ini.WriteInteger(KGlobal, QStringLiteral("ItemCount"), ItemCount());
-    for (qsizetype i = 0; i < FEntries.size(); ++i) {
-        const TEntry &entry = FEntries.at(i);
-        const TDownloadItem *item = entry.Item;
+    ini.WriteInteger(KGlobal, QStringLiteral("ItemCount"), int(tasks.size()));
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        const TStoredTask &task = tasks.at(i);
         const QString section = QString::number(i);
-        ini.WriteString(section, QStringLiteral("URL"), entry.Key);
-        ini.WriteString(section, QStringLiteral("FileName"), item->FileName);
-        ini.WriteString(section, QStringLiteral("Caption"), item->Caption);
-        ini.WriteString(section, QStringLiteral("Comment"), item->Comment.CommaText());
-        ini.WriteInteger(section, QStringLiteral("State"), int(item->DownloadState()));
-        ini.WriteString(section, QStringLiteral("INeedRedirect"),
-                        item->OrgRedirectOptions.YesINeedRedirect ? QStringLiteral("1")
-                                                                   : QStringLiteral("0"));
-        ini.WriteInteger(section, QStringLiteral("RedirectTheme"),
-                         int(item->OrgRedirectOptions.RedirectTheme));
-        ini.WriteString(section, QStringLiteral("RedirectURL"), item->OrgRedirectOptions.RedirectURL);
+        ini.WriteString(section, QStringLiteral("URL"), task.Key);
+        ini.WriteString(section, QStringLiteral("FileName"), task.FileName);
+        ini.WriteString(section, QStringLiteral("Caption"), task.Caption);
+        ini.WriteString(section, QStringLiteral("Comment"), task.Comment);
+        ini.WriteInteger(section, QStringLiteral("State"), task.State);
+        ini.WriteString(section, QStringLiteral("INeedRedirect"), task.NeedRedirect ? QStringLiteral("1") : QStringLiteral("0"));
+        ini.WriteInteger(section, QStringLiteral("RedirectTheme"), task.RedirectTheme);
+        ini.WriteString(section, QStringLiteral("RedirectURL"), task.RedirectURL);
     }
     return ini.UpdateFile();
 }
@@ -371,6 +404,7 @@ void TDownloadList::LoadFromFile(const QString &strFileName)
         if (item->DownloadState() != KFinished)
             startedURLs.insert(item->URLOrg());
     }
+    emit ListChanged();
 }
 
 } // namespace velmaro

@@ -30,6 +30,8 @@ public:
     void Remove(TDownloadItem *item);
     void RemoveByIndex(int index);
     int IndexOf(const TDownloadItem *item) const;
+    // The position of the task with this id (TDownloadItem::Id), or -1.
+    int IndexOfId(quint64 iTaskId) const;
     TDownloadItem *Items(int index) const;
     int ItemCount() const { return int(FEntries.size()); }
     // The trimmed address of the item when it was appended; what the list file stores.
@@ -50,6 +52,17 @@ public:
     // Writes the list file atomically: the file holds either the old or the new list. False
     // when it could not be written (the old file is then untouched).
     bool SaveToFile(const QString &strFileName) const;
+    // What the list file keeps of each task, taken on the main thread; SaveTasks writes it
+    // (as SaveToFile does) on any thread, so that a long list is written off the window's.
+    struct TStoredTask {
+        QString Key, FileName, Caption, Comment;
+        int State = 0;
+        bool NeedRedirect = false;
+        int RedirectTheme = 0;
+        QString RedirectURL;
+    };
+    QList<TStoredTask> StoredTasks() const;
+    static bool SaveTasks(const QString &strFileName, const QList<TStoredTask> &tasks);
     // Appends the tasks of the list file after the current ones. Missing file: nothing.
     void LoadFromFile(const QString &strFileName);
 
@@ -61,6 +74,9 @@ public:
     TTaskFetchFactory FetchFactory;
 
 signals:
+    // Tasks were added, removed, moved or read from the file (not raised while the list is
+    // destroyed).
+    void ListChanged();
     void OnProgress(quint32 Index, quint32 TotalSize, quint32 Readed);
     void OnStateChanged(int Index, velmaro::EDownloadState CurrentState);
     void OnFinishedEvent(int Index, const QString &FileName, const QString &ResultString,
@@ -73,6 +89,7 @@ private:
     };
 
     void AppendUnchecked(TDownloadItem *item);
+    void FreeAll();
     void ItemProgress(TDownloadItem *Sender, const QString &URL, std::uint32_t TotalSize,
                       std::uint32_t Readed);
     void ItemDoneFile(TDownloadItem *Sender, const QString &URL, const QString &FileName,

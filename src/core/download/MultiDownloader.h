@@ -33,6 +33,12 @@ public:
     // Does not reschedule; the caller calls Resume.
     void SetMaxTasks(int iValue) { FDownloadList->MaxTasks = iValue; }
 
+    // Tasks that run at once when nothing else is asked for.
+    static constexpr int KDefaultMaxTasks = 5;
+    // The limit a stored value asks for: a value that is absent (read as 0) or not positive
+    // means the default, never "run nothing".
+    static int MaxTasksOf(int iStored) { return iStored > 0 ? iStored : KDefaultMaxTasks; }
+
     int YouTubeVideoFmt = -1;
     TOnRedirectEvent OnRedirectEvent;
     TOnItemErrorEvent OnErrorEvent;

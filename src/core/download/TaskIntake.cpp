@@ -162,7 +162,9 @@ bool TTaskIntake::RestoreDownloadList(const QString &strListFile)
 {
     TDownloadList &list = FManager.DownloadList();
     list.LoadFromFile(strListFile);
-    // A song that never came (or was deleted since) is not "Finished".
+    // A song whose conversion was cut short is made from its fetched media; one that never
+    // came (or was deleted since) is not "Finished".
+    RequeueUnconvertedSongs(list);
     MarkMissingSongsFailed(list);
     if (FManager.UnfinishedTasksCount() == 0)
         return false;

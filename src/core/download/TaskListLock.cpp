@@ -22,9 +22,11 @@ bool TTaskListLock::TryLock()
     if (FLock->tryLock(0))
         return true;
     FHeldByOther = FLock->error() == QLockFile::LockFailedError;
-    QString host, app;
-    if (!FLock->getLockInfo(&FHolderPid, &host, &app))
+    QString host;
+    if (!FLock->getLockInfo(&FHolderPid, &host, &FHolderProgram)) {
         FHolderPid = 0;
+        FHolderProgram.clear();
+    }
     return false;
 }
 

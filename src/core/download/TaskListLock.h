@@ -22,6 +22,8 @@ public:
     void Unlock();
     // The process id of the holder after a failed TryLock (0 when unknown).
     qint64 HolderPid() const { return FHolderPid; }
+    // The holder's program name ("velmaro", "velmaro-cli") after a failed TryLock, or empty.
+    const QString &HolderProgram() const { return FHolderProgram; }
     // After a failed TryLock: true when another process holds the list, false when the lock
     // file could not be made at all (a folder that cannot be written).
     bool HeldByOther() const { return FHeldByOther; }
@@ -29,6 +31,7 @@ public:
 private:
     std::unique_ptr<QLockFile> FLock;
     qint64 FHolderPid = 0;
+    QString FHolderProgram;
     bool FHeldByOther = false;
 };
 

@@ -41,24 +41,20 @@ QIcon MakeRowImage(int iImage)
     return QIcon(pixmap);
 }
 
-// The texts a row's status column shows for a task state, and those that say why it failed.
-const QStringList &StatusKeys()
+// The picture of a row's status: running, waiting or failed, finished.
+int ImageOf(ETaskStatus status)
 {
-    static const QStringList keys = {QStringLiteral("Status.Ready"),    QStringLiteral("Status.Connecting"),
-                                     QStringLiteral("Status.Downloading"), QStringLiteral("Status.Finished"),
-                                     QStringLiteral("Status.Failed"),   QStringLiteral("Status.Converting")};
-    return keys;
+    switch (status) {
+    case ETaskStatus::Connecting:
+    case ETaskStatus::Downloading:
+    case ETaskStatus::Converting: return 0;
+    case ETaskStatus::Ready:
+    case ETaskStatus::Failed: return 1;
+    case ETaskStatus::Finished: return 2;
+    case ETaskStatus::None: break;
+    }
+    return -1;
 }
-
-const QStringList &ReasonKeys()
-{
-    static const QStringList keys = {QStringLiteral("Status.DownloadFailed"), QStringLiteral("Status.SongMissing"),
-                                     QStringLiteral("Status.TagFailed"), QStringLiteral("Status.ConvertFailed"),
-                                     QStringLiteral("MsgBox.AVLibLoadFailed")};
-    return keys;
-}
-
-const QString KArg = QStringLiteral("{1}");
 
 } // namespace
 
@@ -73,7 +69,6 @@ TDownloadListModel::TDownloadListModel(TTextLookup appText, QObject *parent)
     FFold.setInterval(KRepaintMs);
     connect(&FFold, &QTimer::timeout, this, &TDownloadListModel::Flush);
     FClock.start();
-    ReadTexts();
 }
 
 QString TDownloadListModel::Text(const QString &strKey) const
@@ -81,44 +76,22 @@ QString TDownloadListModel::Text(const QString &strKey) const
     return FAppText ? FAppText(strKey) : strKey;
 }
 
-void TDownloadListModel::ReadTexts()
+QString TDownloadListModel::StatusText(const TRow &row) const
 {
-    FTexts.clear();
-    for (const QStringList *keys : {&StatusKeys(), &ReasonKeys()})
-        for (const QString &key : *keys)
-            FTexts.insert(key, Text(key));
+    if (row.Percent >= 0)
+        return QString::number(row.Percent) + QLatin1Char('%');
+    const QString key = TaskStatusKey(row.Status);
+    return key.isEmpty() ? QString() : Text(key);
 }
 
-QString TDownloadListModel::KeyOfText(const QString &strText, const QStringList &keys, QString *pArg) const
+QString TDownloadListModel::ReasonText(const TRow &row) const
 {
-    if (strText.isEmpty())
-        return {};
-    for (const QString &key : keys) {
-        const QString text = FTexts.value(key);
-        const qsizetype arg = pArg ? text.indexOf(KArg) : -1;
-        if (arg < 0) {
-            if (text == strText)
-                return key;
-            continue;
-        }
-        const QString head = text.left(arg), tail = text.mid(arg + KArg.size());
-        if (strText.size() >= head.size() + tail.size() && strText.startsWith(head) && strText.endsWith(tail)) {
-            *pArg = strText.mid(head.size(), strText.size() - head.size() - tail.size());
-            return key;
-        }
-    }
-    return {};
+    const QString key = TaskReasonKey(row.Reason);
+    return key.isEmpty() ? QString() : Text(key).replace(QStringLiteral("{1}"), row.ReasonArg);
 }
 
 void TDownloadListModel::Retranslate()
 {
-    ReadTexts();
-    for (TRow &row : FRows) {
-        if (!row.StatusKey.isEmpty())
-            row.Status = FTexts.value(row.StatusKey);
-        if (!row.ReasonKey.isEmpty())
-            row.Reason = QString(FTexts.value(row.ReasonKey)).replace(KArg, row.ReasonArg);
-    }
     if (!FRows.isEmpty())
         emit dataChanged(index(0, 0), index(int(FRows.size()) - 1, ColCount - 1));
 }
@@ -135,25 +108,40 @@ bool TDownloadListModel::setHeaderData(int section, Qt::Orientation orientation,
 
 void TDownloadListModel::RefreshList(const TDownloadList &list)
 {
+    // What the rows said, by task: a row that moved or was rebuilt says it still (a song
+    // being converted, a failure's reason).
+    QHash<quint64, TRow> previous;
+    previous.reserve(FRows.size());
+    for (const TRow &row : std::as_const(FRows))
+        previous.insert(row.Id, row);
     beginResetModel();
     FRows.clear();
     FDirty.clear();
-    // Rows are written in the current language from here on, changed or not.
-    ReadTexts();
+    FRows.reserve(list.ItemCount());
     for (int i = 0; i < list.ItemCount(); ++i) {
         const TDownloadItem *item = list.Items(i);
-        TRow row;
+        TRow row = previous.value(item->Id());
+        row.Id = item->Id();
         row.Title = item->Comment.Value(QStringLiteral("Title"));
         row.SavePath = item->Comment.Value(QStringLiteral("SavePath"));
-        row.Length = FormatSongLength(SafeStrToInt(item->Comment.Value(QStringLiteral("Long")), 0));
-        QString key;
-        if (DownloadStateText(item->DownloadState(), key, row.Image)) {
-            row.Status = Text(key);
-            row.StatusKey = key;
-        }
+        row.Seconds = SafeStrToInt(item->Comment.Value(QStringLiteral("Long")), 0);
+        const ETaskStatus status = TaskStatusOf(item->DownloadState());
+        // A finished fetch whose song is still being made stays "Converting".
+        if (!(status == ETaskStatus::Finished && row.Status == ETaskStatus::Converting))
+            row.Status = status;
+        if (row.Status != ETaskStatus::Downloading)
+            row.Percent = -1;
         FRows.append(row);
     }
     endResetModel();
+}
+
+int TDownloadListModel::RowOfTask(quint64 iTaskId) const
+{
+    for (qsizetype i = 0; i < FRows.size(); ++i)
+        if (FRows.at(i).Id == iTaskId)
+            return int(i);
+    return -1;
 }
 
 void TDownloadListModel::RemoveRow(int iIndex)
@@ -172,28 +160,27 @@ void TDownloadListModel::RemoveRow(int iIndex)
 
 int TDownloadListModel::RowImage(int iIndex) const
 {
-    return iIndex >= 0 && iIndex < FRows.size() ? FRows.at(iIndex).Image : -1;
+    return iIndex >= 0 && iIndex < FRows.size() ? ImageOf(FRows.at(iIndex).Status) : -1;
 }
 
 QString TDownloadListModel::RowStatus(int iIndex) const
 {
-    return iIndex >= 0 && iIndex < FRows.size() ? FRows.at(iIndex).Status : QString();
+    return iIndex >= 0 && iIndex < FRows.size() ? StatusText(FRows.at(iIndex)) : QString();
 }
 
 QString TDownloadListModel::RowReason(int iIndex) const
 {
-    return iIndex >= 0 && iIndex < FRows.size() ? FRows.at(iIndex).Reason : QString();
+    return iIndex >= 0 && iIndex < FRows.size() ? ReasonText(FRows.at(iIndex)) : QString();
 }
 
-void TDownloadListModel::SetRowState(int iIndex, const QString &strStatus, int iImage, const QString &strLength)
+void TDownloadListModel::SetRowState(int iIndex, ETaskStatus status, int iSeconds)
 {
     if (iIndex < 0 || iIndex >= FRows.size())
         return;
     TRow &row = FRows[iIndex];
-    row.Status = strStatus;
-    row.StatusKey = KeyOfText(strStatus, StatusKeys());
-    row.Image = iImage;
-    row.Length = strLength;
+    row.Status = status;
+    row.Percent = -1;
+    row.Seconds = iSeconds;
     // The bar belongs to a fetch that is moving bytes; any other state shows its text.
     row.Running = false;
     row.Meter.Reset();
@@ -203,23 +190,21 @@ void TDownloadListModel::SetRowState(int iIndex, const QString &strStatus, int i
     ++FRepaints;
 }
 
-void TDownloadListModel::SetRowStatus(int iIndex, const QString &strStatus)
+void TDownloadListModel::SetRowPercent(int iIndex, int iPercent)
 {
-    if (iIndex < 0 || iIndex >= FRows.size() || FRows.at(iIndex).Status == strStatus)
+    if (iIndex < 0 || iIndex >= FRows.size() || FRows.at(iIndex).Percent == iPercent)
         return;
-    FRows[iIndex].Status = strStatus;
-    FRows[iIndex].StatusKey = KeyOfText(strStatus, StatusKeys());
+    FRows[iIndex].Percent = iPercent;
     Touch(iIndex);
 }
 
-void TDownloadListModel::SetRowReason(int iIndex, const QString &strReason)
+void TDownloadListModel::SetRowReason(int iIndex, ETaskReason reason, const QString &strArg)
 {
     if (iIndex < 0 || iIndex >= FRows.size())
         return;
     TRow &row = FRows[iIndex];
-    row.Reason = strReason;
-    row.ReasonArg.clear();
-    row.ReasonKey = KeyOfText(strReason, ReasonKeys(), &row.ReasonArg);
+    row.Reason = reason;
+    row.ReasonArg = strArg;
 }
 
 void TDownloadListModel::SetRowProgress(int iIndex, quint32 iTotal, quint32 iReaded)
@@ -280,25 +265,25 @@ QVariant TDownloadListModel::data(const QModelIndex &index, int role) const
         switch (index.column()) {
         case ColTitle: return row.Title;
         case ColSavePath: return row.SavePath;
-        case ColLength: return row.Length;
-        case ColStatus: return row.Status;
+        case ColLength: return FormatSongLength(row.Seconds);
+        case ColStatus: return StatusText(row);
         }
         break;
     case Qt::DecorationRole:
-        if (index.column() == ColTitle && row.Image >= 0 && row.Image < 3)
-            return FImages[row.Image];
+        if (const int image = ImageOf(row.Status); index.column() == ColTitle && image >= 0)
+            return FImages[image];
         break;
     case Qt::ToolTipRole:
-        if (!row.Reason.isEmpty())
-            return row.Reason;
+        if (row.Reason != ETaskReason::None)
+            return ReasonText(row);
         return index.column() == ColSavePath ? row.SavePath : row.Title;
     case Qt::ForegroundRole:
         // A row that says why it failed shows its status in red.
-        if (index.column() == ColStatus && !row.Reason.isEmpty())
+        if (index.column() == ColStatus && row.Reason != ETaskReason::None)
             return QColor(0xb0, 0x20, 0x20);
         break;
     case ImageRole:
-        return row.Image;
+        return ImageOf(row.Status);
     case ProgressRole:
         if (!row.Running || row.Total == 0)
             return -1;

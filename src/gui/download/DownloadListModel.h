@@ -15,9 +15,10 @@ namespace velmaro {
 
 class TDownloadList;
 
-// The rows of the download list: one per task, in list order. Cells are written by task index
-// from the manager's events; progress arriving many times a second is folded into a repaint
-// every KRepaintMs.
+// The rows of the download list: one per task, in list order. Each row keeps its task's id,
+// status and reason as codes, written by task index from the session's events; the texts are
+// made in the current language when a row is shown. Progress arriving many times a second is
+// folded into a repaint every KRepaintMs.
 class TDownloadListModel : public QAbstractTableModel, public IDownloadRows {
     Q_OBJECT
 public:
@@ -29,14 +30,27 @@ public:
 
     explicit TDownloadListModel(TTextLookup appText, QObject *parent = nullptr);
 
-    // Rebuilds every row from the task list.
+    // Rebuilds every row from the task list; a task that had a row keeps what its row said.
     void RefreshList(const TDownloadList &list);
     void RemoveRow(int iIndex);
     // Bytes of a running fetch: the bar, speed and time left.
     void SetRowProgress(int iIndex, quint32 iTotal, quint32 iReaded);
+    // The row's picture: 0 running, 1 waiting or failed, 2 finished, -1 none.
     int RowImage(int iIndex) const;
+    // The texts the row shows now.
     QString RowStatus(int iIndex) const;
     QString RowReason(int iIndex) const;
+    ETaskStatus RowTaskStatus(int iIndex) const
+    {
+        return iIndex >= 0 && iIndex < FRows.size() ? FRows.at(iIndex).Status : ETaskStatus::None;
+    }
+    // What the row's task is doing, as the actions need it.
+    bool RowFinished(int iIndex) const { return RowTaskStatus(iIndex) == ETaskStatus::Finished; }
+    bool RowFailed(int iIndex) const { return RowTaskStatus(iIndex) == ETaskStatus::Failed; }
+    bool RowConverting(int iIndex) const { return RowTaskStatus(iIndex) == ETaskStatus::Converting; }
+    // The id of the row's task (TDownloadItem::Id), 0 for none; the row of a task id, or -1.
+    quint64 RowTaskId(int iIndex) const { return iIndex >= 0 && iIndex < FRows.size() ? FRows.at(iIndex).Id : 0; }
+    int RowOfTask(quint64 iTaskId) const;
     // Repaints of the rows so far (folded progress counts once per fold).
     int Repaints() const { return FRepaints; }
 
@@ -51,13 +65,12 @@ public:
 
     // IDownloadRows
     int RowCount() const override { return int(FRows.size()); }
-    void SetRowState(int iIndex, const QString &strStatus, int iImage, const QString &strLength) override;
-    void SetRowStatus(int iIndex, const QString &strStatus) override;
-    void SetRowReason(int iIndex, const QString &strReason) override;
+    void SetRowState(int iIndex, ETaskStatus status, int iSeconds) override;
+    void SetRowPercent(int iIndex, int iPercent) override;
+    void SetRowReason(int iIndex, ETaskReason reason, const QString &strArg = QString()) override;
     void UpdateStatus() override { emit StatusChanged(); }
 
-    // After a language change: the status texts and failure reasons of the rows in the new
-    // language (a progress figure or an unknown text stays as it is).
+    // After a language change: every row is shown again in the new language.
     void Retranslate();
 
 signals:
@@ -66,11 +79,13 @@ signals:
 
 private:
     struct TRow {
-        QString Title, SavePath, Length, Status, Reason;
-        // The keys the status and reason texts came from, and the reason's {1}; empty when the
-        // text is none of the status texts.
-        QString StatusKey, ReasonKey, ReasonArg;
-        int Image = -1;
+        quint64 Id = 0;
+        QString Title, SavePath;
+        int Seconds = 0;
+        ETaskStatus Status = ETaskStatus::None;
+        int Percent = -1;   // of a running fetch; -1 shows the status instead
+        ETaskReason Reason = ETaskReason::None;
+        QString ReasonArg;
         quint32 Total = 0, Readed = 0;
         bool Running = false;   // a bar is shown while the fetch reports bytes
         TRateMeter Meter{3000};
@@ -78,15 +93,12 @@ private:
     void Touch(int iIndex);
     void Flush();
     QString Text(const QString &strKey) const;
-    // The texts of the keys a row may show, in the language rows are written in.
-    void ReadTexts();
-    // The key among keys whose text (with {1} standing for any part) is strText; empty if none.
-    QString KeyOfText(const QString &strText, const QStringList &keys, QString *pArg = nullptr) const;
+    QString StatusText(const TRow &row) const;
+    QString ReasonText(const TRow &row) const;
 
     TTextLookup FAppText;
     QList<TRow> FRows;
     QStringList FHeaders;
-    QHash<QString, QString> FTexts;
     QIcon FImages[3];
     QSet<int> FDirty;
     QTimer FFold;

@@ -13,14 +13,12 @@
 namespace velmaro {
 
 TfrmDownloadList::TfrmDownloadList(TDownloadListModel &model, const TDownloadList &list,
-                                   TDownloadActions actions, std::function<int()> unfinished,
-                                   const QString &strFailedText, QWidget *parent)
+                                   TDownloadActions actions, std::function<int()> unfinished, QWidget *parent)
     : QWidget(parent)
     , FModel(model)
     , FList(list)
     , FActions(actions)
     , FUnfinished(std::move(unfinished))
-    , FFailedText(strFailedText)
 {
     setObjectName(QStringLiteral("frmDownloadList"));
     auto *layout = new QVBoxLayout(this);
@@ -109,12 +107,13 @@ void TfrmDownloadList::CheckAct()
     const int rows = FModel.RowCount();
     const int selected = SelectedIndex();
     const bool has = selected >= 0;
-    enable(FActions.actOpenFile, has && FModel.RowImage(selected) == 2);
-    enable(FActions.actRemoveTask, has);
+    enable(FActions.actOpenFile, has && FModel.RowFinished(selected));
+    // A song being made keeps its task until it is tagged.
+    enable(FActions.actRemoveTask, has && !FModel.RowConverting(selected));
     enable(FActions.actOpenContainingFolder, has);
     enable(FActions.actMoveUp, has && rows >= 2 && selected > 0);
     enable(FActions.actMoveDown, has && rows >= 2 && selected < rows - 1);
-    enable(FActions.actRestart, has && FModel.RowStatus(selected) == FFailedText);
+    enable(FActions.actRestart, has && FModel.RowFailed(selected));
     enable(FActions.actClearAll, rows > 0);
     enable(FActions.actClearFinishedTask, rows > 0 && rows - (FUnfinished ? FUnfinished() : 0) > 0);
 }

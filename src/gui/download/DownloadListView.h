@@ -33,8 +33,7 @@ class TfrmDownloadList : public QWidget {
 public:
     // unfinished counts the manager's unfinished tasks (for "Clear Completed").
     TfrmDownloadList(TDownloadListModel &model, const TDownloadList &list, TDownloadActions actions,
-                     std::function<int()> unfinished, const QString &strFailedText,
-                     QWidget *parent = nullptr);
+                     std::function<int()> unfinished, QWidget *parent = nullptr);
 
     // Rows from the task list, then CheckAct.
     void RefreshList();
@@ -44,7 +43,6 @@ public:
     // The selected row, or -1.
     int SelectedIndex() const;
     void SelectRow(int iIndex);
-    void SetFailedText(const QString &strText) { FFailedText = strText; }
 
     QTreeView *lvDL = nullptr;
     QMenu *pmDL = nullptr;
@@ -57,7 +55,6 @@ private:
     const TDownloadList &FList;
     TDownloadActions FActions;
     std::function<int()> FUnfinished;
-    QString FFailedText;
 };
 
 } // namespace velmaro

@@ -2,9 +2,11 @@
 
 #include "common/FileUtils.h"
 #include "common/ShellUtils.h"
+#include "common/StringUtils.h"
 #include "common/Trace.h"
 #include "download/DownloadEvents.h"
 #include "download/DownloadListModel.h"
+#include "download/DownloadSession.h"
 #include "download/Mp3Converter.h"
 #include "download/MultiDownloader.h"
 #include "download/PrepareDownloadDialog.h"
@@ -35,41 +37,33 @@ TDownloadRelay::TDownloadRelay(TCLEngine &engine, TDownloadActions actions, cons
     , FActions(actions)
     , FWindow(window)
 {
-    FOwnedManager = std::make_unique<TMultiDownloader>();
-    FManager = FOwnedManager.get();
-    FManager->SetMaxTasks(engine.Settings().GetSettingInteger(QStringLiteral("Settings.MaxTasks")));
-    FOwnedIntake = std::make_unique<TTaskIntake>(*FManager, engine.Settings(), &engine,
-                                                 [this](const QString &strKey) { return Text(strKey); });
-    FIntake = FOwnedIntake.get();
-    Init(strModuleFolder);
+    FOwnedSession = std::make_unique<TDownloadSession>(
+        engine.Settings(), &engine, [this](const QString &strKey) { return Text(strKey); }, strModuleFolder);
+    FSession = FOwnedSession.get();
+    Init();
 }
 
-TDownloadRelay::TDownloadRelay(TCLEngine &engine, TMultiDownloader &manager, TTaskIntake &intake,
-                               TDownloadActions actions, const QString &strModuleFolder, QWidget *window,
-                               QObject *parent)
+TDownloadRelay::TDownloadRelay(TCLEngine &engine, TDownloadSession &session, TDownloadActions actions,
+                               QWidget *window, QObject *parent)
     : QObject(parent)
     , FEngine(engine)
     , FActions(actions)
     , FWindow(window)
-    , FManager(&manager)
-    , FIntake(&intake)
+    , FSession(&session)
 {
-    Init(strModuleFolder);
+    Init();
 }
 
-void TDownloadRelay::Init(const QString &strModuleFolder)
+void TDownloadRelay::Init()
 {
     TCLEngine &engine = FEngine;
+    FManager = &FSession->Manager();
+    FIntake = &FSession->Intake();
+    FEvents = &FSession->Events();
     const TTextLookup appText = [this](const QString &strKey) { return Text(strKey); };
     TCLSettings &settings = engine.Settings();
-    FManager->YouTubeVideoFmt = -1;
-    FManager->OnRedirectEvent = RedirectAnswer;
-    FManager->OnBeforeFlvGet = [&settings](TYoutubeFLVGet *resolver) {
-        LoadFLVGetSettings(*resolver, [&settings](const QString &strName) { return settings.GetSettingString(strName); });
-    };
-    FConverter = std::make_unique<TMp3Converter>(strModuleFolder, &engine, appText);
     FModel = std::make_unique<TDownloadListModel>(appText);
-    FEvents = std::make_unique<TDownloadEvents>(*FManager, *FConverter, FModel.get(), appText);
+    FEvents->SetRows(FModel.get());
     DownloadURL = [&settings] { return settings.GetSettingString(QStringLiteral("DownloadURL")); };
     OpenPath = [](const QString &strPath) { return ShellOpenFile(strPath, QString()); };
 
@@ -77,18 +71,16 @@ void TDownloadRelay::Init(const QString &strModuleFolder)
     connect(FManager, &TMultiDownloader::OnProgress, FModel.get(),
             [this](quint32 index, quint32 total, quint32 readed) { FModel->SetRowProgress(int(index), total, readed); });
     connect(FModel.get(), &TDownloadListModel::StatusChanged, this, &TDownloadRelay::UpdateStatusInfo);
-    connect(FEvents.get(), &TDownloadEvents::OnSongReady, this, &TDownloadRelay::SongReady);
+    connect(FEvents, &TDownloadEvents::OnSongReady, this, &TDownloadRelay::SongReady);
+    connect(FSession, &TDownloadSession::listSaveFailed, this, &TDownloadRelay::ReportSaveFailed);
 
     FView = new TfrmDownloadList(*FModel, std::as_const(*FManager).DownloadList(), FActions,
-                                 [this] { return FManager->UnfinishedTasksCount(); },
-                                 Text(QStringLiteral("Status.Failed")));
+                                 [this] { return FManager->UnfinishedTasksCount(); });
     // The list's own section ([TfrmDownloadList]) puts the column captions in, now and at every
     // language change; the rows' status texts are the program's and follow here.
     new TCLMultiLang(FView, &engine.LangData());
     connect(&engine, &TCLEngine::OnLanguageChanged, this, [this] {
         FModel->Retranslate();
-        if (FView)
-            FView->SetFailedText(Text(QStringLiteral("Status.Failed")));
         UpdateStatusInfo();
     });
     const auto bind = [this](QAction *action, void (TDownloadRelay::*handler)()) {
@@ -112,14 +104,32 @@ void TDownloadRelay::Init(const QString &strModuleFolder)
 
 TDownloadRelay::~TDownloadRelay()
 {
-    // Nothing reports into rows or a view that are going away.
-    FManager->StopAll();
-    FConverter->CancelAll();
-    FConverter->WaitForDone();
-    FEvents.reset();
+    // A session of its own ends with the relay; nothing reports into rows or a view that are
+    // going away.
+    if (FOwnedSession)
+        FOwnedSession->Shutdown();
+    FEvents->SetRows(nullptr);
+    FSession->disconnect(this);
+    FEvents->disconnect(this);
     FManager->disconnect(this);
     FManager->disconnect(FModel.get());
     delete FView.data();
+    FOwnedSession.reset();
+}
+
+TMultiDownloader &TDownloadRelay::Manager()
+{
+    return *FManager;
+}
+
+TTaskIntake &TDownloadRelay::Intake()
+{
+    return *FIntake;
+}
+
+TDownloadEvents &TDownloadRelay::Events()
+{
+    return *FEvents;
 }
 
 QString TDownloadRelay::Text(const QString &strKey) const
@@ -165,12 +175,6 @@ bool TDownloadRelay::Download(const TUrlInfo &info)
     return true;
 }
 
-void TDownloadRelay::StopConversions()
-{
-    FConverter->CancelAll();
-    FConverter->WaitForDone();
-}
-
 bool TDownloadRelay::QueueSong(TUrlInfo info, const QString &strSavePath, int iRateIndex)
 {
     FIntake->PreparePaths(info, strSavePath);
@@ -183,39 +187,66 @@ bool TDownloadRelay::QueueSong(TUrlInfo info, const QString &strSavePath, int iR
     return queued;
 }
 
-void TDownloadRelay::RestoreDownloadList(const QString &strListFile)
+bool TDownloadRelay::RestoreDownloadList(const QString &strListFile)
 {
-    FListFileName = strListFile;
-    FIntake->RestoreDownloadList(strListFile);
+    const TDownloadSession::EOpen opened = FSession->Open(strListFile);
+    if (opened != TDownloadSession::EOpen::Opened) {
+        const QString holder = FSession->HolderProgram().isEmpty() ? QStringLiteral("?") : FSession->HolderProgram();
+        if (opened == TDownloadSession::EOpen::HeldByOther)
+            FEngine.ShowMessageEx(QStringLiteral("MsgBox.ListInUse"), PromptButtons::Ok, PromptKind::Warning, 0,
+                                  {holder, QString::number(FSession->HolderPid())});
+        else
+            FEngine.ShowMessageEx(QStringLiteral("MsgBox.ListSaveFailed"), PromptButtons::Ok, PromptKind::Warning,
+                                  0, {strListFile});
+        UpdateStatusInfo();
+        return false;
+    }
+    FSession->Restore(true);
     if (FManager->UnfinishedTasksCount() > 0
         && FEngine.Settings().GetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask")))
         emit ShowListRequested();
     RefreshList();
     UpdateStatusInfo();
-}
-
-bool TDownloadRelay::CloseQuery()
-{
-    if (FManager->IsDownloading()
-        && FEngine.ShowMessageEx(QStringLiteral("MsgBox.TerminateDown"), PromptButtons::OkCancel, PromptKind::Question)
-               != PromptAnswer::Ok)
-        return false;
-    TraceTag(QStringLiteral("Main"), QStringLiteral("Close Query"));
-    FManager->StopAll();
-    TraceTag(QStringLiteral("Main"), QStringLiteral("Stop All"));
-    StopConversions();
-    if (!FListFileName.isEmpty()) {
-        SaveList();
-        TraceTag(QStringLiteral("Main"), QStringLiteral("Save download list"));
-    }
-    FIntake->ClearTemporaryDir();
-    TraceTag(QStringLiteral("Main"), QStringLiteral("Clear TempDir"));
     return true;
 }
 
-bool TDownloadRelay::SaveList()
+bool TDownloadRelay::ConfirmExit()
 {
-    return !FListFileName.isEmpty() && std::as_const(*FManager).DownloadList().SaveToFile(FListFileName);
+    return !FSession->IsBusy()
+        || FEngine.ShowMessageEx(QStringLiteral("MsgBox.TerminateDown"), PromptButtons::OkCancel, PromptKind::Question)
+               == PromptAnswer::Ok;
+}
+
+bool TDownloadRelay::Shutdown()
+{
+    if (FSession->IsShutDown())
+        return FSession->Shutdown();
+    TraceTag(QStringLiteral("Main"), QStringLiteral("Shutdown"));
+    // Reported once, here, rather than by the save's own signal.
+    FSaveFailShown = true;
+    const bool saved = FSession->Shutdown();
+    if (!saved)
+        FEngine.ShowMessageEx(QStringLiteral("MsgBox.ListSaveFailed"), PromptButtons::Ok, PromptKind::Warning, 0,
+                              {FSession->ListFile()});
+    return saved;
+}
+
+void TDownloadRelay::ReportSaveFailed(const QString &strListFile)
+{
+    // One message until a save succeeds again would be better; one per run is enough to tell.
+    if (FSaveFailShown)
+        return;
+    FSaveFailShown = true;
+    FEngine.ShowMessageEx(QStringLiteral("MsgBox.ListSaveFailed"), PromptButtons::Ok, PromptKind::Warning, 0,
+                          {strListFile});
+}
+
+TDownloadItem *TDownloadRelay::SelectedTask(int *pRow)
+{
+    const int row = FView ? FView->SelectedIndex() : -1;
+    if (pRow)
+        *pRow = row;
+    return FManager->DownloadList().Items(row);
 }
 
 void TDownloadRelay::OpenFile()
@@ -225,10 +256,10 @@ void TDownloadRelay::OpenFile()
     if (!item || item->DownloadState() != KFinished)
         return;
     const QString song = item->Comment.Value(QStringLiteral("SavePath"));
-    if (!QFileInfo::exists(song) && !FEvents->IsConverting(song)) {
+    if (!QFileInfo::exists(song) && !FSession->IsConverting(*item)) {
         // Gone since it was made: the task can be downloaded again.
         MarkMissingSongsFailed(FManager->DownloadList());
-        FModel->SetRowReason(index, Text(QStringLiteral("Status.SongMissing")));
+        FModel->SetRowReason(index, ETaskReason::SongMissing);
         return;
     }
     if (OpenPath)
@@ -252,9 +283,8 @@ void TDownloadRelay::Restart()
     if (!item)
         return;
     item->ReDownload();
-    FModel->SetRowState(index, FModel->RowStatus(index), 1,
-                        FModel->data(FModel->index(index, TDownloadListModel::ColLength), Qt::DisplayRole).toString());
-    FModel->SetRowReason(index, QString());
+    FModel->SetRowState(index, ETaskStatus::Ready, SafeStrToInt(item->Comment.Value(QStringLiteral("Long")), 0));
+    FModel->SetRowReason(index, ETaskReason::None);
     FManager->Resume();
     UpdateStatusInfo();
 }
@@ -263,6 +293,12 @@ void TDownloadRelay::RemoveTask()
 {
     const int index = FView ? FView->SelectedIndex() : -1;
     TDownloadItem *item = FManager->DownloadList().Items(index);
+    // A song being converted keeps its task until it is made and tagged: the action is off
+    // for it (and does nothing should it be triggered anyway).
+    if (item && FSession->IsConverting(*item)) {
+        UpdateStatusInfo();
+        return;
+    }
     if (item) {
         if (item->DownloadState() == KDownloading
             && FEngine.ShowMessageEx(QStringLiteral("MsgBox.RemoveTask"), PromptButtons::YesNo, PromptKind::Information)
@@ -303,7 +339,13 @@ void TDownloadRelay::MoveDown()
 
 void TDownloadRelay::ClearFinishedTask()
 {
-    FManager->DownloadList().ClearCompleted();
+    // Finished fetches whose songs are still being made stay until the tagged song is there.
+    TDownloadList &list = FManager->DownloadList();
+    for (int i = list.ItemCount() - 1; i >= 0; --i) {
+        const TDownloadItem *item = list.Items(i);
+        if (item && item->DownloadState() == KFinished && !FSession->IsConverting(*item))
+            list.RemoveByIndex(i);
+    }
     RefreshList();
     UpdateStatusInfo();
 }
@@ -322,15 +364,15 @@ void TDownloadRelay::ClearAll()
     UpdateStatusInfo();
 }
 
-void TDownloadRelay::SongReady(const QString &strFileName, bool bTagged)
+void TDownloadRelay::SongReady(const QString &strFileName, bool bTagged, quint64 iTaskId)
 {
     if (!bTagged)
         return;
     const bool away = !FWindow || !FWindow->isVisible() || FWindow->isMinimized() || !FWindow->isActiveWindow();
     if (!away)
         return;
-    const int index = GetIdxBySavePath(std::as_const(*FManager).DownloadList(), strFileName);
-    const TDownloadItem *item = std::as_const(*FManager).DownloadList().Items(index);
+    const TDownloadList &list = std::as_const(*FManager).DownloadList();
+    const TDownloadItem *item = list.Items(list.IndexOfId(iTaskId));
     FNoticeSongs << (item ? item->Comment.Value(QStringLiteral("Title")) : QFileInfo(strFileName).completeBaseName());
     // Songs finishing close together make one notice.
     FNoticeTimer.start();

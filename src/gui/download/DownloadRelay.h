@@ -15,33 +15,35 @@ class QSystemTrayIcon;
 
 namespace velmaro {
 
+class TDownloadItem;
 class TCLEngine;
 class TDownloadEvents;
 class TDownloadListModel;
-class TMp3Converter;
+class TDownloadSession;
 class TMultiDownloader;
 class TTaskIntake;
 class TfrmPrepareDownload;
 
-// The window's side of the downloads: owns the download manager and its task intake, relays
-// the manager's events into the list rows, runs every fetched song through conversion and
-// tags (the same core the command line uses), carries out the task actions of the list's
-// menu, restores the saved list at start and stops and saves it at the end. Main thread.
+// The window's side of the downloads: shows the download session's tasks in the list rows,
+// turns the dialog's answer into a queued song, carries out the task actions of the list's
+// menu and tells the user what the session reports. The session owns the tasks' life (the
+// same one the command line uses). Main thread.
 class TDownloadRelay : public QObject {
     Q_OBJECT
 public:
     // window is the main window (dialog owner, activity for the tray notice); strModuleFolder
-    // holds the conversion module. This one owns its download manager and task intake.
+    // holds the conversion module. This one owns its download session.
     TDownloadRelay(TCLEngine &engine, TDownloadActions actions, const QString &strModuleFolder,
                    QWidget *window, QObject *parent = nullptr);
-    // With the main window's manager and intake (both outlive the relay).
-    TDownloadRelay(TCLEngine &engine, TMultiDownloader &manager, TTaskIntake &intake, TDownloadActions actions,
-                   const QString &strModuleFolder, QWidget *window, QObject *parent = nullptr);
+    // With the main window's session (it outlives the relay).
+    TDownloadRelay(TCLEngine &engine, TDownloadSession &session, TDownloadActions actions, QWidget *window,
+                   QObject *parent = nullptr);
     ~TDownloadRelay() override;
 
-    TMultiDownloader &Manager() { return *FManager; }
-    TTaskIntake &Intake() { return *FIntake; }
-    TDownloadEvents &Events() { return *FEvents; }
+    TDownloadSession &Session() { return *FSession; }
+    TMultiDownloader &Manager();
+    TTaskIntake &Intake();
+    TDownloadEvents &Events();
     TDownloadListModel &Model() { return *FModel; }
     TfrmDownloadList *View() { return FView; }
     const TDownloadActions &Actions() const { return FActions; }
@@ -50,17 +52,17 @@ public:
     // (the task may still have been refused as one already in the list). While the dialog is
     // open a further call only brings it forward and gives false: one dialog at a time.
     bool Download(const TUrlInfo &info);
-    // Songs being made are given up (at exit); their tasks are found failed at the next start.
-    void StopConversions();
     // What the dialog's answer turns into: paths, bitrate, the task, the refreshed list.
     // iRateIndex is the dialog's rate box index.
     bool QueueSong(TUrlInfo info, const QString &strSavePath, int iRateIndex);
-    // Loads strListFile (remembered for the save at close) and asks about unfinished tasks.
-    void RestoreDownloadList(const QString &strListFile);
-    // The close question while tasks run; on yes the tasks are stopped, the list saved and the
-    // temporary folder emptied. False: the window stays open.
-    bool CloseQuery();
-    bool SaveList();
+    // Takes strListFile for this process, loads it and asks about unfinished tasks. When
+    // another program holds the list, the user is told which, and the window works without
+    // the list file (nothing is read from it or written to it). False then.
+    bool RestoreDownloadList(const QString &strListFile);
+    // Exit's question while a song is fetched or converted; Ok (or nothing running) goes on.
+    bool ConfirmExit();
+    // The session's one shutdown; a list that could not be saved is reported. True when saved.
+    bool Shutdown();
     void RefreshList();
 
     // The task actions of the list.
@@ -97,23 +99,26 @@ signals:
 private:
     QString Text(const QString &strKey) const;
     void UpdateStatusInfo();
-    void SongReady(const QString &strFileName, bool bTagged);
+    void SongReady(const QString &strFileName, bool bTagged, quint64 iTaskId);
     void FlushNotice();
+
+    // The selected task, or null; its row is in *pRow.
+    TDownloadItem *SelectedTask(int *pRow = nullptr);
+    void ReportSaveFailed(const QString &strListFile);
 
     TCLEngine &FEngine;
     TDownloadActions FActions;
     QPointer<QWidget> FWindow;
-    void Init(const QString &strModuleFolder);
+    void Init();
 
-    std::unique_ptr<TMultiDownloader> FOwnedManager;
-    std::unique_ptr<TTaskIntake> FOwnedIntake;
+    std::unique_ptr<TDownloadSession> FOwnedSession;
+    TDownloadSession *FSession = nullptr;
     TMultiDownloader *FManager = nullptr;
     TTaskIntake *FIntake = nullptr;
-    std::unique_ptr<TMp3Converter> FConverter;
+    TDownloadEvents *FEvents = nullptr;
     std::unique_ptr<TDownloadListModel> FModel;
-    std::unique_ptr<TDownloadEvents> FEvents;
     QPointer<TfrmDownloadList> FView;
-    QString FListFileName;
+    bool FSaveFailShown = false;
     QSystemTrayIcon *FTray = nullptr;
     QPointer<TfrmPrepareDownload> FOpenDialog;
     QStringList FNoticeSongs;

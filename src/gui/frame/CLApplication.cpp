@@ -1,5 +1,6 @@
 #include "frame/CLApplication.h"
 
+#include "common/SignalShutdown.h"
 #include "common/Trace.h"
 #include "frame/CLCommandLine.h"
 #include "frame/CLEngine.h"
@@ -192,6 +193,21 @@ int RunApplication(int argc, char **argv)
             TfrmMain window(engine);
             QObject::connect(&window, &TfrmMain::OnExitApplication, &app, &QCoreApplication::quit,
                              Qt::QueuedConnection);
+            // Every other end runs the tasks' shutdown of Exit, without its question: a signal
+            // (log-out, shut-down, a closed terminal, kill), the desktop session's end, and
+            // another start's -s or -r (which ends the loop).
+            TSignalShutdown signalEnd;
+            QObject::connect(&signalEnd, &TSignalShutdown::requested, &window, [&window](int iSignal) {
+                Trace(QStringLiteral("signal %1: shutting down").arg(iSignal));
+                window.ShutdownQuietly();
+                // exit, not quit: quit would ask the window, which only hides on a close.
+                QCoreApplication::exit(0);
+            });
+            QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window] {
+                window.ShutdownQuietly();
+                QCoreApplication::exit(0);
+            });
+            QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.ShutdownQuietly(); });
             // The main window's texts follow the language (unless it brings its own applier).
             if (!window.findChild<TCLMultiLang *>(QString(), Qt::FindDirectChildrenOnly))
                 new TCLMultiLang(&window, &langData);
@@ -199,7 +215,6 @@ int RunApplication(int argc, char **argv)
             // language template export is a debug-mode (-d) tool for translators.
             window.mnuView->insertMenu(window.actSkin, engine.SkinMenu(&window));
             window.mnuView->insertMenu(window.actSkin, engine.LanguageMenu(&window, debug));
-            QObject::connect(&engine, &TCLEngine::OnCmdFile, &window, &TfrmMain::OnCmdFile);
             engine.Loaded(&window);
             WatchFirstPage(&window);
             if (!sw.FHidden)

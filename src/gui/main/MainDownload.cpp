@@ -15,7 +15,7 @@ void TfrmMain::PlaceDownloadList()
     if (!FDownloads) {
         const TDownloadActions actions{actOpenFile, actOpenContainingFolder, actRestart, actRemoveTask,
                                        actMoveUp, actMoveDown, actClearFinishedTask, actClearAll};
-        FDownloads = new TDownloadRelay(FEngine, *mdDownloader, *FTaskIntake, actions, GetProgramFolderNoSlash(), this);
+        FDownloads = new TDownloadRelay(FEngine, *FSession, actions, this);
         // The service address comes with the search's parameters; the setting until then.
         FDownloads->DownloadURL = [this] {
             const QString url = FCurrentInfo.MDInfo.Value(QStringLiteral("DownloadURL"));

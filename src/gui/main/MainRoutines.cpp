@@ -9,6 +9,7 @@
 #include "browse/PlayerFrame.h"
 #include "browse/SearchKeyword.h"
 #include "download/DownloadRelay.h"
+#include "download/DownloadSession.h"
 #include "common/FileUtils.h"
 #include "common/Trace.h"
 #include "download/MultiDownloader.h"
@@ -109,7 +110,9 @@ void TfrmMain::FormShow()
     frmCenterView->ShowWelcome();
     FCurrentInfo.DownloadListFileName =
         JoinPath(FEngine.Settings().UserDataPath(), QStringLiteral("downloadlist.sav"));
-    FDownloads->RestoreDownloadList(FCurrentInfo.DownloadListFileName);
+    // Held by another program: the window works without the list file.
+    if (!FDownloads->RestoreDownloadList(FCurrentInfo.DownloadListFileName))
+        FCurrentInfo.DownloadListFileName.clear();
     ShowDownloadList(FEngine.Settings().GetSettingBool(QStringLiteral("Settings.DownloadListVisible")));
     UpdateStatusInfo();
     frmSearchFrame->cbKeyword->setFocus();
@@ -183,26 +186,29 @@ bool TfrmMain::Exit()
 
 bool TfrmMain::FormCloseQuery()
 {
-    bool canClose = true;
-    if (mdDownloader->IsDownloading())
-        canClose = FEngine.ShowMessageEx(QStringLiteral("MsgBox.TerminateDown"), PromptButtons::OkCancel,
-                                         PromptKind::Question)
-            == PromptAnswer::Ok;
-    if (canClose) {
-        Trace(QStringLiteral("Close Query"));
-        mdDownloader->StopAll();
-        FDownloads->StopConversions();
-        Trace(QStringLiteral("Stop All"));
-        // A window never shown never read the list: the stored file stays as it was.
-        if (!FCurrentInfo.DownloadListFileName.isEmpty()) {
-            mdDownloader->DownloadList().SaveToFile(FCurrentInfo.DownloadListFileName);
-            Trace(QStringLiteral("Save download list"));
-        }
-        FTaskIntake->ClearTemporaryDir();
-        Trace(QStringLiteral("Clear TempDir"));
+    // A song still fetched or converted would be cut short: asked first.
+    if (!FDownloads->ConfirmExit())
+        return false;
+    Trace(QStringLiteral("Close Query"));
+    // Only a limit that lets tasks run is kept: a stored 0 would stop every later download.
+    if (mdDownloader->MaxTasks() > 0)
+        FEngine.Settings().SetSettingInteger(QStringLiteral("Settings.MaxTasks"), mdDownloader->MaxTasks());
+    FDownloads->Shutdown();
+    return true;
+}
+
+bool TfrmMain::ShutdownQuietly()
+{
+    if (FSession->IsShutDown())
+        return FSession->Shutdown();
+    const bool saved = FSession->Shutdown();
+    if (!saved) {
+        const QString text = AppText(FEngine, QStringLiteral("MsgBox.ListSaveFailed"))
+                                 .replace(QStringLiteral("{1}"), FSession->ListFile());
+        Trace(text);
+        std::fprintf(stderr, "velmaro: %s\n", text.toLocal8Bit().constData());
     }
-    FEngine.Settings().SetSettingInteger(QStringLiteral("Settings.MaxTasks"), mdDownloader->MaxTasks());
-    return canClose;
+    return saved;
 }
 
 void TfrmMain::ShowDownloadList(bool aVisible)

@@ -4,8 +4,8 @@
 #include "browse/SearchFrame.h"
 #include "common/FileUtils.h"
 #include "download/DownloadRelay.h"
+#include "download/DownloadSession.h"
 #include "download/MultiDownloader.h"
-#include "download/TaskFetch.h"
 #include "download/TaskIntake.h"
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
@@ -82,11 +82,12 @@ TfrmMain::TfrmMain(TCLEngine &engine, QWidget *parent)
     setWindowTitle(FEngine.GetAppString(QStringLiteral("AppName")));
     InitWindowResources();
     setWindowIcon(QIcon::fromTheme(QStringLiteral("velmaro"), QIcon(QStringLiteral(":/velmaro/velmaro.svg"))));
-    mdDownloader = new TMultiDownloader(this, HttpTaskFetchFactory(FetchLimitsFrom(
-        [&engine](const QString &name) { return engine.Settings().GetSettingString(name); })));
+    FSession = std::make_unique<TDownloadSession>(
+        FEngine.Settings(), &FEngine, [this](const QString &key) { return AppText(FEngine, key); },
+        GetProgramFolderNoSlash());
+    mdDownloader = &FSession->Manager();
     mdDownloader->setObjectName(QStringLiteral("mdDownloader"));
-    FTaskIntake = std::make_unique<TTaskIntake>(*mdDownloader, FEngine.Settings(), &FEngine,
-                                                [this](const QString &key) { return AppText(FEngine, key); });
+    FTaskIntake = &FSession->Intake();
     CreateActions();
     CreateMenus();
     CreateLayout();
@@ -100,7 +101,6 @@ TfrmMain::TfrmMain(TCLEngine &engine, QWidget *parent)
     // The start's parameter, or one a later start hands over, arrives from the engine.
     connect(&FEngine, &TCLEngine::OnCmdFile, this, &TfrmMain::OnCmdFile);
     ApplyMainSkin(this);
-    mdDownloader->SetMaxTasks(FEngine.Settings().GetSettingInteger(QStringLiteral("Settings.MaxTasks")));
     const int height = FEngine.Settings().GetSettingInteger(QStringLiteral("MainForm.Height"));
     if (height > 0)
         resize(width(), qMax(height, minimumHeight()));
@@ -108,6 +108,8 @@ TfrmMain::TfrmMain(TCLEngine &engine, QWidget *parent)
 
 TfrmMain::~TfrmMain()
 {
+    // Whatever ended the program, the tasks end the one way (nothing happens the second time).
+    ShutdownQuietly();
     // The frames report into this window and its current info: they go first.
     delete FDownloads;
     FDownloads = nullptr;
@@ -117,7 +119,7 @@ TfrmMain::~TfrmMain()
     frmSearchFrame = nullptr;
     delete frmStatus;
     frmStatus = nullptr;
-    FEngine.Settings().SetSettingInteger(QStringLiteral("Settings.MaxTasks"), mdDownloader->MaxTasks());
+    FSession.reset();
     if (g_mainWindow == this)
         g_mainWindow = nullptr;
 }

@@ -22,6 +22,7 @@ namespace velmaro {
 
 class TCLEngine;
 class TDownloadRelay;
+class TDownloadSession;
 class TMainTray;
 class TMultiDownloader;
 class TTaskIntake;
@@ -64,6 +65,13 @@ public:
     TCurrentInfo &CurrentInfo() { return FCurrentInfo; }
     TMultiDownloader &Downloader() { return *mdDownloader; }
     TTaskIntake &TaskIntake() { return *FTaskIntake; }
+    // The tasks' life: the list file, the fetches, conversions and the one shutdown.
+    TDownloadSession &Session() { return *FSession; }
+    // The session's shutdown without a question, for every end that is not Exit (a signal,
+    // the desktop session's end, another start's -s or -r). A list that could not be saved
+    // is reported on standard error and in the trace, as no window may be waited for then.
+    // True when the list was saved (or there was none to save).
+    bool ShutdownQuietly();
     // The download list, its events, conversion and tags (the download windows).
     TDownloadRelay *Downloads() { return FDownloads; }
     bool Inited() const { return FInited; }
@@ -184,8 +192,9 @@ private:
     QString Caption(const QString &strComp, const QString &strProp = QStringLiteral("Caption"));
 
     TCurrentInfo FCurrentInfo;
+    std::unique_ptr<TDownloadSession> FSession;
     TMultiDownloader *mdDownloader = nullptr;
-    std::unique_ptr<TTaskIntake> FTaskIntake;
+    TTaskIntake *FTaskIntake = nullptr;
     TDownloadRelay *FDownloads = nullptr;
     bool FAlwaysOnTop = false;
     bool FListVisibled = false;

@@ -76,9 +76,16 @@ void DownloadWindow::SetUp()
     FLang = std::make_unique<TCLMultiLangData>();
     FEngine = std::make_unique<TCLEngine>(*FSettings, *FLang);
     FEngine->SetPromptOverride(&FPrompt);
-    FSettings->SetSettingInteger(QStringLiteral("Settings.MaxTasks"), 2);
     FSettings->SetSettingstring(QStringLiteral("TemporaryDir"), FDir.filePath(QStringLiteral("temp")));
     MakeRelay();
+}
+
+bool DownloadWindow::CloseQuery()
+{
+    if (!FRelay->ConfirmExit())
+        return false;
+    FRelay->Shutdown();
+    return true;
 }
 
 void DownloadWindow::TearDown()

@@ -50,6 +50,9 @@ protected:
     void MakeSettings(const QMap<QString, QString> &extra = {});
     // The relay and its list in a host window (a second call makes a new one: a restart).
     void MakeRelay();
+    // Exit as the window does it: the question while songs are fetched or converted, then
+    // the session's shutdown. False when the answer keeps the window.
+    bool CloseQuery();
     TUrlInfo SongInfo(int iSong, const QString &strTitle = QString()) const;
     // Queues song iSong to be saved in the music folder as strName.
     bool Queue(int iSong, const QString &strName, int iRate = 1);

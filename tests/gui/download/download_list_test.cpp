@@ -119,7 +119,7 @@ TEST_F(DownloadListRows, ProgressIsFoldedIntoAFewRepaints)
         QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] { ++signals_; });
     for (quint32 i = 1; i <= 20000; ++i) {
         model.SetRowProgress(0, 20000, i);
-        model.SetRowStatus(0, QString::number(quint64(i) * 100 / 20000) + u'%');
+        model.SetRowPercent(0, int(quint64(i) * 100 / 20000));
     }
     EXPECT_EQ(signals_, 0);
     QTest::qWait(3 * TDownloadListModel::KRepaintMs);

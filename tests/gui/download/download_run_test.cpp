@@ -9,6 +9,7 @@
 #include "download/DownloadEvents.h"
 #include "download/DownloadList.h"
 #include "download/DownloadListModel.h"
+#include "download/DownloadSession.h"
 #include "download/MultiDownloader.h"
 #include "download/TaskIntake.h"
 
@@ -57,6 +58,7 @@ protected:
 
 TEST_F(DownloadRun, FiveSongsTwoAtATimeBecomeTaggedSongsOrSayWhyNot)
 {
+    FRelay->Manager().SetMaxTasks(2);
     QList<QStringList> statuses(5);   // each row's texts, as they changed
     int maxRunning = 0;
     bool shotRunning = false;
@@ -155,7 +157,7 @@ TEST_F(DownloadRun, FiveSongsTwoAtATimeBecomeTaggedSongsOrSayWhyNot)
 
     // Stopping everything at the end makes the failed task one to be done again, never a
     // finished one without its song.
-    ASSERT_TRUE(FRelay->CloseQuery());
+    ASSERT_TRUE(CloseQuery());
     EXPECT_EQ(StoredState(4), KReady);
     EXPECT_EQ(StoredState(0), KFinished);
 }
@@ -181,9 +183,11 @@ TEST_F(DownloadRun, TaskActionsWhileTasksRun)
     FHost->Actions.actMoveDown->trigger();
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("Song 0"), QStringLiteral("Song 1"), QStringLiteral("Song 2"), QStringLiteral("Song 3")}));
 
-    // Removing the running song asks first once it downloads; the next one starts.
+    // Removing the running song asks first once it downloads; the next one starts. A song
+    // being converted cannot be removed until it is made.
     ASSERT_TRUE(WaitUntil([&] { return list.Items(0)->DownloadState() == KDownloading
-                                       || list.Items(0)->DownloadState() == KFinished; }));
+                                       || (list.Items(0)->DownloadState() == KFinished
+                                           && !FRelay->Session().IsConverting(*list.Items(0))); }));
     const bool wasDownloading = list.Items(0)->DownloadState() == KDownloading;
     FPrompt.Answers[QStringLiteral("MsgBox.RemoveTask")] = PromptAnswer::No;
     FRelay->View()->SelectRow(0);
@@ -204,12 +208,14 @@ TEST_F(DownloadRun, TaskActionsWhileTasksRun)
     EXPECT_EQ(FPrompt.Keys.size(), asked);
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("Song 1"), QStringLiteral("Song 2")}));
 
-    // Clear completed: only finished rows go, whatever still runs or waits stays.
-    ASSERT_TRUE(WaitUntil([&] { return list.Items(0)->DownloadState() == KFinished && !FRelay->Events().IsConverting(
-                                           list.Items(0)->Comment.Value(QStringLiteral("SavePath"))); }, 120000));
+    // Clear completed: only finished rows go, whatever still runs, waits or is being
+    // converted stays.
+    ASSERT_TRUE(WaitUntil([&] { return list.Items(0)->DownloadState() == KFinished
+                                       && !FRelay->Session().IsConverting(*list.Items(0)); }, 120000));
     QStringList unfinished;
     for (int i = 0; i < list.ItemCount(); ++i)
-        if (list.Items(i)->DownloadState() != KFinished)
+        if (list.Items(i)->DownloadState() != KFinished
+            || FRelay->Session().IsConverting(*list.Items(i)))
             unfinished << list.Items(i)->Comment.Value(QStringLiteral("Title"));
     FRelay->View()->SelectRow(-1);
     EXPECT_TRUE(FHost->Actions.actClearFinishedTask->isEnabled());
@@ -245,7 +251,7 @@ TEST_F(DownloadRun, FailedAndMissingSongsCanBeDownloadedAgainAlsoAfterARestart)
 
     // Restart: the song deleted meanwhile is failed; the one that failed is continued (the
     // answer to the question) and fails again.
-    ASSERT_TRUE(FRelay->CloseQuery());
+    ASSERT_TRUE(CloseQuery());
     ASSERT_TRUE(QFile::remove(kept));
     MakeRelay();
     FRelay->RestoreDownloadList(ListFile());
@@ -288,7 +294,7 @@ TEST_P(DownloadRestore, UnfinishedTasksAreOfferedAgain)
     ASSERT_TRUE(Queue(0, QStringLiteral("Later 0")));
     ASSERT_TRUE(Queue(1, QStringLiteral("Later 1")));
     FRelay->RestoreDownloadList(ListFile());   // nothing stored yet: remembers where to save
-    ASSERT_TRUE(FRelay->CloseQuery());
+    ASSERT_TRUE(CloseQuery());
     EXPECT_FALSE(FPrompt.Keys.contains(QStringLiteral("MsgBox.TerminateDown")));
 
     FSettings->SetMessageShowAgainResult(TTaskIntake::KContinueLastTaskId, c.showAgainResult);
@@ -316,12 +322,12 @@ TEST_F(DownloadRun, ClosingWhileDownloadingAsksFirst)
     FRelay->RestoreDownloadList(ListFile());
     ASSERT_TRUE(FRelay->Manager().IsDownloading());
     FPrompt.Answers[QStringLiteral("MsgBox.TerminateDown")] = PromptAnswer::Cancel;
-    EXPECT_FALSE(FRelay->CloseQuery());
+    EXPECT_FALSE(CloseQuery());
     EXPECT_TRUE(FPrompt.Keys.contains(QStringLiteral("MsgBox.TerminateDown")));
     EXPECT_FALSE(QFileInfo::exists(ListFile()));
     FPrompt.Answers[QStringLiteral("MsgBox.TerminateDown")] = PromptAnswer::Ok;
     if (FRelay->Manager().IsDownloading()) {
-        EXPECT_TRUE(FRelay->CloseQuery());
+        EXPECT_TRUE(CloseQuery());
         EXPECT_FALSE(FRelay->Manager().IsDownloading());
         EXPECT_NE(StoredState(0), KNone);
     }

@@ -14,6 +14,7 @@
 #include "download/MultiDownloader.h"
 #include "download/PrepareDownloadDialog.h"
 #include "frame/CLEngine.h"
+#include "frame/CLSettings.h"
 #include "lang/CLMultiLangData.h"
 #include "main/MainWindow.h"
 
@@ -32,13 +33,28 @@
 namespace velmaro::test {
 namespace {
 
-class DownloadFromWindow : public MainWindowTest {};
+// A new user's first start: a data folder that nothing has written to, so every setting
+// (the number of tasks that run at once among them) is what an installation brings.
+class DownloadFromWindow : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        static int run = 0;
+        FUserData = IsolatedRoot() + QStringLiteral("/first-run%1").arg(++run);
+        ASSERT_FALSE(QFileInfo::exists(FUserData));
+        qputenv("VELMARO_USER_DATA_DIR", (FUserData + QStringLiteral("/user")).toLocal8Bit());
+        qputenv("VELMARO_COMMON_DATA_DIR", (FUserData + QStringLiteral("/common")).toLocal8Bit());
+        FreeCLSettings();
+        MainWindowTest::SetUp();
+    }
+    QString FUserData;
+};
 
 TEST_F(DownloadFromWindow, TypedKeywordBecomesATaggedSong)
 {
     TDownloadRelay *downloads = Window->Downloads();
     ASSERT_NE(downloads, nullptr);
-    Window->Downloader().SetMaxTasks(2);
+    ASSERT_TRUE(Engine->Settings().UserDataPath().startsWith(FUserData)) << Engine->Settings().UserDataPath().toStdString();
     ShowWindow();
     Window->ShowDownloadList(true);
     QWebEngineView *view = Window->frmCenterView->wbMain;

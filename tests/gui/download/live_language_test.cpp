@@ -71,7 +71,7 @@ TEST_F(LiveLanguage, OpenDialogAndListFollowEachSwitch)
     TDownloadListModel &model = FRelay->Model();
     // The reasons as the events write them: a fixed one and one with the converter's words.
     FRelay->Events().mdDownloaderStateChanged(2, KFailed);
-    model.SetRowReason(1, FEngine->GetAppString(S("Status.ConvertFailed")).replace(S("{1}"), S("bad frame")));
+    model.SetRowReason(1, ETaskReason::ConvertFailed, S("bad frame"));
     FRelay->View()->SelectRow(2);
     ASSERT_TRUE(FHost->Actions.actRestart->isEnabled());
     QSignalSpy headers(&model, &QAbstractItemModel::headerDataChanged);

@@ -19,6 +19,8 @@ public:
     void Kill9();
     bool IsRunning() const { return FProcess.state() != QProcess::NotRunning; }
     int ExitCode() const { return FProcess.exitCode(); }
+    // It ended by itself (a signal it handled included), not killed by one.
+    bool NormalExit() const { return FProcess.exitStatus() == QProcess::NormalExit; }
     QString Output() const { return FOutput; }
     qint64 Pid() const { return FProcess.processId(); }
 

@@ -28,8 +28,9 @@ void MainWindowTest::SetUpTestSuite()
 {
     qputenv("no_proxy", "127.0.0.1,localhost");
     qputenv("NO_PROXY", "127.0.0.1,localhost");
-    // Three songs a page, so a few words give more than one result page.
-    FSite = new SiteProcess({QStringLiteral("--per-page"), QStringLiteral("3")});
+    // Three songs a page, so a few words give more than one result page; every request is
+    // logged, so that a test can count what a program asked for.
+    FSite = new SiteProcess({QStringLiteral("--per-page"), QStringLiteral("3"), QStringLiteral("--log")});
     QString error;
     if (!FSite->Start(&error)) {
         FStartError = error;

@@ -213,6 +213,24 @@ TEST_F(MainWindowFrame, SecondProgramWithAKeywordBringsItsResultsIntoTheFirst)
     EXPECT_TRUE(own.WaitForLine(QStringLiteral("velmaro: results shown for Glass Harbor"))) << own.Output().toStdString();
 }
 
+TEST_F(MainWindowFrame, StartParameterIsSearchedOnce)
+{
+    const auto resultRequests = [] {
+        return FSite->ErrorOutput().count(QStringLiteral("GET /results?search_query=Mira"));
+    };
+    const qsizetype before = resultRequests();
+    VelmaroProcess own({QStringLiteral("Mira Lane")});
+    own.Start();
+    ASSERT_TRUE(own.WaitForLine(QStringLiteral("velmaro: results shown for Mira Lane"))) << own.Output().toStdString();
+    // Ended before counting: whatever the program asked for is in the site's log by then.
+    VelmaroProcess stop({QStringLiteral("-s")});
+    stop.Start();
+    ASSERT_TRUE(stop.WaitForExit());
+    ASSERT_TRUE(own.WaitForExit());
+    EXPECT_EQ(resultRequests() - before, 1) << FSite->ErrorOutput().toStdString();
+    EXPECT_EQ(own.Output().count(QStringLiteral("velmaro: command parameter Mira Lane")), 1);
+}
+
 TEST_F(MainWindowFrame, KeywordBoxHintAndClearEntry)
 {
     ShowWindow();

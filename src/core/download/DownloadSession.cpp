@@ -1,0 +1,184 @@
+#include "download/DownloadSession.h"
+
+#include "common/FetchLimits.h"
+#include "common/Trace.h"
+#include "download/DownloadEvents.h"
+#include "download/DownloadList.h"
+#include "download/Mp3Converter.h"
+#include "download/MultiDownloader.h"
+#include "download/TaskFetch.h"
+#include "download/TaskIntake.h"
+#include "download/TaskListLock.h"
+#include "download/YoutubeFLVGet.h"
+#include "frame/CLSettings.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <utility>
+
+namespace velmaro {
+
+TDownloadSession::TDownloadSession(TCLSettings &settings, IUserPrompt *prompt, TTextLookup appText,
+                                   const QString &strModuleFolder, QObject *parent,
+                                   TTaskFetchFactory fetchFactory)
+    : QObject(parent)
+    , FSettings(settings)
+    , FPrompt(prompt)
+{
+    // Fetches keep to the size and time limits of the settings unless the caller brings its own.
+    if (!fetchFactory)
+        fetchFactory = HttpTaskFetchFactory(
+            FetchLimitsFrom([&settings](const QString &strName) { return settings.GetSettingString(strName); }));
+    FManager = std::make_unique<TMultiDownloader>(nullptr, std::move(fetchFactory));
+    FManager->SetMaxTasks(
+        TMultiDownloader::MaxTasksOf(settings.GetSettingInteger(QStringLiteral("Settings.MaxTasks"))));
+    FManager->YouTubeVideoFmt = -1;
+    FManager->OnRedirectEvent = RedirectAnswer;
+    FManager->OnBeforeFlvGet = [&settings](TYoutubeFLVGet *resolver) {
+        LoadFLVGetSettings(*resolver, [&settings](const QString &strName) { return settings.GetSettingString(strName); });
+    };
+    FIntake = std::make_unique<TTaskIntake>(*FManager, settings, prompt, appText);
+    FConverter = std::make_unique<TMp3Converter>(strModuleFolder, prompt, appText);
+    FEvents = std::make_unique<TDownloadEvents>(*FManager, *FConverter, nullptr, appText);
+
+    FSavePool.setMaxThreadCount(1);
+    FSaveTimer.setSingleShot(true);
+    FSaveTimer.setInterval(KSaveDelayMs);
+    connect(&FSaveTimer, &QTimer::timeout, this, &TDownloadSession::SaveInBackground);
+    // Every change that the list file records: tasks added, removed, moved or read, a state,
+    // a finished fetch, a song made or failed.
+    const TDownloadList &list = std::as_const(*FManager).DownloadList();
+    connect(&list, &TDownloadList::ListChanged, this, &TDownloadSession::ScheduleSave);
+    connect(FManager.get(), &TMultiDownloader::OnStateChanged, this, &TDownloadSession::ScheduleSave);
+    connect(FManager.get(), &TMultiDownloader::OnFinishedEvent, this, &TDownloadSession::ScheduleSave);
+    connect(FEvents.get(), &TDownloadEvents::OnSongReady, this, &TDownloadSession::ScheduleSave);
+    connect(FEvents.get(), &TDownloadEvents::OnSongFailed, this, &TDownloadSession::ScheduleSave);
+}
+
+TDownloadSession::~TDownloadSession()
+{
+    Shutdown();
+    // Nothing reports into a session that is going away.
+    FManager->disconnect(this);
+    FEvents->disconnect(this);
+    FEvents.reset();
+}
+
+TDownloadSession::EOpen TDownloadSession::Open(const QString &strListFile)
+{
+    if (FOpen)
+        return EOpen::Opened;
+    FListFile = strListFile;
+    FLock = std::make_unique<TTaskListLock>(strListFile);
+    if (!FLock->TryLock()) {
+        FHolderPid = FLock->HolderPid();
+        FHolderProgram = FLock->HolderProgram();
+        const bool other = FLock->HeldByOther();
+        FLock.reset();
+        return other ? EOpen::HeldByOther : EOpen::LockFailed;
+    }
+    FOpen = true;
+    return EOpen::Opened;
+}
+
+void TDownloadSession::Restore(bool bAsk)
+{
+    if (!FOpen)
+        return;
+    if (bAsk) {
+        FIntake->RestoreDownloadList(FListFile);
+        return;
+    }
+    TDownloadList &list = FManager->DownloadList();
+    list.LoadFromFile(FListFile);
+    RequeueUnconvertedSongs(list);
+}
+
+bool TDownloadSession::IsBusy() const
+{
+    return FManager->IsDownloading() || FEvents->PendingCount() > 0;
+}
+
+bool TDownloadSession::IsConverting(const TDownloadItem &item) const
+{
+    return FEvents->IsConverting(item.Id());
+}
+
+void TDownloadSession::ScheduleSave()
+{
+    if (FOpen && !FShutDown && !FSaveTimer.isActive())
+        FSaveTimer.start();
+}
+
+void TDownloadSession::SaveInBackground()
+{
+    if (!FOpen || FShutDown)
+        return;
+    if (FSaving) {
+        FSaveAgain = true;
+        return;
+    }
+    FSaving = true;
+    const QString file = FListFile;
+    const QList<TDownloadList::TStoredTask> tasks = std::as_const(*FManager).DownloadList().StoredTasks();
+    FSavePool.start([this, file, tasks] {
+        const bool saved = TDownloadList::SaveTasks(file, tasks);
+        QMetaObject::invokeMethod(
+            this,
+            [this, saved, file] {
+                FSaving = false;
+                if (!saved) {
+                    TraceTag(QStringLiteral("Download"), QStringLiteral("the task list could not be saved: ") + file);
+                    emit listSaveFailed(file);
+                }
+                if (std::exchange(FSaveAgain, false))
+                    ScheduleSave();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool TDownloadSession::Save()
+{
+    FSaveTimer.stop();
+    // A background save of an older state finishes first, so that this one is the last word.
+    FSavePool.waitForDone();
+    FSaveAgain = false;
+    if (!FOpen)
+        return true;
+    if (std::as_const(*FManager).DownloadList().SaveToFile(FListFile))
+        return true;
+    TraceTag(QStringLiteral("Download"), QStringLiteral("the task list could not be saved: ") + FListFile);
+    emit listSaveFailed(FListFile);
+    return false;
+}
+
+bool TDownloadSession::Shutdown()
+{
+    if (FShutDown)
+        return FShutdownSaved;
+    FSaveTimer.stop();
+    TraceTag(QStringLiteral("Download"), QStringLiteral("shutdown"));
+    FEvents->SetStopping(true);
+    FManager->StopAll();
+    FConverter->CancelAll();
+    FConverter->WaitForDone();
+    // The ends of the conversions are waiting as events: a conversion that was complete gets
+    // its tags now, one that was cut short leaves its task for the next run.
+    QCoreApplication::sendPostedEvents(FConverter.get(), QEvent::MetaCall);
+    FEvents->WaitForTagging();
+    QCoreApplication::sendPostedEvents(FEvents.get(), QEvent::MetaCall);
+    FShutdownSaved = Save();
+    FShutDown = true;
+    if (FOpen) {
+        if (FShutdownSaved)
+            FIntake->ClearTemporaryDir();
+        FLock->Unlock();
+        FLock.reset();
+        FOpen = false;
+    }
+    return FShutdownSaved;
+}
+
+} // namespace velmaro

@@ -1,0 +1,213 @@
+// The real program ended in the ways a desktop ends it, against a stand-in site whose streams
+// trickle: SIGTERM in the middle of a fetch keeps the task and its partial file, and the next
+// start continues it with a range request into one tagged song; the command line is refused
+// while the window holds the task list, and neither changes the other's tasks.
+#include "QtPrinters.h"
+
+#include "EventWait.h"
+#include "MediaTools.h"
+#include "SiteProcess.h"
+#include "TestEnv.h"
+#include "VelmaroProcess.h"
+
+#include "download/DownloadItem.h"
+#include "download/DownloadList.h"
+#include "download/DownloadSession.h"
+#include "download/MultiDownloader.h"
+#include "download/TaskIntake.h"
+#include "download/UrlInfo.h"
+#include "frame/CLSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace velmaro::test {
+namespace {
+
+class SessionEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // About six seconds for the largest clip: long enough to stop a fetch halfway.
+        FSite = new SiteProcess({QStringLiteral("--log"), QStringLiteral("--fault"), QStringLiteral("slow-40000"),
+                                 QStringLiteral("--fault-path"), QStringLiteral("/get_video")});
+        QString error;
+        if (!FSite->Start(&error)) {
+            FStartError = error;
+            return;
+        }
+        FProgram = IsolatedRoot() + QStringLiteral("/session-end-program");
+        if (!CopyProgramFolder(FProgram, {}) || !FSite->WriteOemConstDat(FProgram, {}, &error))
+            FStartError = QStringLiteral("program folder: ") + error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete FSite;
+        FSite = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(FStartError.isEmpty()) << FStartError.toStdString();
+        // The programs started here use this test's data folders.
+        qputenv("VELMARO_PROGRAM_DIR", FProgram.toLocal8Bit());
+        qputenv("VELMARO_USER_DATA_DIR", FDir.filePath(QStringLiteral("user")).toLocal8Bit());
+        qputenv("VELMARO_COMMON_DATA_DIR", FDir.filePath(QStringLiteral("common")).toLocal8Bit());
+        TCLSettingsFolders folders;
+        folders.FProgramFolder = FProgram;
+        folders.FUserDataOverride = FDir.filePath(QStringLiteral("user"));
+        folders.FCommonDataOverride = FDir.filePath(QStringLiteral("common"));
+        FSettings = std::make_unique<TCLSettings>(folders);
+        FListFile = QDir(FSettings->UserDataPath()).filePath(QStringLiteral("downloadlist.sav"));
+        // The songs of a list from an earlier run are continued without the question: the
+        // next start is what these tests are about.
+        FSettings->SetMessageShowAgainFlag(TTaskIntake::KContinueLastTaskId, false);
+        FSettings->SetMessageShowAgainResult(TTaskIntake::KContinueLastTaskId, 1);
+        FLargest = LargestSong();
+    }
+
+    // The catalogue's song with the largest clip: the longest fetch.
+    static SiteSong LargestSong()
+    {
+        SiteSong largest;
+        qint64 size = -1;
+        const QDir cache(SiteProcess::MediaCacheDir());
+        for (const SiteSong &song : ReadSiteCatalog()) {
+            const QStringList clips = cache.entryList({song.FMedia + QStringLiteral("-*")}, QDir::Files);
+            for (const QString &clip : clips) {
+                if (clip.contains(QStringLiteral("-240s-")) || clip.endsWith(QStringLiteral(".part")))
+                    continue;
+                if (QFileInfo(cache.filePath(clip)).size() > size) {
+                    size = QFileInfo(cache.filePath(clip)).size();
+                    largest = song;
+                }
+            }
+        }
+        return largest;
+    }
+
+    // Queues a song into the list file as an earlier run of the program leaves it; returns
+    // its temporary file.
+    QString QueueForNextStart(const SiteSong &song, const QString &strTitle)
+    {
+        TDownloadSession session(*FSettings, nullptr, {}, BinDir());
+        session.Manager().SetMaxTasks(0);   // queued, not run
+        EXPECT_EQ(session.Open(FListFile), TDownloadSession::EOpen::Opened);
+        session.Restore(false);
+        TUrlInfo info;
+        info.Action = UA_DOWNLOAD;
+        info.Id = song.FId;
+        info.Title = strTitle;
+        info.Artist = song.FArtist;
+        info.Album = QStringLiteral("Session End");
+        session.Intake().PreparePaths(info, QDir(Music()).filePath(strTitle + QStringLiteral(".mp3")));
+        EXPECT_TRUE(session.Intake().AddDownloadTask(info, FSettings->GetSettingString(QStringLiteral("DownloadURL"))));
+        EXPECT_TRUE(session.Shutdown());
+        return info.TempPath;
+    }
+
+    struct TStored {
+        QString Id, SavePath;
+        EDownloadState State = KNone;
+    };
+    QList<TStored> Stored() const
+    {
+        TDownloadList list;
+        list.LoadFromFile(FListFile);
+        QList<TStored> stored;
+        for (int i = 0; i < list.ItemCount(); ++i)
+            stored.append({list.Items(i)->Comment.Value(QStringLiteral("Id")),
+                           list.Items(i)->Comment.Value(QStringLiteral("SavePath")), list.Items(i)->DownloadState()});
+        return stored;
+    }
+
+    QString Music() const { return FDir.filePath(QStringLiteral("Music")); }
+    QStringList Songs() const { return QDir(Music()).entryList({QStringLiteral("*.mp3")}, QDir::Files); }
+
+    static void Terminate(VelmaroProcess &process)
+    {
+        ::kill(pid_t(process.Pid()), SIGTERM);
+        ASSERT_TRUE(process.WaitForExit());
+        EXPECT_TRUE(process.NormalExit());
+        EXPECT_EQ(process.ExitCode(), 0);
+    }
+
+    static inline SiteProcess *FSite = nullptr;
+    static inline QString FStartError;
+    static inline QString FProgram;
+    QTemporaryDir FDir;
+    std::unique_ptr<TCLSettings> FSettings;
+    QString FListFile;
+    SiteSong FLargest;
+};
+
+TEST_F(SessionEnd, SigtermDuringAFetchAndANewStartMakeOneTaggedSongWithARangeRequest)
+{
+    const QString partial = QueueForNextStart(FLargest, QStringLiteral("Stopped Halfway"));
+    {
+        VelmaroProcess first;
+        first.Start();
+        ASSERT_TRUE(WaitFor([&] { return QFileInfo(partial).size() > 40000 || !first.IsRunning(); }, 60000))
+            << first.Output().toStdString();
+        ASSERT_TRUE(first.IsRunning()) << first.Output().toStdString();
+        Terminate(first);
+    }
+    // The task waits in the list, unfinished, with its partial file for the next start.
+    const QList<TStored> stopped = Stored();
+    ASSERT_EQ(stopped.size(), 1);
+    EXPECT_EQ(stopped.first().Id, FLargest.FId);
+    EXPECT_NE(stopped.first().State, KFinished);
+    const qint64 kept = QFileInfo(partial).size();
+    EXPECT_GT(kept, 40000);
+    EXPECT_TRUE(Songs().isEmpty());
+
+    VelmaroProcess second;
+    second.Start();
+    const QString song = stopped.first().SavePath;
+    ASSERT_TRUE(WaitFor([&] { return Stored().value(0).State == KFinished && QFileInfo::exists(song); }, 120000))
+        << FSite->ErrorOutput().right(2000).toStdString();
+    // Tagged before it counts as finished; the list says so within about a second.
+    Terminate(second);
+    EXPECT_EQ(Songs(), QStringList{QStringLiteral("Stopped Halfway.mp3")});
+    EXPECT_TRUE(FSite->ErrorOutput().contains(QStringLiteral("range bytes=%1- -> 206").arg(kept)))
+        << FSite->ErrorOutput().right(2000).toStdString();
+    ExpectStereoMp3(Probe(song), 128);
+    const QJsonObject v2 = MutagenTags(song).value(QStringLiteral("v2")).toObject();
+    EXPECT_EQ(v2.value(QStringLiteral("title")).toString(), QStringLiteral("Stopped Halfway"));
+    EXPECT_EQ(v2.value(QStringLiteral("album")).toString(), QStringLiteral("Session End"));
+}
+
+TEST_F(SessionEnd, CommandLineWhileTheWindowRunsIsRefusedAndChangesNothing)
+{
+    QueueForNextStart(FLargest, QStringLiteral("Window Song"));
+    const SiteSong other = ReadSiteCatalog().first().FId != FLargest.FId ? ReadSiteCatalog().first()
+                                                                         : ReadSiteCatalog().last();
+    VelmaroProcess window;
+    window.Start();
+    ASSERT_TRUE(window.WaitForLine(QStringLiteral("velmaro: first page loaded"))) << window.Output().toStdString();
+
+    QProcess cli;
+    cli.start(QDir(BinDir()).filePath(QStringLiteral("velmaro-cli")),
+              {QStringLiteral("download"), other.FId, QStringLiteral("--dir"), Music()});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    EXPECT_EQ(cli.exitCode(), 3) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("in use by velmaro (process %1)").arg(window.Pid()))) << err.toStdString();
+    EXPECT_FALSE(FSite->ErrorOutput().contains(QStringLiteral("v=") + other.FId));
+
+    Terminate(window);
+    const QList<TStored> stored = Stored();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().Id, FLargest.FId);
+    EXPECT_FALSE(Songs().contains(other.FId + QStringLiteral(".mp3")));
+}
+
+} // namespace
+} // namespace velmaro::test
