@@ -260,7 +260,8 @@ int RunDownloads(const QList<TSongRequest> &songs, const TDownloadOptions &optio
     const auto appText = AppTextLookup();
     TMultiDownloader manager(nullptr, HttpTaskFetchFactory(FetchLimitsFrom(
                                           [&settings](const QString &strName) { return settings.GetSettingString(strName); })));
-    TMp3Converter converter(ModuleFolder(), &prompt, appText);
+    TMp3Converter converter(ModuleFolder(), &prompt, appText,
+                            [&settings](const QString &strName) { return settings.GetSettingString(strName); });
     TDownloadEvents events(manager, converter, nullptr, appText);
     manager.OnBeforeFlvGet = [&settings](TYoutubeFLVGet *resolver) {
         LoadFLVGetSettings(*resolver, [&settings](const QString &strName) { return settings.GetSettingString(strName); });

@@ -67,7 +67,9 @@ void TDownloadRelay::Init(const QString &strModuleFolder)
     FManager->OnBeforeFlvGet = [&settings](TYoutubeFLVGet *resolver) {
         LoadFLVGetSettings(*resolver, [&settings](const QString &strName) { return settings.GetSettingString(strName); });
     };
-    FConverter = std::make_unique<TMp3Converter>(strModuleFolder, &engine, appText);
+    FConverter = std::make_unique<TMp3Converter>(
+        strModuleFolder, &engine, appText,
+        [&settings](const QString &strName) { return settings.GetSettingString(strName); });
     FModel = std::make_unique<TDownloadListModel>(appText);
     FEvents = std::make_unique<TDownloadEvents>(*FManager, *FConverter, FModel.get(), appText);
     DownloadURL = [&settings] { return settings.GetSettingString(QStringLiteral("DownloadURL")); };
