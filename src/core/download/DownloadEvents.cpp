@@ -190,7 +190,13 @@ void TDownloadEvents::EncoderTerminate(const TTerminateInfo &info)
     const QString song = it.value();
     FConversions.erase(it);
     if (info.TaskIndex >= 0 && info.Finished) {
-        ConvertFinished(info.FileName);
+        QString note;
+        if (info.Loudness.GainLimited && info.Loudness.Measured) {
+            // Normalising stopped at the peak ceiling: this song stays quieter than the rest.
+            note = Text(QStringLiteral("Status.GainLimited"));
+            note.replace(QStringLiteral("{1}"), QString::number(KNormaliseTargetLufs - info.Loudness.IntegratedLufs, 'f', 1));
+        }
+        ConvertFinished(info.FileName, note);
         if (--FConverting[song] <= 0)   // ConvertFinished holds its own count while tagging
             FConverting.remove(song);
         return;
@@ -203,7 +209,7 @@ void TDownloadEvents::EncoderTerminate(const TTerminateInfo &info)
     SongFailed(song, reason);
 }
 
-void TDownloadEvents::ConvertFinished(const QString &aFileName)
+void TDownloadEvents::ConvertFinished(const QString &aFileName, const QString &strNote)
 {
     // The task is looked up here, on the main thread; only the file work goes to a worker.
     const int index = GetIdxBySavePath(FManager.DownloadList(), aFileName);
@@ -217,11 +223,11 @@ void TDownloadEvents::ConvertFinished(const QString &aFileName)
     const QString album = comment.Value(QStringLiteral("Album"));
     ++FTagging;
     ++FConverting[aFileName];
-    FTagPool.start([this, aFileName, title, artist, album] {
+    FTagPool.start([this, aFileName, title, artist, album, strNote] {
         const bool tagged = WriteSongTags(aFileName, title, artist, album);
         QMetaObject::invokeMethod(
             this,
-            [this, aFileName, tagged] {
+            [this, aFileName, tagged, strNote] {
                 --FTagging;
                 if (--FConverting[aFileName] <= 0)
                     FConverting.remove(aFileName);
@@ -236,7 +242,7 @@ void TDownloadEvents::ConvertFinished(const QString &aFileName)
                     && FManager.DownloadList().Items(row)->DownloadState() == KFinished) {
                     ShowRow(row, QStringLiteral("Status.Finished"), 2);
                     if (FRows && row < FRows->RowCount())
-                        FRows->SetRowReason(row, QString());
+                        FRows->SetRowReason(row, strNote);
                 }
                 emit OnSongReady(aFileName, true);
                 UpdateStatus();

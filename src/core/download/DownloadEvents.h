@@ -61,7 +61,8 @@ public:
     void mdDownloaderFinishedEvent(int Index, const QString &FileName, const QString &ResultString,
                                    quint32 ResultLength);
     void EncoderTerminate(const TTerminateInfo &info);
-    void ConvertFinished(const QString &aFileName);
+    // strNote, when not empty, is what the finished row tells about the song (its tooltip).
+    void ConvertFinished(const QString &aFileName, const QString &strNote = QString());
 
     // Conversions and tag writes started here and not yet ended.
     int PendingCount() const { return int(FConversions.size()) + FTagging; }
