@@ -162,8 +162,6 @@ ConvertJob::~ConvertJob()
     av_freep(&FScratch);
     av_frame_free(&FDecoded);
     av_frame_free(&FMeasureFrame);
-    av_frame_free(&FOutputFrame);
-    avcodec_free_context(&FOutputDecoder);
     av_packet_free(&FPacket);
     av_packet_free(&FEncoded);
 }
@@ -357,6 +355,14 @@ bool ConvertJob::Decode(const AVPacket *packet)
 
 bool ConvertJob::Resample(const AVFrame *frame)
 {
+    // Decoded audio that is already what the encoder takes goes straight into the FIFO: even
+    // a resampler with nothing to do costs a few percent of the conversion.
+    if (frame && !FSwr && frame->format == FEncoder->sample_fmt && frame->sample_rate == FSampleRate &&
+        av_channel_layout_compare(&frame->ch_layout, &FEncoder->ch_layout) == 0) {
+        if (FLimitReached || frame->nb_samples <= 0)
+            return true;
+        return Queue(frame->extended_data, frame->nb_samples) && EncodeFromFifo(false);
+    }
     if (frame && (!FSwr || frame->format != FSwrInFormat || frame->sample_rate != FSwrInRate ||
                   av_channel_layout_compare(&frame->ch_layout, &FSwrInLayout) != 0)) {
         if (frame->sample_rate <= 0 || frame->nb_samples <= 0)
@@ -382,25 +388,30 @@ bool ConvertJob::Resample(const AVFrame *frame)
     const int produced = swr_convert(FSwr, buffer, room,
                                      frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr,
                                      frame ? frame->nb_samples : 0);
-    bool ok = true;
-    if (produced < 0) {
-        ok = Fail("resampling failed", produced);
-    } else if (produced > 0) {
-        int64_t skip = std::min<int64_t>(produced, FStartSamples - FSkipped);
-        FSkipped += skip;
-        int64_t keep = produced - skip;
-        if (FLimitSamples >= 0 && FQueued + keep >= FLimitSamples) {
-            keep = FLimitSamples - FQueued;
-            FLimitReached = true;
-        }
-        // While samples are skipped the FIFO is still empty, so draining takes only them.
-        if (skip + keep > 0 && av_audio_fifo_write(FFifo, reinterpret_cast<void **>(buffer), int(skip + keep)) < skip + keep)
-            ok = Fail("out of memory");
-        else if (skip > 0)
-            av_audio_fifo_drain(FFifo, int(skip));
-        FQueued += keep;
+    if (produced < 0)
+        return Fail("resampling failed", produced);
+    return Queue(buffer, produced) && EncodeFromFifo(false);
+}
+
+bool ConvertJob::Queue(uint8_t **samples, int iCount)
+{
+    if (iCount <= 0)
+        return true;
+    const int64_t skip = std::min<int64_t>(iCount, FStartSamples - FSkipped);
+    FSkipped += skip;
+    int64_t keep = iCount - skip;
+    if (FLimitSamples >= 0 && FQueued + keep >= FLimitSamples) {
+        keep = FLimitSamples - FQueued;
+        FLimitReached = true;
     }
-    return ok && EncodeFromFifo(false);
+    // While samples are skipped the FIFO is still empty, so draining takes only them.
+    if (skip + keep > 0 &&
+        av_audio_fifo_write(FFifo, reinterpret_cast<void **>(samples), int(skip + keep)) < skip + keep)
+        return Fail("out of memory");
+    if (skip > 0)
+        av_audio_fifo_drain(FFifo, int(skip));
+    FQueued += keep;
+    return true;
 }
 
 bool ConvertJob::EncodeFromFifo(bool bFinal)
@@ -497,14 +508,12 @@ bool ConvertJob::Encode(AVFrame *frame)
         return fail("encoding failed", ret);
     for (;;) {
         ret = avcodec_receive_packet(FEncoder, FEncoded);
-        if (ret == AVERROR_EOF && FOutputDecoder)
-            MeasureEncoded(nullptr);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
             return true;
         if (ret < 0)
             return fail("encoding failed", ret);
-        if (FOutputDecoder)
-            MeasureEncoded(FEncoded);
+        if (FOutputMeter)
+            FOutputMeter->Push(FEncoded);
         FEncoded->stream_index = FOutStream->index;
         av_packet_rescale_ts(FEncoded, FEncoder->time_base, FOutStream->time_base);
         ret = av_write_frame(FOut, FEncoded);
@@ -533,41 +542,8 @@ void ConvertJob::MeasureFrame(AVFrame *frame, int iSamples)
 {
     if (FGain != 1.0)
         ApplyGain(frame, iSamples, FGain);
-    if (FMeter.IsOpen() && !FOutputDecoder)
+    if (FMeter.IsOpen())
         FMeter.Add(frame, iSamples);
-}
-
-void ConvertJob::OpenOutputMeter()
-{
-    if (std::strcmp(FOut->oformat->name, "mp3") != 0)
-        return;
-    const AVCodec *decoder = avcodec_find_decoder(FEncoder->codec_id);
-    FOutputFrame = av_frame_alloc();
-    FOutputDecoder = decoder ? avcodec_alloc_context3(decoder) : nullptr;
-    if (FOutputDecoder && FOutputFrame) {
-        FOutputDecoder->sample_rate = FSampleRate;
-        if (av_channel_layout_copy(&FOutputDecoder->ch_layout, &FEncoder->ch_layout) >= 0 &&
-            avcodec_open2(FOutputDecoder, decoder, nullptr) >= 0) {
-            FOutputSkip = std::max(0, FEncoder->initial_padding);
-            return;
-        }
-    }
-    // Without a decoder the samples handed to the encoder are measured instead.
-    avcodec_free_context(&FOutputDecoder);
-    av_frame_free(&FOutputFrame);
-}
-
-void ConvertJob::MeasureEncoded(const AVPacket *packet)
-{
-    // A packet the decoder refuses only leaves its samples out of the measurement.
-    if (avcodec_send_packet(FOutputDecoder, packet) < 0 && packet)
-        return;
-    while (avcodec_receive_frame(FOutputDecoder, FOutputFrame) >= 0) {
-        const int skip = int(std::min<int64_t>(FOutputSkip, FOutputFrame->nb_samples));
-        FOutputSkip -= skip;
-        FMeter.Add(FOutputFrame, FOutputFrame->nb_samples - skip, skip);
-        av_frame_unref(FOutputFrame);
-    }
 }
 
 int ConvertJob::ReadAll()
@@ -645,10 +621,13 @@ bool ConvertJob::MeasureFirstPass(int &iResult)
 
 void ConvertJob::FinishLoudness()
 {
-    if (!FMeter.IsOpen())
+    if (FOutputMeter)
+        FOutputMeter->Finish();
+    const LoudnessMeter &meter = FOutputMeter ? FOutputMeter->Meter() : FMeter;
+    if (!meter.IsOpen())
         return;
-    const double lufs = FMeter.Integrated();
-    FLoudnessResult.peak = FMeter.SamplePeak();
+    const double lufs = meter.Integrated();
+    FLoudnessResult.peak = meter.SamplePeak();
     if (!std::isfinite(lufs))
         return;   // silence or too short: no gain rather than a wild one
     FLoudnessResult.measured = 1;
@@ -684,11 +663,16 @@ int ConvertJob::Run(VcProgressFn progress, void *user, const int *cancel)
         }
     }
     if (FLoudness != VC_LOUDNESS_OFF) {
-        if (!FMeter.Open(FChannels, FSampleRate, false)) {
+        if (std::strcmp(FOut->oformat->name, "mp3") == 0) {
+            FOutputMeter = std::make_unique<OutputMeter>();
+            if (!FOutputMeter->Start(FEncoder))
+                FOutputMeter.reset();
+        }
+        // Without a decoder of its own output the samples handed to the encoder are measured.
+        if (!FOutputMeter && !FMeter.Open(FChannels, FSampleRate, false)) {
             Fail("out of memory");
             return VC_FAILED;
         }
-        OpenOutputMeter();
     }
 
     int err = 0;

@@ -2,9 +2,11 @@
 
 #include "FrameQueue.h"
 #include "LoudnessMeter.h"
+#include "OutputMeter.h"
 #include "download/ConvertModuleApi.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -36,6 +38,7 @@ private:
     bool SetupResampler(const AVFrame *frame);
     bool Decode(const AVPacket *packet);   // nullptr drains the decoder
     bool Resample(const AVFrame *frame);   // nullptr drains the resampler
+    bool Queue(uint8_t **samples, int iCount);   // into the FIFO, after the start offset
     bool EncodeFromFifo(bool bFinal);      // hands whole frames to the encoding thread
     void EncodeLoop();                     // the encoding thread
     bool Encode(AVFrame *frame);           // nullptr drains the encoder; encoding thread only
@@ -44,8 +47,6 @@ private:
     bool MeasureFirstPass(int &iResult);   // normalising: the gain, then the input afresh
     void MeasureFrame(AVFrame *frame, int iSamples);
     void FinishLoudness();                 // the result, and the tags into the working file
-    void OpenOutputMeter();
-    void MeasureEncoded(const AVPacket *packet);   // encoding thread; nullptr drains
     bool Fail(const std::string &strWhat, int iAvError = 0);
     bool Cancelled() const;
     void ReportProgress(bool bForce);
@@ -93,11 +94,8 @@ private:
     LoudnessMeter FMeter;
     double FGain = 1.0;
     AVFrame *FMeasureFrame = nullptr;
-    // An MP3 is measured as it decodes (what players and other meters hear): the encoder
-    // loses a few tenths of a dB, more at lower rates.
-    AVCodecContext *FOutputDecoder = nullptr;
-    AVFrame *FOutputFrame = nullptr;
-    int64_t FOutputSkip = 0;   // the encoder's priming samples still to leave out
+    // An MP3 is measured as it decodes, what players and other meters hear.
+    std::unique_ptr<OutputMeter> FOutputMeter;
     VcLoudness FLoudnessResult{};
 
     // Encoding and muxing run on their own thread while this one reads and decodes.
