@@ -113,7 +113,7 @@ public:
 };
 
 // Wall time of one conversion in this process; pCpuMs gets the processor time it took.
-double OurConversionMs(const QString &strInput, const QString &strOutput, double *pCpuMs)
+double OurConversionMs(const QString &strInput, const QString &strOutput, ELoudness loudness, double *pCpuMs)
 {
     TQuietPrompt prompt;
     TMp3Converter converter(QCoreApplication::applicationDirPath(), &prompt, {});
@@ -129,7 +129,9 @@ double OurConversionMs(const QString &strInput, const QString &strOutput, double
     ::getrusage(RUSAGE_SELF, &before);
     QElapsedTimer timer;
     timer.start();
-    if (converter.ConvertToMp3(strInput, strOutput, QStringLiteral(".mp3"), 192, 0) < 0)
+    TOutputOptions options = MakeOutputOptions(strOutput, QStringLiteral(".mp3"), 0, 192);
+    options.Loudness = loudness;
+    if (converter.Convert(strInput, options) < 0)
         return -1;
     loop.exec();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
@@ -157,15 +159,24 @@ int RunConvert(const QStringList &args)
                                     QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
                                     QStringLiteral("192k"), theirs};
     // Alternating runs, the best of each side: other load on the machine hits both alike.
-    double best = 1e18, bestFfmpeg = 1e18, bestCpu = 1e18, bestFfmpegCpu = 1e18;
+    // Ours runs as users get it (gain tags), without any loudness work, and normalising.
+    struct TSide {
+        ELoudness Loudness;
+        double Ms = 1e18;
+        double CpuMs = 1e18;
+    };
+    TSide tagged{ELoudness::KTag}, plain{ELoudness::KOff}, normalised{ELoudness::KNormalise};
+    double bestFfmpeg = 1e18, bestFfmpegCpu = 1e18;
     for (int i = 0; i < 5; ++i) {
-        QFile::remove(ours);
-        double cpu = 0;
-        const double ms = OurConversionMs(input, ours, &cpu);
-        if (ms < 0)
-            return 1;
-        best = std::min(best, ms);
-        bestCpu = std::min(bestCpu, cpu);
+        for (TSide *side : {&tagged, &plain, &normalised}) {
+            QFile::remove(ours);
+            double cpu = 0;
+            const double ms = OurConversionMs(input, ours, side->Loudness, &cpu);
+            if (ms < 0)
+                return 1;
+            side->Ms = std::min(side->Ms, ms);
+            side->CpuMs = std::min(side->CpuMs, cpu);
+        }
         const TChildRun ff = RunChild(QStringLiteral("ffmpeg"), ffmpegArgs, QProcessEnvironment::systemEnvironment());
         if (!ff.Ok) {
             std::fprintf(stderr, "the ffmpeg program failed\n");
@@ -175,16 +186,24 @@ int RunConvert(const QStringList &args)
         bestFfmpegCpu = std::min(bestFfmpegCpu, ff.CpuMs);
     }
     Report("convert_input_mb", double(QFileInfo(input).size()) / (1 << 20));
-    Report("convert_ours_ms", best);
+    Report("convert_ours_ms", tagged.Ms);
+    Report("convert_ours_plain_ms", plain.Ms);
+    Report("convert_ours_normalise_ms", normalised.Ms);
     Report("convert_ffmpeg_ms", bestFfmpeg);
-    Report("convert_ours_cpu_ms", bestCpu);
+    Report("convert_ours_cpu_ms", tagged.CpuMs);
+    Report("convert_ours_plain_cpu_ms", plain.CpuMs);
     Report("convert_ffmpeg_cpu_ms", bestFfmpegCpu);
-    Report("ratio_convert", best / bestFfmpeg);
-    Report("ratio_convert_cpu", bestCpu / bestFfmpegCpu);
+    Report("ratio_convert", tagged.Ms / bestFfmpeg);
+    Report("ratio_convert_cpu", tagged.CpuMs / bestFfmpegCpu);
+    Report("ratio_loudness", tagged.Ms / plain.Ms);
+    Report("ratio_normalise", normalised.Ms / plain.Ms);
     return 0;
 }
 
-const BenchCommand convertCmd("convert", "convert [FILE]   one conversion at 192 kbit/s against the ffmpeg program", RunConvert);
+const BenchCommand convertCmd("convert",
+                              "convert [FILE]   one conversion at 192 kbit/s against the ffmpeg program; with gain tags,\n"
+                              "                 without and normalising",
+                              RunConvert);
 
 // ---------------------------------------------------------------------------------------------
 

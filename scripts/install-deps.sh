@@ -6,7 +6,7 @@ PACKAGES=(
   qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
   qt6-webchannel-dev libqt6svg6 xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi
   libcurl4-openssl-dev libpcre2-dev
-  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libebur128-dev
   libgtest-dev googletest
   ffmpeg python3 python3-mutagen curl openssl yt-dlp
   clang libclang-rt-14-dev

@@ -9,12 +9,14 @@ extern "C" {
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -22,6 +24,13 @@ namespace {
 // webm, flv) and the plain audio files a user converts (m4a, mp3, ogg, wav, aac). A name
 // matches a demuxer when it is one of the demuxer's names ("mov,mp4,m4a,3gp,3g2,mj2").
 constexpr const char *KInputFormats = "mp4,matroska,webm,flv,mp3,ogg,wav,aac";
+
+// Normalising: the loudness the audio is brought to and the true peak it must stay under;
+// the ceiling leaves room for what the MP3 encoder adds to the peaks.
+constexpr double KNormaliseLufs = -16.0;
+constexpr double KCeilingDbtp = -1.5;
+// ReplayGain 2.0 reference loudness.
+constexpr double KReplayGainLufs = -18.0;
 
 std::string AvErrorText(int iError)
 {
@@ -68,6 +77,39 @@ std::string CreateWorkFile(const std::string &strTarget, int &iErrno)
     return {};
 }
 
+// Puts head before the content of strWork in a new working file beside strTarget, which
+// replaces strWork. False (with strWork as it was) when that cannot be done.
+bool PrependToWorkFile(std::string &strWork, const std::string &strTarget, const std::string &head)
+{
+    int err = 0;
+    const std::string path = CreateWorkFile(strTarget, err);
+    if (path.empty())
+        return false;
+    const int in = ::open(strWork.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    bool ok = in >= 0 && out >= 0 && ::write(out, head.data(), head.size()) == ssize_t(head.size());
+    std::vector<char> buffer(1 << 20);
+    while (ok) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = ::write(out, buffer.data(), size_t(n)) == n;
+    }
+    if (in >= 0)
+        ::close(in);
+    if (out >= 0 && ::close(out) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(path.c_str());
+        return false;
+    }
+    ::unlink(strWork.c_str());
+    strWork = path;
+    return true;
+}
+
 bool SyncFile(const std::string &strPath)
 {
     const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -90,6 +132,7 @@ ConvertJob::ConvertJob(const VcOptions &options)
     FChannels = options.audio_channels;
     FSampleRate = options.audio_sample_rate;
     FBitrate = options.audio_bitrate;
+    FLoudness = options.loudness;
     if (FSampleRate > 0) {
         FStartSamples = std::max<int64_t>(0, av_rescale(options.time_start_us, FSampleRate, 1000000));
         // A length of 0 converts the whole input rather than nothing.
@@ -118,6 +161,7 @@ ConvertJob::~ConvertJob()
         av_freep(&FScratch[0]);
     av_freep(&FScratch);
     av_frame_free(&FDecoded);
+    av_frame_free(&FMeasureFrame);
     av_packet_free(&FPacket);
     av_packet_free(&FEncoded);
 }
@@ -311,6 +355,14 @@ bool ConvertJob::Decode(const AVPacket *packet)
 
 bool ConvertJob::Resample(const AVFrame *frame)
 {
+    // Decoded audio that is already what the encoder takes goes straight into the FIFO: even
+    // a resampler with nothing to do costs a few percent of the conversion.
+    if (frame && !FSwr && frame->format == FEncoder->sample_fmt && frame->sample_rate == FSampleRate &&
+        av_channel_layout_compare(&frame->ch_layout, &FEncoder->ch_layout) == 0) {
+        if (FLimitReached || frame->nb_samples <= 0)
+            return true;
+        return Queue(frame->extended_data, frame->nb_samples) && EncodeFromFifo(false);
+    }
     if (frame && (!FSwr || frame->format != FSwrInFormat || frame->sample_rate != FSwrInRate ||
                   av_channel_layout_compare(&frame->ch_layout, &FSwrInLayout) != 0)) {
         if (frame->sample_rate <= 0 || frame->nb_samples <= 0)
@@ -336,25 +388,30 @@ bool ConvertJob::Resample(const AVFrame *frame)
     const int produced = swr_convert(FSwr, buffer, room,
                                      frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr,
                                      frame ? frame->nb_samples : 0);
-    bool ok = true;
-    if (produced < 0) {
-        ok = Fail("resampling failed", produced);
-    } else if (produced > 0) {
-        int64_t skip = std::min<int64_t>(produced, FStartSamples - FSkipped);
-        FSkipped += skip;
-        int64_t keep = produced - skip;
-        if (FLimitSamples >= 0 && FQueued + keep >= FLimitSamples) {
-            keep = FLimitSamples - FQueued;
-            FLimitReached = true;
-        }
-        // While samples are skipped the FIFO is still empty, so draining takes only them.
-        if (skip + keep > 0 && av_audio_fifo_write(FFifo, reinterpret_cast<void **>(buffer), int(skip + keep)) < skip + keep)
-            ok = Fail("out of memory");
-        else if (skip > 0)
-            av_audio_fifo_drain(FFifo, int(skip));
-        FQueued += keep;
+    if (produced < 0)
+        return Fail("resampling failed", produced);
+    return Queue(buffer, produced) && EncodeFromFifo(false);
+}
+
+bool ConvertJob::Queue(uint8_t **samples, int iCount)
+{
+    if (iCount <= 0)
+        return true;
+    const int64_t skip = std::min<int64_t>(iCount, FStartSamples - FSkipped);
+    FSkipped += skip;
+    int64_t keep = iCount - skip;
+    if (FLimitSamples >= 0 && FQueued + keep >= FLimitSamples) {
+        keep = FLimitSamples - FQueued;
+        FLimitReached = true;
     }
-    return ok && EncodeFromFifo(false);
+    // While samples are skipped the FIFO is still empty, so draining takes only them.
+    if (skip + keep > 0 &&
+        av_audio_fifo_write(FFifo, reinterpret_cast<void **>(samples), int(skip + keep)) < skip + keep)
+        return Fail("out of memory");
+    if (skip > 0)
+        av_audio_fifo_drain(FFifo, int(skip));
+    FQueued += keep;
+    return true;
 }
 
 bool ConvertJob::EncodeFromFifo(bool bFinal)
@@ -364,6 +421,24 @@ bool ConvertJob::EncodeFromFifo(bool bFinal)
                            (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
     while (av_audio_fifo_size(FFifo) >= frameSize || (bFinal && av_audio_fifo_size(FFifo) > 0)) {
         const int n = std::min(av_audio_fifo_size(FFifo), frameSize);
+        if (FFirstPass) {
+            if (!FMeasureFrame) {
+                FMeasureFrame = av_frame_alloc();
+                if (!FMeasureFrame)
+                    return Fail("out of memory");
+                FMeasureFrame->format = FEncoder->sample_fmt;
+                FMeasureFrame->sample_rate = FSampleRate;
+                FMeasureFrame->nb_samples = frameSize;
+                if (av_channel_layout_copy(&FMeasureFrame->ch_layout, &FEncoder->ch_layout) < 0 ||
+                    av_frame_get_buffer(FMeasureFrame, 0) < 0)
+                    return Fail("out of memory");
+            }
+            if (av_audio_fifo_read(FFifo, reinterpret_cast<void **>(FMeasureFrame->data), n) < n)
+                return Fail("out of memory");
+            FFirstPassMeter.Add(FMeasureFrame, n);
+            FEncodedSamples += n;
+            continue;
+        }
         AVFrame *frame = av_frame_alloc();
         if (!frame)
             return Fail("out of memory");
@@ -382,6 +457,7 @@ bool ConvertJob::EncodeFromFifo(bool bFinal)
             else
                 av_samples_set_silence(frame->data, n, frameSize - n, FChannels, FEncoder->sample_fmt);
         }
+        MeasureFrame(frame, n);
         frame->pts = FEncodedSamples;
         FEncodedSamples += frame->nb_samples;
         if (!FQueue.Push(frame))
@@ -436,6 +512,8 @@ bool ConvertJob::Encode(AVFrame *frame)
             return true;
         if (ret < 0)
             return fail("encoding failed", ret);
+        if (FOutputMeter)
+            FOutputMeter->Push(FEncoded);
         FEncoded->stream_index = FOutStream->index;
         av_packet_rescale_ts(FEncoded, FEncoder->time_base, FOutStream->time_base);
         ret = av_write_frame(FOut, FEncoded);
@@ -449,12 +527,118 @@ void ConvertJob::ReportProgress(bool bForce)
 {
     if (!FProgress)
         return;
-    const int64_t doneUs = av_rescale(FEncodedSamples, 1000000, FSampleRate);
+    int64_t doneUs = av_rescale(FEncodedSamples, 1000000, FSampleRate);
+    // Normalising reads the input twice: each pass is half of the way.
+    if (FLoudness == VC_LOUDNESS_NORMALISE)
+        doneUs = FFirstPass ? doneUs / 2 : FTotalUs / 2 + doneUs / 2;
     const int64_t step = FTotalUs > 0 ? std::max<int64_t>(FTotalUs / 100, 250000) : 5000000;
     if (!bForce && FLastReportUs >= 0 && doneUs - FLastReportUs < step)
         return;
     FLastReportUs = doneUs;
     FProgress(FUser, doneUs, FTotalUs);
+}
+
+void ConvertJob::MeasureFrame(AVFrame *frame, int iSamples)
+{
+    if (FGain != 1.0)
+        ApplyGain(frame, iSamples, FGain);
+    if (FMeter.IsOpen())
+        FMeter.Add(frame, iSamples);
+}
+
+int ConvertJob::ReadAll()
+{
+    while (!FLimitReached) {
+        if (Cancelled())
+            return VC_CANCELLED;
+        const int ret = av_read_frame(FIn, FPacket);
+        // A read error ends the input like its end does: a cut-off download still gives
+        // the part that arrived.
+        if (ret < 0)
+            break;
+        const bool ours = FPacket->stream_index == FStreamIndex;
+        const bool ok = !ours || Decode(FPacket);
+        av_packet_unref(FPacket);
+        if (!ok)
+            return VC_FAILED;
+        ReportProgress(false);
+    }
+    if (Cancelled())
+        return VC_CANCELLED;
+    if (!FLimitReached && (!Decode(nullptr) || !Resample(nullptr)))
+        return VC_FAILED;
+    return EncodeFromFifo(true) ? VC_OK : VC_FAILED;
+}
+
+bool ConvertJob::MeasureFirstPass(int &iResult)
+{
+    if (!FFirstPassMeter.Open(FChannels, FSampleRate, true)) {
+        Fail("out of memory");
+        iResult = VC_FAILED;
+        return false;
+    }
+    FFirstPass = true;
+    iResult = ReadAll();
+    FFirstPass = false;
+    if (iResult != VC_OK)
+        return false;
+
+    const double lufs = FFirstPassMeter.Integrated();
+    const double truePeak = FFirstPassMeter.TruePeak();
+    // Silence or a song too short to measure is left as it is.
+    if (std::isfinite(lufs)) {
+        double gainDb = KNormaliseLufs - lufs;
+        if (truePeak > 0.0) {
+            const double allowedDb = KCeilingDbtp - 20.0 * std::log10(truePeak);
+            if (gainDb > allowedDb) {
+                gainDb = allowedDb;
+                FLoudnessResult.gain_limited = 1;
+            }
+        }
+        FGain = std::pow(10.0, gainDb / 20.0);
+        FLoudnessResult.applied_gain_db = gainDb;
+    }
+
+    // The second pass reads the input afresh: a new demuxer and decoder rather than a seek,
+    // which not every container does exactly.
+    avformat_close_input(&FIn);
+    avcodec_free_context(&FDecoder);
+    swr_free(&FSwr);
+    av_channel_layout_uninit(&FSwrInLayout);
+    FSwrInFormat = -1;
+    FSwrInRate = 0;
+    av_audio_fifo_reset(FFifo);
+    FSkipped = 0;
+    FQueued = 0;
+    FEncodedSamples = 0;
+    FLimitReached = false;
+    if (!OpenInput()) {
+        iResult = VC_FAILED;
+        return false;
+    }
+    return true;
+}
+
+void ConvertJob::FinishLoudness()
+{
+    if (FOutputMeter)
+        FOutputMeter->Finish();
+    const LoudnessMeter &meter = FOutputMeter ? FOutputMeter->Meter() : FMeter;
+    if (!meter.IsOpen())
+        return;
+    const double lufs = meter.Integrated();
+    FLoudnessResult.peak = meter.SamplePeak();
+    if (!std::isfinite(lufs))
+        return;   // silence or too short: no gain rather than a wild one
+    FLoudnessResult.measured = 1;
+    FLoudnessResult.integrated_lufs = lufs;
+    FLoudnessResult.track_gain_db = KReplayGainLufs - lufs;
+    if (std::strcmp(FOut->oformat->name, "mp3") != 0)
+        return;
+    const std::string tag = Id3TextTag({{"REPLAYGAIN_TRACK_GAIN", ReplayGainText(FLoudnessResult.track_gain_db)},
+                                        {"REPLAYGAIN_TRACK_PEAK", ReplayPeakText(FLoudnessResult.peak)}});
+    // Without the tags the song is still whole: a failure here costs only them.
+    FLoudnessResult.tags_written = PrependToWorkFile(FWorkFile, FOutput, tag) ? 1 : 0;
 }
 
 int ConvertJob::Run(VcProgressFn progress, void *user, const int *cancel)
@@ -467,6 +651,28 @@ int ConvertJob::Run(VcProgressFn progress, void *user, const int *cancel)
     if (!FWorkFile.empty() || FEncodedSamples > 0) {
         Fail("a conversion runs only once");
         return VC_FAILED;
+    }
+    FLoudnessResult = {};
+    if (FLoudness == VC_LOUDNESS_NORMALISE) {
+        ReportProgress(true);
+        int result = VC_OK;
+        if (!MeasureFirstPass(result)) {
+            if (result == VC_CANCELLED)
+                FError = "cancelled";
+            return result;
+        }
+    }
+    if (FLoudness != VC_LOUDNESS_OFF) {
+        if (std::strcmp(FOut->oformat->name, "mp3") == 0) {
+            FOutputMeter = std::make_unique<OutputMeter>();
+            if (!FOutputMeter->Start(FEncoder))
+                FOutputMeter.reset();
+        }
+        // Without a decoder of its own output the samples handed to the encoder are measured.
+        if (!FOutputMeter && !FMeter.Open(FChannels, FSampleRate, false)) {
+            Fail("out of memory");
+            return VC_FAILED;
+        }
     }
 
     int err = 0;
@@ -507,38 +713,14 @@ int ConvertJob::Run(VcProgressFn progress, void *user, const int *cancel)
         return failed();
     }
     ReportProgress(true);
-    while (!FLimitReached) {
-        if (Cancelled()) {
-            failed();
-            FError = "cancelled";
-            return VC_CANCELLED;
-        }
-        ret = av_read_frame(FIn, FPacket);
-        // A read error ends the input like its end does: a cut-off download still gives
-        // the part that arrived.
-        if (ret < 0)
-            break;
-        const bool ours = FPacket->stream_index == FStreamIndex;
-        const bool ok = !ours || Decode(FPacket);
-        av_packet_unref(FPacket);
-        if (!ok) {
-            StopEncoding(true);
-            return failed();
-        }
-        ReportProgress(false);
-    }
-    if (Cancelled()) {
+    const int read = ReadAll();
+    if (read == VC_CANCELLED) {
         failed();
         FError = "cancelled";
         return VC_CANCELLED;
     }
-    if (!FLimitReached && (!Decode(nullptr) || !Resample(nullptr))) {
-        StopEncoding(true);
-        return failed();
-    }
-    const bool queued = EncodeFromFifo(true);
     // Finish lets the encoding thread take what is queued and drain the encoder.
-    if (!StopEncoding(!queued) || !queued)
+    if (!StopEncoding(read != VC_OK) || read != VC_OK)
         return failed();
     if (FEncodedSamples == 0) {
         Fail(FInput + " holds no audio that can be decoded");
@@ -555,6 +737,7 @@ int ConvertJob::Run(VcProgressFn progress, void *user, const int *cancel)
         Fail("writing " + FOutput + " failed", writeError < 0 ? writeError : ret);
         return failed();
     }
+    FinishLoudness();
     if (!SyncFile(FWorkFile) || std::rename(FWorkFile.c_str(), FOutput.c_str()) != 0) {
         Fail("cannot move the converted file to " + FOutput + ": " + std::strerror(errno));
         return failed();

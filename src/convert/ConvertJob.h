@@ -1,9 +1,12 @@
 #pragma once
 
 #include "FrameQueue.h"
+#include "LoudnessMeter.h"
+#include "OutputMeter.h"
 #include "download/ConvertModuleApi.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -25,6 +28,7 @@ public:
 
     int Run(VcProgressFn progress, void *user, const int *cancel);
     const std::string &Error() const { return FError; }
+    const VcLoudness &Loudness() const { return FLoudnessResult; }
 
 private:
     bool Open();
@@ -34,10 +38,15 @@ private:
     bool SetupResampler(const AVFrame *frame);
     bool Decode(const AVPacket *packet);   // nullptr drains the decoder
     bool Resample(const AVFrame *frame);   // nullptr drains the resampler
+    bool Queue(uint8_t **samples, int iCount);   // into the FIFO, after the start offset
     bool EncodeFromFifo(bool bFinal);      // hands whole frames to the encoding thread
     void EncodeLoop();                     // the encoding thread
     bool Encode(AVFrame *frame);           // nullptr drains the encoder; encoding thread only
     bool StopEncoding(bool bAbort);        // ends and joins the encoding thread
+    int ReadAll();                         // VC_OK, VC_CANCELLED or VC_FAILED
+    bool MeasureFirstPass(int &iResult);   // normalising: the gain, then the input afresh
+    void MeasureFrame(AVFrame *frame, int iSamples);
+    void FinishLoudness();                 // the result, and the tags into the working file
     bool Fail(const std::string &strWhat, int iAvError = 0);
     bool Cancelled() const;
     void ReportProgress(bool bForce);
@@ -50,6 +59,7 @@ private:
     int64_t FBitrate = 128000;
     int64_t FStartSamples = 0;     // output samples to skip
     int64_t FLimitSamples = -1;    // output samples to keep, -1: all
+    int FLoudness = VC_LOUDNESS_OFF;
 
     std::string FError;
     bool FOpened = false;
@@ -76,6 +86,17 @@ private:
     int64_t FQueued = 0;      // samples taken into the FIFO (after skipping)
     int64_t FEncodedSamples = 0;
     bool FLimitReached = false;
+
+    // Loudness: the first pass of normalising only measures (with the true peak, for the
+    // ceiling); the encoded samples are measured for the tags.
+    bool FFirstPass = false;
+    LoudnessMeter FFirstPassMeter;
+    LoudnessMeter FMeter;
+    double FGain = 1.0;
+    AVFrame *FMeasureFrame = nullptr;
+    // An MP3 is measured as it decodes, what players and other meters hear.
+    std::unique_ptr<OutputMeter> FOutputMeter;
+    VcLoudness FLoudnessResult{};
 
     // Encoding and muxing run on their own thread while this one reads and decodes.
     FrameQueue FQueue{64};

@@ -39,6 +39,12 @@ VC_EXPORT const char *vc_error(const VcJob *job)
     return job ? job->job.Error().c_str() : "";
 }
 
+VC_EXPORT void vc_loudness(const VcJob *job, VcLoudness *out)
+{
+    if (out)
+        *out = job ? job->job.Loudness() : VcLoudness{};
+}
+
 VC_EXPORT void vc_close(VcJob *job)
 {
     delete job;

@@ -25,7 +25,10 @@ public:
     bool Push(AVFrame *frame)
     {
         std::unique_lock lock(FMutex);
-        FNotFull.wait(lock, [this] { return FAborted || FFrames.size() < FCapacity; });
+        // A full queue is let to drain to half before the producer goes on: it wakes once per
+        // many frames instead of once per frame the encoder takes.
+        if (FFrames.size() >= FCapacity)
+            FNotFull.wait(lock, [this] { return FAborted || FFrames.size() <= FCapacity / 2; });
         if (FAborted) {
             av_frame_free(&frame);
             return false;
@@ -44,7 +47,8 @@ public:
             return nullptr;
         AVFrame *frame = FFrames.front();
         FFrames.pop_front();
-        FNotFull.notify_one();
+        if (FFrames.size() == FCapacity / 2)
+            FNotFull.notify_one();
         return frame;
     }
 

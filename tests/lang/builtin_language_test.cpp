@@ -84,6 +84,7 @@ const TBuiltInEntry kEntries[] = {
     {"AppRes", "Status.ConvertFailed", "The song could not be made: {1}"},
     {"AppRes", "Status.Converting", "Converting"},
     {"AppRes", "Status.DownloadFailed", "The download failed."},
+    {"AppRes", "Status.GainLimited", "Made as loud as its peaks allow: {1} LU quieter than the other songs."},
     {"AppRes", "Status.Progress", "{1}, {2} left"},
     {"AppRes", "Status.SongMissing", "The song is no longer in its folder."},
     {"AppRes", "Status.TagFailed", "The song was made, but its tags could not be written."},

@@ -134,6 +134,10 @@ TEST_F(CliSongDownload, EndsWithTaggedSongsInTheFolder)
         EXPECT_EQ(v2.value(QStringLiteral("artist")).toString(), QString::fromUtf8("\xd0\x91\xd0\xb0\xd0\xbd\xd0\xb4\xd0\xb0"));
         EXPECT_EQ(v2.value(QStringLiteral("album")).toString(), QStringLiteral("Live"));
         EXPECT_EQ(tags.value(QStringLiteral("v1")).toObject().value(QStringLiteral("title")).toString(), title);
+        // The loudness tags of a first run are still there after the song's own tags.
+        const QJsonObject gain = v2.value(QStringLiteral("txxx")).toObject();
+        EXPECT_TRUE(gain.contains(QStringLiteral("REPLAYGAIN_TRACK_GAIN")));
+        EXPECT_TRUE(gain.contains(QStringLiteral("REPLAYGAIN_TRACK_PEAK")));
     }
     EXPECT_EQ(QSet<QString>(songs.begin(), songs.end()).size(), 3);
     // Only the songs are in the folder; the fetched media are gone from the temporary folder.

@@ -323,21 +323,33 @@ TEST_F(Conversion, FailureIsReportedAndLeavesNoFileAndAnOldFileUntouched)
 
 TEST_F(Conversion, CancelledConversionLeavesNoFile)
 {
-    TMp3Converter converter(BinDir(), &m_prompt, AppText);
-    const int index = converter.ConvertToMp3(Source(QStringLiteral("long")), m_out.filePath(QStringLiteral("Long.mp3")),
-                                             QStringLiteral(".mp3"), 128, 0);
-    ASSERT_GE(index, 0);
-    // Cancel once the work file exists, i.e. in the middle of the conversion.
-    QEventLoop loop;
-    QObject::connect(&converter, &TMp3Converter::OnProgress, &loop, [&](int iIndex, qint64 iDone, qint64) {
-        if (iIndex == index && iDone > 0)
-            converter.Cancel(index);
-    });
-    const auto ended = WaitForTerminations(converter, 1);
-    ASSERT_EQ(ended.size(), 1);
-    EXPECT_TRUE(ended[0].Cancelled);
-    EXPECT_FALSE(ended[0].Finished);
-    EXPECT_TRUE(FilesIn(m_out.path()).isEmpty()) << FilesIn(m_out.path()).join(QLatin1Char(' ')).toStdString();
+    // Normalising reads the input twice: a cancel in either pass ends it.
+    const struct {
+        const char *name;
+        ELoudness loudness;
+        double after;   // cancelled once the progress is past this part of the way
+    } cases[] = {{"tags", ELoudness::KTag, 0.0},
+                 {"normalising, first pass", ELoudness::KNormalise, 0.0},
+                 {"normalising, second pass", ELoudness::KNormalise, 0.6}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TMp3Converter converter(BinDir(), &m_prompt, AppText);
+        TOutputOptions options = MakeOutputOptions(m_out.filePath(QStringLiteral("Long.mp3")), QStringLiteral(".mp3"), 0, 128);
+        options.Loudness = c.loudness;
+        const int index = converter.Convert(Source(QStringLiteral("long")), options);
+        ASSERT_GE(index, 0);
+        // Cancel in the middle of the conversion (for the first pass: before any work file).
+        QEventLoop loop;
+        QObject::connect(&converter, &TMp3Converter::OnProgress, &loop, [&](int iIndex, qint64 iDone, qint64 iTotal) {
+            if (iIndex == index && iDone > 0 && double(iDone) > c.after * double(iTotal))
+                converter.Cancel(index);
+        });
+        const auto ended = WaitForTerminations(converter, 1);
+        ASSERT_EQ(ended.size(), 1);
+        EXPECT_TRUE(ended[0].Cancelled);
+        EXPECT_FALSE(ended[0].Finished);
+        EXPECT_TRUE(FilesIn(m_out.path()).isEmpty()) << FilesIn(m_out.path()).join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 TEST_F(Conversion, RunsOffTheCallingThreadAndReportsThroughItsEventLoop)

@@ -1,6 +1,7 @@
 #include "download/DownloadEvents.h"
 #include "download/DownloadList.h"
 #include "download/ID3v2.h"
+#include "download/LoudnessSetting.h"
 #include "download/MultiDownloader.h"
 
 #include "common/UserPrompt.h"
@@ -12,7 +13,9 @@
 #include "TestEnv.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -124,7 +127,9 @@ protected:
     QTemporaryDir m_dir;
     TNoPrompt m_prompt;
     TMultiDownloader m_manager;
-    TMp3Converter m_converter{BinDir(), &m_prompt, English};
+    QHash<QString, QString> m_settings;   // read by the converter as each song is queued
+    TMp3Converter m_converter{BinDir(), &m_prompt, English,
+                              [this](const QString &strName) { return m_settings.value(strName); }};
     TRows m_rows{2};
     TDownloadEvents m_events{m_manager, m_converter, &m_rows, English};
 };
@@ -286,6 +291,32 @@ TEST_F(DownloadEventsTest, EmptyResultConvertsNothingAndAVanishedTaskStillGetsIt
     EXPECT_EQ(MutagenTags(song).value(QStringLiteral("v2")).toObject().value(QStringLiteral("title")).toString(),
               QStringLiteral("Title"));
     EXPECT_TRUE(m_prompt.Keys.isEmpty());
+}
+
+// Normalising that the song's peaks hold below the target: the song is finished, and its row
+// says why it stays quieter.
+TEST_F(DownloadEventsTest, SongThatPeaksKeepQuietSaysSoInItsRow)
+{
+    m_settings.insert(KNormaliseSetting, QStringLiteral("1"));
+    const QString media = m_dir.filePath(QStringLiteral("fetched.mtd"));
+    ASSERT_TRUE(RunTool(QStringLiteral("ffmpeg"),
+                        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                         QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("aevalsrc=exprs='0.02*sin(2*PI*300*t)+if(lt(mod(t,2),0.001),0.95,0)':s=44100:d=6"),
+                         QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"), QStringLiteral("ipod"), media}));
+    const QString song = m_dir.filePath(QStringLiteral("Song.mp3"));
+    AddTask(QStringLiteral("a"), song, 0);
+    TDownloadEvents events(m_manager, m_converter, &m_rows, English);
+    bool tagged = false;
+    QObject::connect(&events, &TDownloadEvents::OnSongReady, [&](const QString &, bool t) { tagged = t; });
+    m_manager.DownloadList().Items(0)->SetDownloadState(KFinished);
+    events.mdDownloaderFinishedEvent(0, media, QString(), quint32(QFileInfo(media).size()));
+    ASSERT_TRUE(WaitFor([&] { return events.PendingCount() == 0; }, 120000));
+    EXPECT_TRUE(tagged);
+    EXPECT_EQ(m_rows.Rows[0].Status, ETaskStatus::Finished);
+    EXPECT_EQ(m_rows.Rows[0].Reason, ETaskReason::GainLimited);
+    const QRegularExpression lu(QStringLiteral(R"(^[0-9]+\.[0-9]$)"));
+    EXPECT_TRUE(lu.match(m_rows.Rows[0].ReasonArg).hasMatch()) << m_rows.Rows[0].ReasonArg.toStdString();
 }
 
 TEST_F(DownloadEventsTest, SavePathLookupIsExactAndTakesTheFirst)

@@ -10,6 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +120,34 @@ QString MutagenPython()
 namespace {
 QString Script() { return SourceDir() + QStringLiteral("/tests/support/mutagen_tags.py"); }
 } // namespace
+
+TLoudnessProbe MeasureLoudness(const QString &strPath)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"),
+                                             QStringLiteral("-i"), strPath, QStringLiteral("-af"),
+                                             QStringLiteral("ebur128=peak=true"), QStringLiteral("-f"),
+                                             QStringLiteral("null"), QStringLiteral("-")});
+    TLoudnessProbe probe;
+    if (!process.waitForStarted(10000) || !process.waitForFinished(120000) || process.exitCode() != 0)
+        return probe;
+    // The summary at the end: "I:  -23.0 LUFS" and, under "True peak:", "Peak:  -1.2 dBFS".
+    const QString text = QString::fromUtf8(process.readAll());
+    const qsizetype summary = text.lastIndexOf(QLatin1String("Summary:"));
+    if (summary < 0)
+        return probe;
+    const QRegularExpression integrated(QStringLiteral(R"(I:\s+(-?[0-9.]+|-inf) LUFS)"));
+    const QRegularExpression peak(QStringLiteral(R"(True peak:\s+Peak:\s+(-?[0-9.]+|-inf) dBFS)"));
+    const auto i = integrated.match(text, summary);
+    const auto p = peak.match(text, summary);
+    if (!i.hasMatch() || !p.hasMatch())
+        return probe;
+    probe.IntegratedLufs = i.captured(1) == QLatin1String("-inf") ? -HUGE_VAL : i.captured(1).toDouble();
+    probe.TruePeakDbtp = p.captured(1) == QLatin1String("-inf") ? -HUGE_VAL : p.captured(1).toDouble();
+    probe.Ok = true;
+    return probe;
+}
 
 QJsonObject MutagenTags(const QString &strPath)
 {

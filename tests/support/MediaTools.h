@@ -29,10 +29,18 @@ TProbe Probe(const QString &strPath);
 // Checks, as test expectations, that ffprobe saw an MP3 file: 2 channels, 44100 Hz, iKbit.
 void ExpectStereoMp3(const TProbe &probe, int iKbit);
 
+// Loudness as FFmpeg's own ebur128 filter measures it (with its true peak).
+struct TLoudnessProbe {
+    bool Ok = false;
+    double IntegratedLufs = 0;
+    double TruePeakDbtp = 0;
+};
+TLoudnessProbe MeasureLoudness(const QString &strPath);
+
 // A python3 that has mutagen, or "" when there is none.
 QString MutagenPython();
 // The tags as mutagen reads them: {"v1": {title, artist, album, track, ...} or null,
-// "v2": {version, title, artist, album, ...} or null}.
+// "v2": {version, title, artist, album, ..., txxx: {description: text}, txxx_count} or null}.
 QJsonObject MutagenTags(const QString &strPath);
 // Writes an ID3v2.3 tag with mutagen: frames as {"TIT2": "text", "COMM": "text", ...}.
 bool MutagenWrite(const QString &strPath, const QJsonObject &frames);

@@ -43,6 +43,8 @@ def read(path):
             "genre": text_of(tags, "TCON"),
             "comment": str(comm[0].text[0]) if comm and comm[0].text else None,
             "encodings": {k: int(f.encoding) for k, f in tags.items()},
+            "txxx": {f.desc: str(f.text[0]) if f.text else "" for k, f in tags.items() if k.startswith("TXXX")},
+            "txxx_count": sum(1 for k in tags.keys() if k.startswith("TXXX")),
         }
     return out
 

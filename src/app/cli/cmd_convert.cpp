@@ -1,11 +1,14 @@
 // velmaro-cli convert: turns a media file into an audio file the way a finished download is
-// converted (2 channels, 44100 Hz, the given bit rate), without tags.
+// converted (2 channels, 44100 Hz, the given bit rate), without song tags. --loudness says
+// what is done about loudness (off, tag: ReplayGain tags, normalise: -16 LUFS and the tags);
+// without it the settings decide.
 #include "CliCommand.h"
 #include "TaskListCli.h"
 
 #include "common/FileUtils.h"
 #include "common/StringUtils.h"
 #include "download/Mp3Converter.h"
+#include "frame/CLSettings.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -20,9 +23,17 @@ int RunConvert(const QStringList &argsIn)
     TakeOption(args, QStringLiteral("--bitrate"), bitrate);
     TakeOption(args, QStringLiteral("--length"), length);
     TakeOption(args, QStringLiteral("--type"), type);
-    if (args.size() != 2) {
-        Err(QStringLiteral("usage: velmaro-cli convert [--bitrate KBIT] [--length SECONDS] [--type .mp3] INPUT OUTPUT"));
+    QString loudnessText;
+    const bool loudnessGiven = TakeOption(args, QStringLiteral("--loudness"), loudnessText);
+    ELoudness loudness = ELoudness::KTag;
+    if (args.size() != 2 || (loudnessGiven && !ParseLoudness(loudnessText, loudness))) {
+        Err(QStringLiteral("usage: velmaro-cli convert [--bitrate KBIT] [--length SECONDS] [--type .mp3] "
+                           "[--loudness off|tag|normalise] INPUT OUTPUT"));
         return 2;
+    }
+    if (!loudnessGiven) {
+        TCLSettings &settings = CLSettings();
+        loudness = LoudnessFrom([&settings](const QString &strName) { return settings.GetSettingString(strName); });
     }
     TPrintingPrompt prompt;
     TMp3Converter converter(ModuleFolder(), &prompt, AppTextLookup());
@@ -34,8 +45,9 @@ int RunConvert(const QStringList &argsIn)
                          result = info;
                          loop.quit();
                      });
-    if (converter.ConvertToMp3(args.at(0), output, type, SafeStrToInt(bitrate, 128),
-                               SafeStrToInt(length, 0)) < 0)
+    TOutputOptions options = MakeOutputOptions(output, type, SafeStrToInt(length, 0), SafeStrToInt(bitrate, 128));
+    options.Loudness = loudness;
+    if (converter.Convert(args.at(0), options) < 0)
         return 1;
     loop.exec();
     if (!result.Finished) {
@@ -46,7 +58,8 @@ int RunConvert(const QStringList &argsIn)
     return 0;
 }
 
-const CliCommand cmd("convert", "convert [--bitrate KBIT] [--length SECONDS] [--type .mp3] INPUT OUTPUT",
+const CliCommand cmd("convert",
+                     "convert [--bitrate KBIT] [--length SECONDS] [--type .mp3] [--loudness off|tag|normalise] INPUT OUTPUT",
                      RunConvert);
 
 } // namespace

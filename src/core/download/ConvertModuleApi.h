@@ -12,7 +12,15 @@
 extern "C" {
 #endif
 
-#define VC_API_VERSION 1
+#define VC_API_VERSION 2
+
+/* What the conversion does about loudness. */
+enum {
+    VC_LOUDNESS_OFF = 0,        /* nothing measured, nothing changed */
+    VC_LOUDNESS_TAG = 1,        /* measured on the encoded samples; an MP3 gets ReplayGain tags */
+    VC_LOUDNESS_NORMALISE = 2   /* a first pass measures, the audio is encoded at -16 LUFS
+                                   (true peak at most -1.5 dBTP), then tagged as above */
+};
 
 typedef struct VcOptions {
     int api_version;          /* VC_API_VERSION */
@@ -27,7 +35,20 @@ typedef struct VcOptions {
     int64_t audio_bitrate;    /* bit/s */
     int64_t time_start_us;    /* start offset */
     int64_t time_length_us;   /* duration limit; 0 or less means the whole input */
+    int loudness;             /* VC_LOUDNESS_* */
 } VcOptions;
+
+/* The loudness of a finished conversion. */
+typedef struct VcLoudness {
+    int measured;             /* 1 when the song had enough sound for a loudness (integrated_lufs,
+                                 track_gain_db and the tags); 0 for silence or under 400 ms */
+    double integrated_lufs;   /* of the encoded audio */
+    double peak;              /* linear sample peak of the encoded audio, 1.0 = full scale */
+    double track_gain_db;     /* ReplayGain 2.0 track gain: -18 LUFS minus integrated_lufs */
+    double applied_gain_db;   /* gain put into the audio by normalising, 0 otherwise */
+    int gain_limited;         /* 1 when the true-peak ceiling allowed less than the target */
+    int tags_written;         /* 1 when the output holds the ReplayGain tags */
+} VcLoudness;
 
 typedef struct VcJob VcJob;
 
@@ -46,6 +67,8 @@ typedef int (*VcRunFn)(VcJob *job, VcProgressFn progress, void *user, const int 
 /* Error text of the last failure, "" when none; valid until vc_close. */
 typedef const char *(*VcErrorFn)(const VcJob *job);
 typedef void (*VcCloseFn)(VcJob *job);
+/* The loudness after a successful vc_run; all zero before. */
+typedef void (*VcLoudnessFn)(const VcJob *job, VcLoudness *out);
 
 #ifdef __cplusplus
 }

@@ -47,6 +47,7 @@ QString TaskReasonKey(ETaskReason reason)
     case ETaskReason::TagFailed: return QStringLiteral("Status.TagFailed");
     case ETaskReason::ModuleMissing: return QStringLiteral("MsgBox.AVLibLoadFailed");
     case ETaskReason::SongMissing: return QStringLiteral("Status.SongMissing");
+    case ETaskReason::GainLimited: return QStringLiteral("Status.GainLimited");
     }
     return {};
 }
@@ -246,7 +247,11 @@ void TDownloadEvents::EncoderTerminate(const TTerminateInfo &info)
             FConverting.remove(conversion.TaskId);
     };
     if (info.TaskIndex >= 0 && info.Finished) {
-        TagSong(conversion);
+        // Normalising stopped at the peak ceiling: the row says this song stays quieter.
+        QString note;
+        if (info.Loudness.GainLimited && info.Loudness.Measured)
+            note = QString::number(KNormaliseTargetLufs - info.Loudness.IntegratedLufs, 'f', 1);
+        TagSong(conversion, note.isEmpty() ? ETaskReason::None : ETaskReason::GainLimited, note);
         release();   // TagSong holds its own count while tagging
         return;
     }
@@ -261,15 +266,15 @@ void TDownloadEvents::EncoderTerminate(const TTerminateInfo &info)
     SongFailed(conversion, ETaskReason::ConvertFailed, info.Cancelled ? QStringLiteral("cancelled") : info.ExceptionMsg);
 }
 
-void TDownloadEvents::TagSong(const TConversion &conversion)
+void TDownloadEvents::TagSong(const TConversion &conversion, ETaskReason note, const QString &strNoteArg)
 {
     ++FTagging;
     ++FConverting[conversion.TaskId];
-    FTagPool.start([this, conversion] {
+    FTagPool.start([this, conversion, note, strNoteArg] {
         const bool tagged = WriteSongTags(conversion.Song, conversion.Title, conversion.Artist, conversion.Album);
         QMetaObject::invokeMethod(
             this,
-            [this, conversion, tagged] {
+            [this, conversion, tagged, note, strNoteArg] {
                 --FTagging;
                 if (--FConverting[conversion.TaskId] <= 0)
                     FConverting.remove(conversion.TaskId);
@@ -283,7 +288,7 @@ void TDownloadEvents::TagSong(const TConversion &conversion)
                 if (row >= 0 && !IsConverting(conversion.TaskId)
                     && FManager.DownloadList().Items(row)->DownloadState() == KFinished) {
                     ShowRow(row, ETaskStatus::Finished);
-                    ShowReason(row, ETaskReason::None);
+                    ShowReason(row, note, strNoteArg);
                 }
                 emit OnSongReady(conversion.Song, true, conversion.TaskId);
                 UpdateStatus();

@@ -20,7 +20,7 @@ class TMultiDownloader;
 // make the texts in the current language only when they are shown.
 enum class ETaskStatus : std::uint8_t { None, Ready, Connecting, Downloading, Converting, Finished, Failed };
 // Why a task failed (or that its song went missing); None: nothing to say.
-enum class ETaskReason : std::uint8_t { None, DownloadFailed, ConvertFailed, TagFailed, ModuleMissing, SongMissing };
+enum class ETaskReason : std::uint8_t { None, DownloadFailed, ConvertFailed, TagFailed, ModuleMissing, SongMissing, GainLimited };
 
 // The row status of a task state; None for the states a row does not show (KNone,
 // KRedirecting, KAbort).
@@ -112,7 +112,9 @@ private:
         quint64 TaskId = 0;
         QString Song, Title, Artist, Album;
     };
-    void TagSong(const TConversion &conversion);
+    // note, when not None, is what the finished row tells about the song (its tooltip).
+    void TagSong(const TConversion &conversion, ETaskReason note = ETaskReason::None,
+                 const QString &strNoteArg = QString());
     // The list index of the task, or -1 when it has left the list.
     int IndexOfTask(quint64 iTaskId) const;
     void UpdateStatus();

@@ -39,7 +39,8 @@ TDownloadSession::TDownloadSession(TCLSettings &settings, IUserPrompt *prompt, T
         LoadFLVGetSettings(*resolver, [&settings](const QString &strName) { return settings.GetSettingString(strName); });
     };
     FIntake = std::make_unique<TTaskIntake>(*FManager, settings, prompt, appText);
-    FConverter = std::make_unique<TMp3Converter>(strModuleFolder, prompt, appText);
+    FConverter = std::make_unique<TMp3Converter>(
+        strModuleFolder, prompt, appText, [&settings](const QString &strName) { return settings.GetSettingString(strName); });
     FEvents = std::make_unique<TDownloadEvents>(*FManager, *FConverter, nullptr, appText);
 
     FSavePool.setMaxThreadCount(1);

@@ -21,6 +21,9 @@ constexpr std::array<const char *, KSlotCount> KFrameIds = {"TIT2", "TPE1", "TAL
                                                             "TYER", "TCON", "COMM"};
 constexpr int KCommentSlot = 6;
 constexpr qint64 KMaxFrameRead = 500;
+// A TXXX frame is kept whole up to this size; a larger one is dropped rather than cut.
+constexpr qint64 KMaxUserTextFrame = 64 * 1024;
+constexpr int KMaxUserTextFrames = 64;
 constexpr quint32 KMaxSyncsafe = 0x0FFFFFFF;
 
 quint8 Byte(const QByteArray &b, qsizetype i) { return quint8(b.at(i)); }
@@ -263,6 +266,7 @@ void TID3v2::ResetData()
     FYear.clear();
     FGenre.clear();
     FComment.clear();
+    FUserTextFrames.clear();
 }
 
 void TID3v2::SetTitle(const QString &strValue) { FTitle = TrimmedRight(strValue); }
@@ -300,6 +304,7 @@ bool TID3v2::ReadFromDevice(QIODevice &device)
         return true;
 
     std::array<QByteArray, KSlotCount> frameData;
+    const bool unsynchronised = Byte(header, 5) & 0x80;
     qint64 pos = 10;
     // An extended header sits between the tag header and the first frame.
     if (Byte(header, 5) & 0x40) {
@@ -317,8 +322,12 @@ bool TID3v2::ReadFromDevice(QIODevice &device)
         if (frame.size() < 10 || frame.at(0) < 'A' || frame.at(0) > 'Z')
             break;
         const qint64 frameSize = qint64(BigEndian32(frame, 4));
-        const QByteArray data = device.read(std::min(frameSize, KMaxFrameRead));
         const QByteArray id = frame.left(4);
+        const bool userText = id == "TXXX";
+        const QByteArray data = device.read(std::min(frameSize, userText ? KMaxUserTextFrame : KMaxFrameRead));
+        // Kept byte for byte, which an unsynchronised tag's frames cannot be.
+        if (userText && !unsynchronised && data.size() == frameSize && FUserTextFrames.size() < KMaxUserTextFrames)
+            FUserTextFrames.append(frame + data);
         for (int i = 0; i < KSlotCount; ++i)
             if (id == KFrameIds[size_t(i)])
                 frameData[size_t(i)] = data;
@@ -357,6 +366,8 @@ QByteArray TID3v2::ToBytes() const
         frames.append(2, '\0');
         frames.append(data);
     }
+    for (const QByteArray &frame : FUserTextFrames)
+        frames.append(frame);
     if (quint64(frames.size()) > KMaxSyncsafe)
         return {};
     QByteArray tag("ID3\x03\x00\x00", 6);

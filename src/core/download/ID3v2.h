@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 class QIODevice;
@@ -9,8 +10,9 @@ namespace velmaro {
 
 // The ID3v2 tag at the start of an MP3 file. Reads version 2.3 frames (a tag of another
 // version is recognised but its frames are not read); writes version 2.3 with the seven
-// frames TIT2, TPE1, TALB, TRCK, TYER, TCON, COMM in this order. A text that ISO-8859-1
-// cannot hold is written as UTF-16 with a byte-order mark.
+// frames TIT2, TPE1, TALB, TRCK, TYER, TCON, COMM in this order, then the user-defined text
+// frames (TXXX) the tag held, as they were (the ReplayGain values live there). A text that
+// ISO-8859-1 cannot hold is written as UTF-16 with a byte-order mark.
 class TID3v2 {
 public:
     TID3v2();
@@ -57,6 +59,7 @@ private:
     QString FYear;
     QString FGenre;
     QString FComment;
+    QList<QByteArray> FUserTextFrames;   // whole TXXX frames, header included
 };
 
 // Size field of an ID3v2 header: 7 bits per byte, most significant first.

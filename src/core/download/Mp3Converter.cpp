@@ -46,6 +46,7 @@ struct TConvertModule::Api {
     VcRunFn Run = nullptr;
     VcErrorFn Error = nullptr;
     VcCloseFn Close = nullptr;
+    VcLoudnessFn Loudness = nullptr;
 };
 
 TConvertModule::TConvertModule(const QString &strFolder)
@@ -70,7 +71,8 @@ bool TConvertModule::Load()
     api.Run = reinterpret_cast<VcRunFn>(FLibrary.resolve("vc_run"));
     api.Error = reinterpret_cast<VcErrorFn>(FLibrary.resolve("vc_error"));
     api.Close = reinterpret_cast<VcCloseFn>(FLibrary.resolve("vc_close"));
-    if (!api.ApiVersion || !api.Open || !api.Run || !api.Error || !api.Close) {
+    api.Loudness = reinterpret_cast<VcLoudnessFn>(FLibrary.resolve("vc_loudness"));
+    if (!api.ApiVersion || !api.Open || !api.Run || !api.Error || !api.Close || !api.Loudness) {
         FError = QStringLiteral("%1 lacks the conversion entry points").arg(FLibrary.fileName());
         return false;
     }
@@ -118,7 +120,14 @@ void PostProgress(void *user, int64_t done_us, int64_t total_us)
 
 TMp3Converter::TMp3Converter(const QString &strModuleFolder, IUserPrompt *prompt,
                              TTextLookup appText, QObject *parent)
-    : QObject(parent), FModule(strModuleFolder), FPrompt(prompt), FAppText(std::move(appText))
+    : TMp3Converter(strModuleFolder, prompt, std::move(appText), TSettingLookup(), parent)
+{
+}
+
+TMp3Converter::TMp3Converter(const QString &strModuleFolder, IUserPrompt *prompt,
+                             TTextLookup appText, TSettingLookup settings, QObject *parent)
+    : QObject(parent), FModule(strModuleFolder), FPrompt(prompt), FAppText(std::move(appText)),
+      FSettings(std::move(settings))
 {
     qRegisterMetaType<velmaro::TTerminateInfo>();
     FPool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
@@ -133,7 +142,9 @@ TMp3Converter::~TMp3Converter()
 int TMp3Converter::ConvertToMp3(const QString &strInput, const QString &strSavePath,
                                 const QString &strConvertType, int iBitrate, int iLength)
 {
-    return Convert(strInput, MakeOutputOptions(strSavePath, strConvertType, iLength, iBitrate));
+    TOutputOptions options = MakeOutputOptions(strSavePath, strConvertType, iLength, iBitrate);
+    options.Loudness = LoudnessFrom(FSettings);
+    return Convert(strInput, options);
 }
 
 int TMp3Converter::Convert(const QString &strInput, const TOutputOptions &options)
@@ -177,6 +188,9 @@ int TMp3Converter::Convert(const QString &strInput, const TOutputOptions &option
         vo.audio_bitrate = job->Options.AudioBitrate;
         vo.time_start_us = job->Options.TimeStart;
         vo.time_length_us = job->Options.TimeLength;
+        vo.loudness = job->Options.Loudness == ELoudness::KNormalise ? VC_LOUDNESS_NORMALISE
+                      : job->Options.Loudness == ELoudness::KTag     ? VC_LOUDNESS_TAG
+                                                                     : VC_LOUDNESS_OFF;
 
         TTerminateInfo info;
         info.TaskIndex = job->Index;
@@ -193,6 +207,17 @@ int TMp3Converter::Convert(const QString &strInput, const TOutputOptions &option
             info.Exception = result == VC_FAILED;
             if (info.Exception)
                 info.ExceptionMsg = QString::fromUtf8(api.Error(vc));
+            if (info.Finished) {
+                VcLoudness loudness{};
+                api.Loudness(vc, &loudness);
+                info.Loudness.Measured = loudness.measured != 0;
+                info.Loudness.IntegratedLufs = loudness.integrated_lufs;
+                info.Loudness.Peak = loudness.peak;
+                info.Loudness.TrackGainDb = loudness.track_gain_db;
+                info.Loudness.AppliedGainDb = loudness.applied_gain_db;
+                info.Loudness.GainLimited = loudness.gain_limited != 0;
+                info.Loudness.TagsWritten = loudness.tags_written != 0;
+            }
             api.Close(vc);
         }
         QMetaObject::invokeMethod(this, [this, info] { JobEnded(info); }, Qt::QueuedConnection);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/SettingLookup.h"
+#include "download/LoudnessSetting.h"
 
 #include <QHash>
 #include <QLibrary>
@@ -27,6 +28,7 @@ struct TOutputOptions {
     QString AudioCodec;        // "libmp3lame", "aac" or empty (the format's default)
     qint64 VideoBitrate = 200000;
     qint64 AudioBitrate = 0;   // bit/s
+    ELoudness Loudness = ELoudness::KTag;
 };
 
 // iLength in seconds, iBitrate in kbit/s; both products are formed in 64 bits.
@@ -41,6 +43,7 @@ struct TTerminateInfo {
     bool Exception = false;   // failed; ExceptionMsg says why
     QString ExceptionMsg;
     QString FileName;
+    TLoudnessResult Loudness;   // when Finished
 };
 
 // The conversion module (libvelmaro-convert.so) and its entry points.
@@ -71,8 +74,12 @@ class TMp3Converter : public QObject {
 public:
     // strModuleFolder holds the conversion module (the program folder); prompt and appText
     // tell the user when it cannot be loaded (either may be empty).
+    // settings, when given, says what each conversion does about loudness (LoudnessSetting.h),
+    // read when it is queued; without it songs get ReplayGain tags.
     TMp3Converter(const QString &strModuleFolder, IUserPrompt *prompt, TTextLookup appText,
                   QObject *parent = nullptr);
+    TMp3Converter(const QString &strModuleFolder, IUserPrompt *prompt, TTextLookup appText,
+                  TSettingLookup settings, QObject *parent = nullptr);
     ~TMp3Converter() override;
 
     // Queues the conversion of strInput into strSavePath; iBitrate in kbit/s, iLength in
@@ -101,6 +108,7 @@ private:
     TConvertModule FModule;
     IUserPrompt *FPrompt;
     TTextLookup FAppText;
+    TSettingLookup FSettings;
     QThreadPool FPool;
     QHash<int, std::shared_ptr<TJob>> FJobs;
     int FNextIndex = 0;

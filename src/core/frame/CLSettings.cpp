@@ -5,6 +5,7 @@
 #include "common/ShellUtils.h"
 #include "common/StringUtils.h"
 #include "common/Trace.h"
+#include "download/LoudnessSetting.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -58,6 +59,8 @@ TSettingEngineLayers::TSettingEngineLayers()
 {
     FSettingDefault.SetValue(QStringLiteral("Path.Skins"), QStringLiteral("skins"));
     FSettingDefault.SetValue(QStringLiteral("Path.Languages"), QStringLiteral("lang"));
+    FSettingDefault.SetValue(KReplayGainSetting, QStringLiteral("1"));
+    FSettingDefault.SetValue(KNormaliseSetting, QStringLiteral("0"));
 }
 
 TCLSettingsFolders TCLSettingsFolders::FromEnvironment()

@@ -5,6 +5,7 @@
 #include "download/TaskIntake.h"
 #include "frame/CLEngine.h"
 #include "download/DownloadChoices.h"
+#include "download/LoudnessSetting.h"
 #include "frame/CLSettings.h"
 #include "lang/CLMultiLang.h"
 #include "main/Autostart.h"
@@ -59,6 +60,8 @@ TfrmSettings::TfrmSettings(TCLEngine &engine, TMultiDownloader &manager, QWidget
     cbShowAddTask = check("cbShowAddTask");
     // The download dialog's proposal of artist and title from "Artist - Title".
     cbArtistFromTitle = check("cbArtistFromTitle");
+    cbReplayGain = check("cbReplayGain");
+    cbNormalise = check("cbNormalise");
 
     auto *maxRow = new QHBoxLayout();
     auto *lblMaxTasks = new QLabel(FormText(engine, KForm, QStringLiteral("lblMaxTasks")), page);
@@ -120,6 +123,8 @@ void TfrmSettings::FormCreate()
     cbShowAddTask->setChecked(settings.GetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask")));
     cbRestart->setChecked(settings.GetMessageShowAgainResult(TTaskIntake::KContinueLastTaskId) == 1);
     cbArtistFromTitle->setChecked(ArtistFromTitleEnabled(settings));
+    cbReplayGain->setChecked(settings.GetSettingBool(KReplayGainSetting));
+    cbNormalise->setChecked(settings.GetSettingBool(KNormaliseSetting));
     edtMaxTasks->setValue(FManager.MaxTasks());
     FbFilling = false;
 }
@@ -144,6 +149,8 @@ void TfrmSettings::btnOkClick()
     settings.SetMessageShowAgainResult(TTaskIntake::KContinueLastTaskId, cbRestart->isChecked() ? 1 : 2);
     settings.SetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask"), cbShowAddTask->isChecked());
     SetArtistFromTitle(settings, cbArtistFromTitle->isChecked());
+    settings.SetSettingBool(KReplayGainSetting, cbReplayGain->isChecked());
+    settings.SetSettingBool(KNormaliseSetting, cbNormalise->isChecked());
 }
 
 void TfrmSettings::btnClearShowAgainFlagClick()

@@ -25,6 +25,8 @@ public:
     QCheckBox *cbRestart = nullptr;
     QCheckBox *cbShowAddTask = nullptr;
     QCheckBox *cbArtistFromTitle = nullptr;
+    QCheckBox *cbReplayGain = nullptr;   // Settings.ReplayGain
+    QCheckBox *cbNormalise = nullptr;    // Settings.Normalise
     QSpinBox *edtMaxTasks = nullptr;
     QPushButton *btnClearShowAgainFlag = nullptr;
     QPushButton *btnOk = nullptr;

@@ -133,6 +133,10 @@ TEST_F(MainWindowFrame, OptionsDialogSavesOnOkAndWritesTheLogOnEntry)
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         EXPECT_FALSE(SaveScreenshot(&dialog, QStringLiteral("options-dialog")).isEmpty());
+        // Loudness tags from the first run on, equal loudness only when asked for.
+        EXPECT_TRUE(dialog.cbReplayGain->isChecked());
+        EXPECT_FALSE(dialog.cbNormalise->isChecked());
+        QTest::mouseClick(dialog.cbNormalise, Qt::LeftButton, {}, QPoint(8, dialog.cbNormalise->height() / 2));
         dialog.cbAutoRun->setChecked(true);
         dialog.cbRestart->setChecked(false);
         dialog.edtMaxTasks->setValue(7);
@@ -142,6 +146,8 @@ TEST_F(MainWindowFrame, OptionsDialogSavesOnOkAndWritesTheLogOnEntry)
     const QByteArray text = ReadAll(entry);
     EXPECT_TRUE(text.contains("Exec=" + QCoreApplication::applicationFilePath().toUtf8() + " -a")) << text.constData();
     EXPECT_TRUE(settings.GetSettingBool(QStringLiteral("Settings.AutoRun")));
+    EXPECT_TRUE(settings.GetSettingBool(QStringLiteral("Settings.Normalise")));
+    EXPECT_TRUE(settings.GetSettingBool(QStringLiteral("Settings.ReplayGain")));
     EXPECT_EQ(Window->Downloader().MaxTasks(), 7);
     EXPECT_EQ(settings.GetSettingInteger(QStringLiteral("Settings.MaxTasks")), 7);
     EXPECT_EQ(settings.GetMessageShowAgainResult(TTaskIntake::KContinueLastTaskId), 2);
