@@ -3,6 +3,7 @@
 #include "common/FileUtils.h"
 #include "common/ShellUtils.h"
 #include "common/Trace.h"
+#include "download/DownloadChoices.h"
 #include "download/DownloadEvents.h"
 #include "download/DownloadListModel.h"
 #include "download/Mp3Converter.h"
@@ -24,8 +25,7 @@ namespace velmaro {
 
 int TDownloadRelay::BitrateOfIndex(int iIndex, int iDefault)
 {
-    static constexpr int rates[] = {64, 128, 192, 320, 512};
-    return iIndex >= 0 && iIndex < int(std::size(rates)) ? rates[iIndex] : iDefault;
+    return BitrateOfRateIndex(iIndex, iDefault);
 }
 
 TDownloadRelay::TDownloadRelay(TCLEngine &engine, TDownloadActions actions, const QString &strModuleFolder,
