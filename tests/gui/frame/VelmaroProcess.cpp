@@ -27,6 +27,13 @@ VelmaroProcess::~VelmaroProcess()
     }
 }
 
+void VelmaroProcess::SetEnv(const QString &strName, const QString &strValue)
+{
+    QProcessEnvironment env = FProcess.processEnvironment();
+    env.insert(strName, strValue);
+    FProcess.setProcessEnvironment(env);
+}
+
 void VelmaroProcess::Start()
 {
     FProcess.start(BinDir() + QStringLiteral("/velmaro"), FArgs);
@@ -35,7 +42,7 @@ void VelmaroProcess::Start()
 void VelmaroProcess::Collect()
 {
     FOutput += QString::fromLocal8Bit(FProcess.readAllStandardOutput());
-    FProcess.readAllStandardError(); // keeps the pipe from filling
+    FErrors += QString::fromLocal8Bit(FProcess.readAllStandardError());
 }
 
 bool VelmaroProcess::HasLine(const QString &strText) const

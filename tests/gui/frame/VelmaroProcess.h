@@ -11,6 +11,8 @@ class VelmaroProcess {
 public:
     explicit VelmaroProcess(QStringList args = {});
     ~VelmaroProcess();
+    // One more environment variable for the program (before Start).
+    void SetEnv(const QString &strName, const QString &strValue);
     void Start();
     // Waits (events processed) for a line of standard output that contains strText.
     bool WaitForLine(const QString &strText, int iTimeoutMs = 60000);
@@ -20,6 +22,7 @@ public:
     bool IsRunning() const { return FProcess.state() != QProcess::NotRunning; }
     int ExitCode() const { return FProcess.exitCode(); }
     QString Output() const { return FOutput; }
+    QString Errors() const { return FErrors; }
     qint64 Pid() const { return FProcess.processId(); }
 
 private:
@@ -27,6 +30,7 @@ private:
     QStringList FArgs;
     QProcess FProcess;
     QString FOutput;
+    QString FErrors;
 };
 
 } // namespace velmaro::test
