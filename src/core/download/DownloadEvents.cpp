@@ -199,7 +199,7 @@ void TDownloadEvents::EncoderTerminate(const TTerminateInfo &info)
         FConverting.remove(song);
     TraceTag(QStringLiteral("Convert"), QStringLiteral("no song made for %1: %2").arg(info.FileName, info.ExceptionMsg));
     QString reason = Text(QStringLiteral("Status.ConvertFailed"));
-    reason.replace(QStringLiteral("{1}"), info.Cancelled ? QStringLiteral("cancelled") : info.ExceptionMsg);
+    reason.replace(QStringLiteral("{1}"), info.Cancelled ? Text(QStringLiteral("Status.ConvertCancelled")) : info.ExceptionMsg);
     SongFailed(song, reason);
 }
 
