@@ -3,6 +3,7 @@
 #include "TestEnv.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QTest>
 
@@ -32,6 +33,19 @@ void VelmaroProcess::SetEnv(const QString &strName, const QString &strValue)
     QProcessEnvironment env = FProcess.processEnvironment();
     env.insert(strName, strValue);
     FProcess.setProcessEnvironment(env);
+}
+
+void VelmaroProcess::UseRuntimeDir(const QString &strFolder)
+{
+    QFile::setPermissions(strFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetEnv(QStringLiteral("XDG_RUNTIME_DIR"), strFolder);
+}
+
+QString VelmaroProcess::TerminalText() const
+{
+    QStringList lines = FErrors.split(u'\n', Qt::SkipEmptyParts);
+    lines.removeIf([](const QString &line) { return line.startsWith(QStringLiteral("This plugin does not support")); });
+    return lines.join(u'\n');
 }
 
 void VelmaroProcess::Start()

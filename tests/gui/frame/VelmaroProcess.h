@@ -13,6 +13,9 @@ public:
     ~VelmaroProcess();
     // One more environment variable for the program (before Start).
     void SetEnv(const QString &strName, const QString &strValue);
+    // A runtime folder as a session has one (only the user may enter it), shared by every
+    // program started with the same folder; the toolkit warns about any other.
+    void UseRuntimeDir(const QString &strFolder);
     void Start();
     // Waits (events processed) for a line of standard output that contains strText.
     bool WaitForLine(const QString &strText, int iTimeoutMs = 60000);
@@ -23,6 +26,9 @@ public:
     int ExitCode() const { return FProcess.exitCode(); }
     QString Output() const { return FOutput; }
     QString Errors() const { return FErrors; }
+    // What a terminal would show on a desktop: standard error without the notes of the
+    // tests' offscreen platform ("This plugin does not support raise()").
+    QString TerminalText() const;
     qint64 Pid() const { return FProcess.processId(); }
 
 private:

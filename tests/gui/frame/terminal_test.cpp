@@ -7,8 +7,6 @@
 
 #include "frame/EngineLog.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 namespace velmaro {
@@ -36,36 +34,26 @@ TEST_P(QuietTerminal, OnlyTheDebugTraceReachesStandardError)
     ASSERT_TRUE(test::CopyProgramFolder(program, {}));
     ASSERT_TRUE(site.WriteOemConstDat(program, {}, &error)) << error.toStdString();
 
-    // A runtime folder as a session has one (only the user may enter it): the toolkit warns
-    // about any other, and that warning is not the engine's.
     const QString runtime = test::MakeTempFolder(QStringLiteral("runtime"));
-    ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
     // The keyword first: a switch first means no command parameter.
     VelmaroProcess run(QStringList{QStringLiteral("Mira Lane")} + c.args);
     run.SetEnv(QStringLiteral("VELMARO_PROGRAM_DIR"), program);
-    run.SetEnv(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    run.UseRuntimeDir(runtime);
     run.Start();
     ASSERT_TRUE(run.WaitForLine(kReady)) << run.Errors().toStdString();
     ASSERT_TRUE(run.WaitForLine(QStringLiteral("velmaro: command parameter Mira Lane"))) << run.Errors().toStdString();
 
     VelmaroProcess stop({QStringLiteral("-s")});
     stop.SetEnv(QStringLiteral("VELMARO_PROGRAM_DIR"), program);
-    stop.SetEnv(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    stop.UseRuntimeDir(runtime);
     stop.Start();
     ASSERT_TRUE(stop.WaitForExit());
     ASSERT_TRUE(run.WaitForExit());
     EXPECT_EQ(run.ExitCode(), 0);
     if (!c.debug) {
-        // The offscreen platform of the tests notes what it cannot do (raise a window); a
-        // desktop's platform does not, and that note is not the engine's.
-        const auto terminal = [](const QString &strErrors) {
-            QStringList lines = strErrors.split(u'\n', Qt::SkipEmptyParts);
-            lines.removeIf([](const QString &line) { return line.startsWith(QStringLiteral("This plugin does not support")); });
-            return lines.join(u'\n').toStdString();
-        };
-        EXPECT_EQ(terminal(run.Errors()), "");
-        EXPECT_EQ(terminal(stop.Errors()), "");
+        EXPECT_EQ(run.TerminalText().toStdString(), "");
+        EXPECT_EQ(stop.TerminalText().toStdString(), "");
     } else {
         EXPECT_TRUE(run.Errors().contains(QStringLiteral("Enter Debug Mode..."))) << run.Errors().toStdString();
         // The engine's context dump is in the trace, marked as the engine's.
