@@ -8,7 +8,7 @@ PACKAGES=(
   libcurl4-openssl-dev libpcre2-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libebur128-dev
   libgtest-dev googletest
-  ffmpeg python3 python3-mutagen curl openssl yt-dlp
+  ffmpeg python3 python3-mutagen curl openssl yt-dlp desktop-file-utils playerctl
   clang libclang-rt-14-dev
 )
 missing=()

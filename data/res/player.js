@@ -6,11 +6,12 @@ var texts = {
   "Player.RepeatOff": "Repeat off", "Player.RepeatOne": "Repeat one", "Player.RepeatAll": "Repeat all",
   "Player.NothingPlaying": "Choose a song and click Play", "Player.Connecting": "Connecting",
   "Player.CannotPlay": "This stream cannot be played here. Download it to listen.",
-  "Player.LoadFailed": "The stream could not be loaded."
+  "Player.LoadFailed": "The stream could not be loaded.",
+  "Player.ResolveFailed": "The song's stream could not be found. Try again, or another song."
 };
 var audio = document.getElementById("audio");
 var el = function (id) { return document.getElementById(id); };
-var state = { title: "", repeatMode: 1, waiting: false, dragging: false, received: [], sent: [] };
+var state = { title: "", repeatMode: 1, waiting: false, dragging: false, stopped: false, received: [], sent: [] };
 var bridge = null, outbox = [];
 
 function Send(command, argument) {
@@ -24,6 +25,23 @@ if (typeof qt !== "undefined" && qt.webChannelTransport && typeof QWebChannel ==
     outbox.forEach(function (c) { bridge.Command(c[0], c[1]); });
     outbox = [];
   });
+}
+
+// What plays, for the desktop's media controls: at once for a change, at most once a second
+// while time passes.
+var lastPush = 0;
+function PushState(force, reason) {
+  if (!bridge || typeof bridge.State !== "function") { return; }
+  var now = Date.now();
+  if (!force && now - lastPush < 1000) { return; }
+  lastPush = now;
+  var hasSong = !!audio.getAttribute("src") && !audio.error;
+  bridge.State(JSON.stringify({
+    title: state.title, hasSong: hasSong, playing: hasSong && !audio.paused && !audio.ended,
+    stopped: !hasSong || state.stopped, position: audio.currentTime,
+    duration: isFinite(audio.duration) ? audio.duration : 0, volume: audio.volume, src: audio.getAttribute("src") || "",
+    event: reason || ""
+  }));
 }
 
 function Clock(seconds) {
@@ -107,6 +125,7 @@ function SetFlashVar(name, value) {
   } else if (command === "Title") {
     state.title = argument;
     ShowTitle();
+    PushState(true);
   } else if (command === "Wait") {
     SetMessage("");
     ShowWaiting(true);
@@ -116,6 +135,10 @@ function SetFlashVar(name, value) {
     audio.src = argument;
     var started = audio.play();
     if (started && started.catch) { started.catch(function () { /* reported by the error event */ }); }
+  } else if (command === "Failed") {
+    // Nothing to play: no longer waiting, so the next Play asks the program again.
+    StopPlaying();
+    SetMessage(texts[argument] || texts["Player.LoadFailed"]);
   } else if (command === "RepeatMode") {
     var mode = parseInt(argument, 10);
     if (mode >= 1 && mode <= 3) { state.repeatMode = mode; ShowRepeat(); }
@@ -123,6 +146,11 @@ function SetFlashVar(name, value) {
 }
 
 audio.addEventListener("playing", function () { ShowWaiting(false); ShowPlayState(); });
+audio.addEventListener("play", function () { state.stopped = false; });
+["playing", "pause", "ended", "durationchange", "seeked", "volumechange", "emptied", "error"].forEach(function (name) {
+  audio.addEventListener(name, function (e) { PushState(true, e.type); });
+});
+audio.addEventListener("timeupdate", function () { PushState(false); });
 audio.addEventListener("pause", ShowPlayState);
 audio.addEventListener("timeupdate", ShowPosition);
 audio.addEventListener("durationchange", ShowPosition);
@@ -186,11 +214,37 @@ document.addEventListener("keydown", function (e) {
   if (e.key === " " && e.target.tagName !== "BUTTON") { e.preventDefault(); el("btnPlay").click(); }
 });
 
+// The desktop's media controls (through the program).
+function Control(command, value) {
+  var hasSong = !!audio.getAttribute("src") && !audio.error;
+  var seekable = hasSong && isFinite(audio.duration);
+  if (command === "PlayPause") {
+    el("btnPlay").click();
+  } else if (command === "Play") {
+    if (!hasSong || audio.paused || audio.ended) { el("btnPlay").click(); }
+  } else if (command === "Pause") {
+    audio.pause();
+  } else if (command === "Stop") {
+    audio.pause();
+    if (seekable) { audio.currentTime = 0; }
+    state.stopped = true;
+  } else if (command === "Seek" && seekable) {
+    audio.currentTime = Math.max(0, Math.min(audio.duration, audio.currentTime + value));
+  } else if (command === "SetPosition" && seekable && value >= 0 && value <= audio.duration) {
+    audio.currentTime = value;
+  } else if (command === "Volume") {
+    volume.value = String(Math.round(Math.max(0, Math.min(1, value)) * 100));
+    ShowVolume();
+  }
+  PushState(true);
+}
+
 // What the page is doing, for the program's checks.
 function PlayerState() {
   return { title: el("title").textContent, message: el("message").textContent, repeatMode: state.repeatMode,
            waiting: state.waiting, src: audio.getAttribute("src") || "", currentTime: audio.currentTime,
            duration: isFinite(audio.duration) ? audio.duration : 0, paused: audio.paused,
+           error: audio.error ? audio.error.code + " " + audio.error.message : "",
            received: state.received.slice(), sent: state.sent.slice() };
 }
 

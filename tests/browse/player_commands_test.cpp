@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"prev from nothing does nothing", EPlayerCommand::KPlayPrev, -1, kFive, kNothing},
         StepCase{"prev moves back", EPlayerCommand::KPlayPrev, 3, kFive, Play(2)},
         StepCase{"play-now from nothing plays the first", EPlayerCommand::KPlayNow, -1, kFive, Play(0)},
-        StepCase{"play-now while playing does nothing", EPlayerCommand::KPlayNow, 1, kFive, kNothing},
+        // The page asks only when it has nothing to play: the song that failed is tried again.
+        StepCase{"play-now after a failed song plays it again", EPlayerCommand::KPlayNow, 1, kFive, Play(1)},
         StepCase{"play-now without a list does nothing", EPlayerCommand::KPlayNow, -1, kNone, kNothing},
         StepCase{"other commands do nothing", EPlayerCommand::KDownloadList, 1, kFive, kNothing}));
 

@@ -1,4 +1,5 @@
 // velmaro-cli download and tasks as a user runs them, against the stand-in site.
+#include "MediaTools.h"
 #include "SiteProcess.h"
 #include "TestEnv.h"
 
@@ -62,6 +63,8 @@ protected:
     void Start(QProcess &process, const QStringList &args)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
+            env.insert(it.key(), it.value());
         env.insert(QStringLiteral("VELMARO_PROGRAM_DIR"), program);
         env.insert(QStringLiteral("VELMARO_USER_DATA_DIR"), dir.filePath(QStringLiteral("userdata")));
         process.setProcessEnvironment(env);
@@ -93,6 +96,7 @@ protected:
     static QStringList ids;
     QTemporaryDir dir;
     QString program;
+    QMap<QString, QString> extraEnv;
 };
 
 SiteProcess *CliDownload::site = nullptr;
@@ -125,6 +129,21 @@ TEST_F(CliDownload, FetchesTheSongsAndListsThem)
     const TRun again = Run({QStringLiteral("download"), ids.at(2), QStringLiteral("--dir"), music});
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_TRUE(Run({QStringLiteral("tasks")}).out.contains(QStringLiteral("2\t5\t") + ids.at(2)));
+}
+
+TEST_F(CliDownload, AFirstRunPutsTheSongInTheMusicFolderAt192Kbit)
+{
+    // A user who never chose a folder or a rate: no --dir, no --bitrate, no setting.dat, and a
+    // home without a music folder.
+    const QString home = dir.filePath(QStringLiteral("newhome"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    extraEnv = {{QStringLiteral("HOME"), home}, {QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config")}};
+    const TRun run = Run({QStringLiteral("download"), ids.at(0), QStringLiteral("--title"), QStringLiteral("First Song")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString song = home + QStringLiteral("/Music/First Song.mp3");
+    EXPECT_EQ(run.out, song + u'\n');
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/Desktop")));
+    ExpectStereoMp3(Probe(song), 192);
 }
 
 TEST_F(CliDownload, FailedSongsGiveAFailingExit)

@@ -146,15 +146,15 @@ TEST_F(CliSongDownload, EndsWithTaggedSongsInTheFolder)
     EXPECT_FALSE(it.hasNext()) << it.next().toStdString();
 }
 
-TEST_F(CliSongDownload, WithoutAFolderTheSongGoesToTheDesktop)
+TEST_F(CliSongDownload, WithoutAFolderTheSongGoesToTheMusicFolder)
 {
     const CliResult result = Download({m_ids.at(0), QStringLiteral("--title"), QStringLiteral("Desk")});
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, 0) << result.ErrText().toStdString();
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    EXPECT_EQ(result.OutText().trimmed(), QDir(desktop).filePath(QStringLiteral("Desk.mp3")));
-    EXPECT_TRUE(QFileInfo::exists(QDir(desktop).filePath(QStringLiteral("Desk.mp3"))));
-    QFile::remove(QDir(desktop).filePath(QStringLiteral("Desk.mp3")));
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    EXPECT_EQ(result.OutText().trimmed(), QDir(music).filePath(QStringLiteral("Desk.mp3")));
+    EXPECT_TRUE(QFileInfo::exists(QDir(music).filePath(QStringLiteral("Desk.mp3"))));
+    QFile::remove(QDir(music).filePath(QStringLiteral("Desk.mp3")));
 }
 
 TEST_F(CliSongDownload, MissingConversionModuleIsReportedAndTheDownloadStaysFinished)

@@ -21,7 +21,7 @@ struct TSongRequest {
 
 struct TDownloadOptions {
     QString title, artist, album, dir;
-    int bitrate = 128;
+    int bitrate = 0;  // kbit/s; 0: the rate the download dialog proposes
     int maxTasks = 0; // 0: the setting
 };
 

@@ -8,6 +8,7 @@
 #include "common/FileUtils.h"
 #include "common/StringUtils.h"
 #include "common/SignalShutdown.h"
+#include "download/DownloadChoices.h"
 #include "download/DownloadEvents.h"
 #include "download/DownloadSession.h"
 #include "download/FetchResume.h"
@@ -26,7 +27,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <functional>
@@ -283,7 +283,10 @@ int RunDownloads(const QList<TSongRequest> &songs, const TDownloadOptions &optio
     if (folder.isEmpty())
         folder = settings.GetSettingString(QStringLiteral("MusicSaveTo"));
     if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        folder = DefaultMusicFolder();
+    const int bitrate = options.bitrate > 0
+        ? options.bitrate
+        : BitrateOfRateIndex(settings.GetSettingInteger(QStringLiteral("MusicBitrate")), 128);
     // A relative folder is taken from the current one, and the task keeps it absolute: the
     // song is then found again from anywhere, and the printed path says where it is.
     folder = QDir(folder).absolutePath();
@@ -316,7 +319,7 @@ int RunDownloads(const QList<TSongRequest> &songs, const TDownloadOptions &optio
         info.PId = song.PId;
         info.Artist = options.artist;
         info.Album = options.album;
-        info.Bitrate = options.bitrate;
+        info.Bitrate = bitrate;
         const QString fileTitle = !song.FileTitle.isEmpty() ? song.FileTitle : song.Title;
         QString name = MakeValidFileName(fileTitle.isEmpty() ? song.Id : fileTitle);
         if (name.isEmpty())

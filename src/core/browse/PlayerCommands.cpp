@@ -52,7 +52,11 @@ TPlayStep PlayStepFor(EPlayerCommand kind, int iPID, const TPlayList &list)
             return {EPlayStep::KPlay, iPID - 1};
         return nothing;
     case EPlayerCommand::KPlayNow:
-        return iPID < 0 ? first : nothing;
+        // The page asks only when it has nothing it can play: a song that failed (its stream
+        // not found, not loaded, not playable) is tried again.
+        if (iPID < 0 || !list.Exists)
+            return first;
+        return {EPlayStep::KPlay, iPID};
     default:
         return nothing;
     }

@@ -22,6 +22,8 @@ inline QString Stop() { return QStringLiteral("Stop,"); }
 inline QString Title(const QString &strTitle) { return QStringLiteral("Title,") + strTitle; }
 inline QString Wait() { return QStringLiteral("Wait,"); }
 inline QString Play(const QString &strStreamUrl) { return QStringLiteral("Play,") + strStreamUrl; }
+// The song could not be played: the page stops waiting and shows the text of strTextKey.
+inline QString Failed(const QString &strTextKey) { return QStringLiteral("Failed,") + strTextKey; }
 inline QString RepeatMode(int iMode) { return QStringLiteral("RepeatMode,") + QString::number(iMode); }
 // After the last song of the list: no comma.
 inline QString StopAtEnd() { return QStringLiteral("Stop"); }
@@ -61,7 +63,8 @@ struct TPlayStep {
     bool operator==(const TPlayStep &other) const = default;
 };
 
-// The step of a PLAY command (NEXT, NEXTTOEND, PREV, PLAYNOW) while entry iPID plays (-1: none).
+// The step of a PLAY command (NEXT, NEXTTOEND, PREV, PLAYNOW) while entry iPID is the current
+// one (-1: none). The page sends PLAYNOW only when it has nothing it can play.
 TPlayStep PlayStepFor(EPlayerCommand kind, int iPID, const TPlayList &list);
 
 // The entry Play(n) really plays: n itself, or 0 when n is outside 0..VCOUNT-1.

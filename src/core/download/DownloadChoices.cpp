@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <iterator>
+
 namespace velmaro {
 
 QString DecodeSongTitle(const QString &strTitle)
@@ -58,6 +60,21 @@ bool PrepareSaveFolder(const QString &strFolder)
     return QDir().mkpath(strFolder);
 }
 
+QString DefaultMusicFolder()
+{
+    const QString folder = GetShellFolder(QStringLiteral("My Music"));
+    // Made now so that the folder box and the folder picker open on a folder that is there.
+    if (!folder.isEmpty())
+        PrepareSaveFolder(folder);
+    return folder;
+}
+
+int BitrateOfRateIndex(int iIndex, int iDefault)
+{
+    static constexpr int rates[] = {64, 128, 192, 320, 512};
+    return iIndex >= 0 && iIndex < int(std::size(rates)) ? rates[iIndex] : iDefault;
+}
+
 void AddRecentFolder(QStringList &folders, const QString &strFolder)
 {
     folders.prepend(strFolder);
@@ -98,7 +115,7 @@ TDownloadChoices LoadDownloadChoices(const TCLSettings &settings)
     TDownloadChoices choices;
     choices.SaveTo = settings.GetSettingString(QStringLiteral("MusicSaveTo"));
     if (choices.SaveTo.isEmpty())
-        choices.SaveTo = GetShellFolder(QStringLiteral("Desktop"));
+        choices.SaveTo = DefaultMusicFolder();
     choices.AutoRename = settings.GetSettingBool(QStringLiteral("AutoRename"));
     choices.Bitrate = settings.GetSettingInteger(QStringLiteral("MusicBitrate"));
     choices.Folders = LoadList(settings, QStringLiteral("SaveTo"));

@@ -47,7 +47,14 @@ struct TDownloadChoices {
     bool ArtistFromTitle = true;   // propose artist and title from "Artist - Title"
 };
 
-// Reads the choices; an empty folder becomes the desktop, empty recent entries are skipped.
+// The user's music folder (XDG_MUSIC_DIR, else ~/Music), made when missing: where songs go
+// until the user picks a folder.
+QString DefaultMusicFolder();
+
+// The rate box's item index as kbit/s (64, 128, 192, 320, 512); iDefault for any other index.
+int BitrateOfRateIndex(int iIndex, int iDefault);
+
+// Reads the choices; an empty folder becomes the music folder, empty recent entries are skipped.
 TDownloadChoices LoadDownloadChoices(const TCLSettings &settings);
 // Writes every choice; a box text not among its recent entries (letter case counts) is
 // stored as one more entry.

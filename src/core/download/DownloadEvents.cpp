@@ -263,7 +263,8 @@ void TDownloadEvents::EncoderTerminate(const TTerminateInfo &info)
         return;
     }
     TraceTag(QStringLiteral("Convert"), QStringLiteral("no song made for %1: %2").arg(info.FileName, info.ExceptionMsg));
-    SongFailed(conversion, ETaskReason::ConvertFailed, info.Cancelled ? QStringLiteral("cancelled") : info.ExceptionMsg);
+    SongFailed(conversion, ETaskReason::ConvertFailed,
+               info.Cancelled ? Text(QStringLiteral("Status.ConvertCancelled")) : info.ExceptionMsg);
 }
 
 void TDownloadEvents::TagSong(const TConversion &conversion, ETaskReason note, const QString &strNoteArg)

@@ -184,8 +184,10 @@ Player.Region=Player
 Player.RepeatAll=Repeat all
 Player.RepeatOff=Repeat off
 Player.RepeatOne=Repeat one
+Player.ResolveFailed=The song's stream could not be found. Try again, or another song.
 Player.Volume=Volume
 Status.Connecting=Connecting
+Status.ConvertCancelled=cancelled
 Status.ConvertFailed=The song could not be made: {1}
 Status.Converting=Converting
 Status.DownloadFailed=The download failed.
@@ -301,6 +303,7 @@ btnDownload.Caption=&OK
 btnCancel.Caption=&Cancel
 
 [TfrmDownloadList]
+lvDL.AccessibleName=Download List
 lvDL.Columns[0].Caption=Title
 lvDL.Columns[1].Caption=Save Location
 lvDL.Columns[2].Caption=Length

@@ -25,6 +25,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <cmath>
+
 namespace velmaro {
 
 // The player page stays where it is: it never follows a link.
@@ -53,7 +55,7 @@ const char *const KPageTextKeys[] = {
     "Player.Next",     "Player.Position",   "Player.Volume",      "Player.Mute",
     "Player.RepeatOff", "Player.RepeatOne", "Player.RepeatAll",   "Player.Download",
     "Player.DownloadList", "Player.NothingPlaying", "Player.Connecting", "Player.CannotPlay",
-    "Player.LoadFailed",
+    "Player.LoadFailed", "Player.ResolveFailed",
 };
 
 QString JsString(const QString &strValue)
@@ -171,6 +173,13 @@ void TfrmPlayerFrame::CreateView()
 
     FBridge = new TPlayerBridge(this);
     connect(FBridge, &TPlayerBridge::OnCommand, this, &TfrmPlayerFrame::FlashCommand);
+    connect(FBridge, &TPlayerBridge::OnState, this, [this](const QString &json) {
+        const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+        if (!doc.isObject())
+            return;
+        FPageState = doc.object().toVariantMap();
+        emit OnPageState(FPageState);
+    });
     auto *channel = new QWebChannel(FPage);
     channel->registerObject(QStringLiteral("player"), FBridge);
     FPage->setWebChannel(channel, QWebEngineScript::MainWorld);
@@ -297,6 +306,13 @@ void TfrmPlayerFrame::FlashCommand(const QString &strCommand, const QString &str
     FCommands->Receive(strCommand, strArgs);
 }
 
+void TfrmPlayerFrame::Control(const QString &strCommand, double dValue)
+{
+    if (!FPageReady || !std::isfinite(dValue))
+        return;
+    FPage->runJavaScript(QStringLiteral("Control(%1, %2);").arg(JsString(strCommand)).arg(dValue, 0, 'g', 12));
+}
+
 void TfrmPlayerFrame::tmrFSCommandTimer(const QString &strCommand, const QString &strArgs)
 {
     const TPlayerCommand cmd = ParsePlayerCommand(strCommand, strArgs);
@@ -345,17 +361,20 @@ void TfrmPlayerFrame::flvURIGot(const QString &aURL, int)
 {
     if (std::exchange(FConnecting, false) && FHooks.SetBackInfo)
         FHooks.SetBackInfo();
-    if (aURL.isEmpty())
+    if (aURL.isEmpty()) {
+        SetFlashVar(QStringLiteral("callbackvar"), PlayerText::Failed(QStringLiteral("Player.ResolveFailed")));
         return;
+    }
     FCurrentInfo.FlvURL = aURL;
     PlayFlv(aURL);
 }
 
 void TfrmPlayerFrame::flvBadResponse(const QString &)
 {
-    // The page stays in its waiting state; only the status line comes back.
+    // The page says so and stops waiting, so its Play button asks again.
     if (std::exchange(FConnecting, false) && FHooks.SetBackInfo)
         FHooks.SetBackInfo();
+    SetFlashVar(QStringLiteral("callbackvar"), PlayerText::Failed(QStringLiteral("Player.ResolveFailed")));
 }
 
 void BindRepeatActions(TfrmPlayerFrame &player, QAction *actRepeatOff, QAction *actRepeatOne,

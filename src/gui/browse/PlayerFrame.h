@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <functional>
@@ -40,8 +41,11 @@ class TPlayerBridge : public QObject {
 public:
     using QObject::QObject;
     Q_INVOKABLE void Command(const QString &command, const QString &args) { emit OnCommand(command, args); }
+    // What the page plays, as JSON (title, playing, position, duration, volume, ...).
+    Q_INVOKABLE void State(const QString &json) { emit OnState(json); }
 signals:
     void OnCommand(const QString &command, const QString &args);
+    void OnState(const QString &json);
 };
 
 // The online player: a small web view with the player page "res/player.html", the stream
@@ -73,6 +77,12 @@ public:
 
     // A command of the page (the bridge's call); carried out later on the main thread.
     void FlashCommand(const QString &strCommand, const QString &strArgs);
+    // Drives the page's audio as the desktop's media controls ask: "PlayPause", "Play",
+    // "Pause", "Stop", "Seek" (by dValue seconds), "SetPosition" (dValue seconds), "Volume"
+    // (0..1). Nothing before the page has loaded.
+    void Control(const QString &strCommand, double dValue = 0);
+    // The last state the page reported (empty before the first).
+    const QVariantMap &PageState() const { return FPageState; }
 
     bool IsPlayerLoaded() const { return FPlayerLoaded; }
     bool IsPageReady() const { return FPageReady; }
@@ -86,6 +96,8 @@ signals:
     void OnPlayerReady(bool bOk);
     // DOWNLOAD CURRENT hands this song to the main window's Download.
     void OnDownloadCurrent(const velmaro::TUrlInfo &info);
+    // The page's state changed (a song, play or pause, a seek, the volume, or time passing).
+    void OnPageState(const QVariantMap &state);
 
 private:
     void LoadPlayer();
@@ -115,6 +127,7 @@ private:
     static constexpr int KLoadPageLatestMs = 1500;
     bool FConnecting = false;
     QList<QPair<QString, QString>> FPendingVars;
+    QVariantMap FPageState;
 };
 
 // The main window's repeat actions set the player's mode (1 off, 2 one, 3 all); checkable

@@ -4,6 +4,7 @@
 #include "common/ShellUtils.h"
 #include "common/StringUtils.h"
 #include "common/Trace.h"
+#include "download/DownloadChoices.h"
 #include "download/DownloadEvents.h"
 #include "download/DownloadListModel.h"
 #include "download/DownloadSession.h"
@@ -26,8 +27,7 @@ namespace velmaro {
 
 int TDownloadRelay::BitrateOfIndex(int iIndex, int iDefault)
 {
-    static constexpr int rates[] = {64, 128, 192, 320, 512};
-    return iIndex >= 0 && iIndex < int(std::size(rates)) ? rates[iIndex] : iDefault;
+    return BitrateOfRateIndex(iIndex, iDefault);
 }
 
 TDownloadRelay::TDownloadRelay(TCLEngine &engine, TDownloadActions actions, const QString &strModuleFolder,

@@ -1,4 +1,5 @@
 #include "frame/CLApplication.h"
+#include "frame/EngineLog.h"
 
 #include "common/SignalShutdown.h"
 #include "common/Trace.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
 #include <QWebEngineView>
@@ -31,7 +33,8 @@ namespace {
 // tools and tests wait for: "velmaro: first page loaded" once the main window is shown and its
 // first page has loaded, "velmaro: handed over" when a later start has passed its parameter to
 // the running one and ends, and on the running one "velmaro: command parameter <text>" for each
-// command parameter and "velmaro: brought to front" when a later start brought it forward.
+// command parameter and "velmaro: brought to front" when a later start brought it forward; a
+// start at log-on (-a) says "velmaro: started in the tray" or "velmaro: started minimised".
 bool ReportStart()
 {
     return qEnvironmentVariableIsSet("VELMARO_REPORT_START");
@@ -160,13 +163,15 @@ int RunApplication(int argc, char **argv)
         }
         if (debug)
             Trace(QStringLiteral("Enter Debug Mode..."));
+        RouteEngineLog(debug);
 
         TCLInstanceServer server;
         if (lock && !server.Listen(socketName))
             TraceTag(QStringLiteral("CLApp"), QStringLiteral("Instance socket not listening : ") + socketName);
 
         TfrmCLSplashForm *splash = nullptr;
-        if (settings.GetSettingBool(QStringLiteral("App.Splash"))) {
+        // A start into the tray (at log-on) shows nothing until the user asks.
+        if (!sw.FHidden && !sw.FAutorun && settings.GetSettingBool(QStringLiteral("App.Splash"))) {
             splash = new TfrmCLSplashForm;
             splash->show();
             splash->repaint();
@@ -217,8 +222,17 @@ int RunApplication(int argc, char **argv)
             window.mnuView->insertMenu(window.actSkin, engine.LanguageMenu(&window, debug));
             engine.Loaded(&window);
             WatchFirstPage(&window);
-            if (!sw.FHidden)
+            if (sw.FAutorun && !sw.FHidden) {
+                // Started at log-on: into the tray, or minimised where the desktop has none.
+                if (QSystemTrayIcon::isSystemTrayAvailable()) {
+                    Report("started in the tray");
+                } else {
+                    window.showMinimized();
+                    Report("started minimised");
+                }
+            } else if (!sw.FHidden) {
                 window.show();
+            }
             engine.SplashClose();
             code = app.exec();
         }

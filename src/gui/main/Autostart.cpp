@@ -44,7 +44,7 @@ QString DesktopEntryText(const QString &strAppName, const QString &strProgram, c
                           "Exec=%2\n"
                           "Icon=velmaro\n"
                           "Terminal=false\n"
-                          "Categories=AudioVideo;Audio;Network;\n")
+                          "Categories=AudioVideo;Audio;Player;\n")
         .arg(strAppName, exec);
 }
 

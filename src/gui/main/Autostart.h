@@ -3,7 +3,8 @@
 #include <QString>
 
 // Start at log-on: an XDG autostart entry ~/.config/autostart/<App.Name>.desktop (the folder
-// follows XDG_CONFIG_HOME) that runs the program hidden in the tray with "-a".
+// follows XDG_CONFIG_HOME) that runs the program with "-a": hidden in the tray, or minimised
+// where the desktop has no tray, its task list restored.
 namespace velmaro {
 
 QString AutostartEntryFile(const QString &strAppName);

@@ -7,6 +7,9 @@
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
 #include "main/TrayIcon.h"
+#include "services/Notifier.h"
+
+#include <QSystemTrayIcon>
 
 namespace velmaro {
 
@@ -26,9 +29,30 @@ void TfrmMain::PlaceDownloadList()
         connect(FDownloads, &TDownloadRelay::StatusTextChanged, this, [this] { UpdateStatusInfo(); });
         connect(FDownloads, &TDownloadRelay::ShowListRequested, this, [this] { ShowDownloadList(true); });
         connect(this, &TfrmMain::OnStatusInfoUpdated, FDownloads->View(), &TfrmDownloadList::CheckAct);
+        ConnectNotices();
     }
     Dock(pnlDownloadList, FDownloads->View());
     ApplyMainSkin(FDownloads->View());
+}
+
+void TfrmMain::ConnectNotices()
+{
+    // Where there is no tray to show it, the notice goes to the desktop's notification server;
+    // a click on either opens the download list.
+    auto *notifier = new TDesktopNotifier(FEngine.Settings().GetSettingString(QStringLiteral("App.Name")),
+                                          QStringLiteral("velmaro"), FDownloads);
+    connect(FDownloads, &TDownloadRelay::SongsFinishedNotice, notifier,
+            [notifier](const QString &strTitle, const QString &strText) {
+                if (!TMainTray::Available() || !QSystemTrayIcon::supportsMessages())
+                    notifier->Notify(strTitle, strText);
+            });
+    const auto openList = [this] {
+        actOpenExecute();
+        ShowDownloadList(true);
+    };
+    connect(notifier, &TDesktopNotifier::OnClicked, this, openList);
+    if (FTray)
+        connect(FTray->spTrayIcon, &QSystemTrayIcon::messageClicked, this, openList);
 }
 
 void TfrmMain::Download(const TUrlInfo &info)

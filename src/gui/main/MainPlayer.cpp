@@ -6,7 +6,10 @@
 #include "browse/CenterView.h"
 #include "browse/PlayerFrame.h"
 #include "common/FileUtils.h"
+#include "frame/CLEngine.h"
+#include "frame/CLSettings.h"
 #include "main/StatusFrame.h"
+#include "services/Mpris.h"
 
 #include <QAction>
 
@@ -44,6 +47,10 @@ void TfrmMain::PlacePlayerFrame(QWidget *aContainer)
     BindRepeatActions(*frmPlayerFrame, actRepeatOff, actRepeatOne, actRepeatAll);
     // The page starts with repeat off; the menu shows the same.
     actRepeatOff->setChecked(true);
+    // Media keys and the desktop's sound menu drive the same player; it goes with the frame.
+    if (frmPlayerFrame->IsPlayerLoaded())
+        new TMprisService(*frmPlayerFrame, FEngine.Settings().GetSettingString(QStringLiteral("App.Name")),
+                          [this] { actOpenExecute(); }, [this] { actExit->trigger(); }, frmPlayerFrame);
 }
 
 } // namespace velmaro

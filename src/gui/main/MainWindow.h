@@ -179,6 +179,7 @@ private:
     void PlaceWindow();
     void PlacePlayerFrame(QWidget *aContainer);
     void PlaceDownloadList();
+    void ConnectNotices(); // the batch notice to the desktop without a tray; a click opens the list
     void FormShow();
     // The close question and sequence; false when the user keeps the window.
     bool FormCloseQuery();

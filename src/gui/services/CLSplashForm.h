@@ -7,14 +7,16 @@ namespace velmaro {
 
 // The splash shown while the main window is built: "oem.splash.png" or else
 // "res/images/splash.png" of the program folder, shaped by its transparency and centred on the
-// screen. Without a picture it closes as soon as the program processes its events; it also
-// closes when it loses activation.
+// screen. Without a picture it shows the program's icon above its name. It closes when the main
+// window is shown, or when it loses activation.
 class TfrmCLSplashForm : public QWidget {
     Q_OBJECT
 public:
     explicit TfrmCLSplashForm(QWidget *parent = nullptr);
     // The picture's file, empty when the built-in picture is shown.
     QString PictureFile() const { return FPictureFile; }
+    // The picture shown when the program folder holds none.
+    static QPixmap DrawnPicture(const QString &strName);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

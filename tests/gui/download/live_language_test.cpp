@@ -35,15 +35,16 @@ struct TLanguageTexts {
     const char *caption, *fileName, *cancel, *showTags, *rate;
     QStringList headers;
     const char *ready, *finished, *failed, *downloadFailed, *convertFailed;
+    const char *listName;
 };
 
 const TLanguageTexts kSteps[] = {
     {"German", "MP3 herunterladen", "Dateiname", "&Abbrechen", "Tags bearbeiten", "192 kbit/s",
      {S("Titel"), S("Speicherort"), S("Länge"), S("Status")}, "Bereit", "Fertig", "Fehlgeschlagen",
-     "Der Download ist fehlgeschlagen.", "Der Song konnte nicht erstellt werden: bad frame"},
+     "Der Download ist fehlgeschlagen.", "Der Song konnte nicht erstellt werden: bad frame", "Downloadliste"},
     {"English", "Download MP3", "File Name", "&Cancel", "Show tag edit", "192kps",
      {S("Title"), S("Save Location"), S("Length"), S("Status")}, "Ready", "Finished", "Failed",
-     "The download failed.", "The song could not be made: bad frame"},
+     "The download failed.", "The song could not be made: bad frame", "Download List"},
 };
 
 class LiveLanguage : public DownloadWindow {
@@ -106,6 +107,7 @@ TEST_F(LiveLanguage, OpenDialogAndListFollowEachSwitch)
             for (int column = 0; column < TDownloadListModel::ColCount; ++column)
                 shown << FRelay->View()->lvDL->header()->model()->headerData(column, Qt::Horizontal).toString();
             EXPECT_EQ(shown, step.headers);
+            EXPECT_EQ(FRelay->View()->lvDL->accessibleName(), S(step.listName));
             EXPECT_EQ(Status(0), S(step.ready));
             EXPECT_EQ(Status(1), S(step.finished));
             EXPECT_EQ(Status(2), S(step.failed));

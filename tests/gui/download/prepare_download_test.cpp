@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,8 +26,11 @@ namespace {
 
 class PrepareDownload : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { MakeEngine(); }
+    // Settings and engine read afresh, as a new start of the program would.
+    void MakeEngine()
     {
+        FEngine.reset();
         TCLSettingsFolders folders;
         folders.FProgramFolder = FDir.filePath(QStringLiteral("program"));
         folders.FUserDataOverride = FDir.filePath(QStringLiteral("userdata"));
@@ -86,6 +90,24 @@ INSTANTIATE_TEST_SUITE_P(
         // "Artist - Title": proposed separately, the file name stays the whole title.
         TTitleCase{"Abba - Waterloo", "Abba - Waterloo.mp3", "Waterloo", "Abba", false, true},
         TTitleCase{"Abba - Waterloo", "Abba - Waterloo.mp3", "Abba - Waterloo", "", false, false}));
+
+TEST_F(PrepareDownload, AFreshUserIsOfferedTheMusicFolderAt192Kbit)
+{
+    // The shipped installation data and a home without a music folder.
+    ASSERT_TRUE(QFile::copy(QDir(BinDir()).filePath(QStringLiteral("const.dat")),
+                            FDir.filePath(QStringLiteral("program/const.dat"))));
+    MakeEngine();
+    const QString home = FDir.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.toUtf8());
+    auto dialog = Open(QStringLiteral("Song"));
+    qputenv("HOME", oldHome);
+
+    EXPECT_EQ(dialog->cbSaveto->currentText(), home + QStringLiteral("/Music"));
+    EXPECT_TRUE(QFileInfo(home + QStringLiteral("/Music")).isDir());
+    EXPECT_EQ(dialog->cbbRate->currentText(), QStringLiteral("192kps"));
+}
 
 TEST_F(PrepareDownload, LongTitleShowsTheHintOnceAfterHalfASecond)
 {

@@ -3,6 +3,7 @@
 #include "TestEnv.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QTest>
 
@@ -27,6 +28,26 @@ VelmaroProcess::~VelmaroProcess()
     }
 }
 
+void VelmaroProcess::SetEnv(const QString &strName, const QString &strValue)
+{
+    QProcessEnvironment env = FProcess.processEnvironment();
+    env.insert(strName, strValue);
+    FProcess.setProcessEnvironment(env);
+}
+
+void VelmaroProcess::UseRuntimeDir(const QString &strFolder)
+{
+    QFile::setPermissions(strFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetEnv(QStringLiteral("XDG_RUNTIME_DIR"), strFolder);
+}
+
+QString VelmaroProcess::TerminalText() const
+{
+    QStringList lines = FErrors.split(u'\n', Qt::SkipEmptyParts);
+    lines.removeIf([](const QString &line) { return line.startsWith(QStringLiteral("This plugin does not support")); });
+    return lines.join(u'\n');
+}
+
 void VelmaroProcess::Start()
 {
     FProcess.start(BinDir() + QStringLiteral("/velmaro"), FArgs);
@@ -35,7 +56,7 @@ void VelmaroProcess::Start()
 void VelmaroProcess::Collect()
 {
     FOutput += QString::fromLocal8Bit(FProcess.readAllStandardOutput());
-    FProcess.readAllStandardError(); // keeps the pipe from filling
+    FErrors += QString::fromLocal8Bit(FProcess.readAllStandardError());
 }
 
 bool VelmaroProcess::HasLine(const QString &strText) const

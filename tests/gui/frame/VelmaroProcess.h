@@ -11,6 +11,11 @@ class VelmaroProcess {
 public:
     explicit VelmaroProcess(QStringList args = {});
     ~VelmaroProcess();
+    // One more environment variable for the program (before Start).
+    void SetEnv(const QString &strName, const QString &strValue);
+    // A runtime folder as a session has one (only the user may enter it), shared by every
+    // program started with the same folder; the toolkit warns about any other.
+    void UseRuntimeDir(const QString &strFolder);
     void Start();
     // Waits (events processed) for a line of standard output that contains strText.
     bool WaitForLine(const QString &strText, int iTimeoutMs = 60000);
@@ -22,6 +27,10 @@ public:
     // It ended by itself (a signal it handled included), not killed by one.
     bool NormalExit() const { return FProcess.exitStatus() == QProcess::NormalExit; }
     QString Output() const { return FOutput; }
+    QString Errors() const { return FErrors; }
+    // What a terminal would show on a desktop: standard error without the notes of the
+    // tests' offscreen platform ("This plugin does not support raise()").
+    QString TerminalText() const;
     qint64 Pid() const { return FProcess.processId(); }
 
 private:
@@ -29,6 +38,7 @@ private:
     QStringList FArgs;
     QProcess FProcess;
     QString FOutput;
+    QString FErrors;
 };
 
 } // namespace velmaro::test

@@ -62,11 +62,23 @@ TEST_F(InstanceTest, SecondStartHandsOverItsParameterAndEnds)
     EXPECT_EQ(first.ExitCode(), 0);
 }
 
-TEST_F(InstanceTest, HiddenStartIsBroughtForward)
+// Starts without a window: -h, and -a (at log-on: minimised, as the offscreen desktop has no
+// tray; no splash either). A later start brings the window forward.
+struct THiddenCase {
+    const char *name, *sw, *startLine;
+};
+
+class HiddenStart : public InstanceTest, public ::testing::WithParamInterface<THiddenCase> {};
+
+TEST_P(HiddenStart, IsBroughtForward)
 {
-    VelmaroProcess first({QStringLiteral("-h")});
+    const THiddenCase &c = GetParam();
+    VelmaroProcess first({QString::fromLatin1(c.sw)});
     first.Start();
-    ASSERT_TRUE(first.WaitForLine(QStringLiteral("velmaro:")) || first.IsRunning());
+    if (c.startLine)
+        ASSERT_TRUE(first.WaitForLine(QString::fromLatin1(c.startLine))) << first.Output().toStdString();
+    else
+        ASSERT_TRUE(first.WaitForLine(QStringLiteral("velmaro:")) || first.IsRunning());
     VelmaroProcess second;
     second.Start();
     ASSERT_TRUE(second.WaitForExit());
@@ -76,7 +88,13 @@ TEST_F(InstanceTest, HiddenStartIsBroughtForward)
     stop.Start();
     ASSERT_TRUE(stop.WaitForExit());
     EXPECT_TRUE(first.WaitForExit());
+    EXPECT_EQ(first.ExitCode(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Switches, HiddenStart,
+                         ::testing::Values(THiddenCase{"hidden", "-h", nullptr},
+                                           THiddenCase{"at_log_on", "-a", "velmaro: started minimised"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(InstanceTest, MultipleLetsTwoRun)
 {

@@ -1,7 +1,8 @@
 // The frame's optional pictures: the splash takes oem.splash.png before res/images/splash.png
-// and closes by itself without either; the update dialog's logo sets its size.
+// and draws the program's icon and name without either; the update dialog's logo sets its size.
 #include "FileFixtures.h"
 #include "FrameTestEnv.h"
+#include "Screenshots.h"
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
 #include "lang/CLMultiLangData.h"
@@ -13,6 +14,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
+#include <QSet>
 #include <QScreen>
 #include <QTest>
 
@@ -64,10 +66,30 @@ TEST_F(PicturesTest, SplashPrefersTheOemPictureAndCentresIt)
     second->close();
 }
 
-TEST_F(PicturesTest, SplashWithoutPictureClosesAtOnce)
+TEST_F(PicturesTest, SplashWithoutPictureShowsTheIconAndNameCentred)
 {
     QPointer<TfrmCLSplashForm> splash = new TfrmCLSplashForm;
     splash->show();
+    QTest::qWait(50);
+    ASSERT_FALSE(splash.isNull()); // stays until the main window is shown
+    EXPECT_TRUE(splash->PictureFile().isEmpty());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(splash->pos(), QPoint((screen.width() - splash->width()) / 2, (screen.height() - splash->height()) / 2));
+    test::SaveScreenshot(splash.data(), QStringLiteral("splash_drawn"));
+
+    // Not a blank box: the icon's colours in the upper half, the name's pixels below it, and
+    // the name is drawn (another name gives another picture).
+    const QImage shown = splash->grab().toImage();
+    const QImage plain = TfrmCLSplashForm::DrawnPicture(QString()).toImage();
+    const QImage other = TfrmCLSplashForm::DrawnPicture(QStringLiteral("Other")).toImage();
+    EXPECT_NE(shown, plain);
+    EXPECT_NE(TfrmCLSplashForm::DrawnPicture(QStringLiteral("Velmaro")).toImage(), other);
+    QSet<QRgb> iconColours;
+    for (int y = 30; y < shown.height() / 2; ++y)
+        for (int x = shown.width() / 3; x < 2 * shown.width() / 3; ++x)
+            iconColours.insert(shown.pixel(x, y));
+    EXPECT_GT(iconColours.size(), 3);
+    splash->close();
     QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 5000);
 }
 

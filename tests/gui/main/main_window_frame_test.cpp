@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -145,6 +146,15 @@ TEST_F(MainWindowFrame, OptionsDialogSavesOnOkAndWritesTheLogOnEntry)
     }
     const QByteArray text = ReadAll(entry);
     EXPECT_TRUE(text.contains("Exec=" + QCoreApplication::applicationFilePath().toUtf8() + " -a")) << text.constData();
+    // The desktop's own checker finds nothing to say about it, nor about the installed entry.
+    for (const QString &file : {entry, SourceDir() + QStringLiteral("/packaging/velmaro.desktop")}) {
+        QProcess check;
+        check.setProcessChannelMode(QProcess::MergedChannels);
+        check.start(QStringLiteral("desktop-file-validate"), {file});
+        ASSERT_TRUE(check.waitForFinished(30000)) << "desktop-file-validate (desktop-file-utils) is needed";
+        EXPECT_EQ(check.exitCode(), 0) << file.toStdString();
+        EXPECT_EQ(check.readAll(), QByteArray()) << file.toStdString();
+    }
     EXPECT_TRUE(settings.GetSettingBool(QStringLiteral("Settings.AutoRun")));
     EXPECT_TRUE(settings.GetSettingBool(QStringLiteral("Settings.Normalise")));
     EXPECT_TRUE(settings.GetSettingBool(QStringLiteral("Settings.ReplayGain")));

@@ -15,6 +15,7 @@
 #include "download/MultiDownloader.h"
 #include "download/PrepareDownloadDialog.h"
 #include "download/YoutubeFLVGet.h"
+#include "frame/CLSettings.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -246,6 +247,72 @@ TEST_F(PlayerTest, StreamTheEngineCannotPlayIsSaidInThePlayer)
     PumpEvents(500); // the view draws the message
     EXPECT_FALSE(SaveScreenshot(H->Player, QStringLiteral("player_cannot_play")).isEmpty());
 }
+
+// A song that cannot be played: one line in the player, no endless waiting, and the Play
+// button (a real click) then plays a good song.
+enum class EBadSong { KNoStreamAddress, KMissingStream, KFlvStream };
+struct BadSongCase {
+    const char *name;
+    EBadSong kind;
+    const char *messageKey;
+};
+
+class PlayerFailureTest : public PlayerTest, public ::testing::WithParamInterface<BadSongCase> {};
+
+TEST_P(PlayerFailureTest, SaysWhatFailedAndTheNextPlayWorks)
+{
+    const BadSongCase &c = GetParam();
+    TCLSettings &settings = H->Engine->Settings();
+    // Neither the watch page nor the information query answers.
+    const QStringList resolverKeys = {QStringLiteral("WatchURL"), QStringLiteral("GetInfoURL")};
+    QStringList shipped;
+    for (const QString &key : resolverKeys)
+        shipped << settings.GetSettingString(key);
+    switch (c.kind) {
+    case EBadSong::KNoStreamAddress:
+        ASSERT_TRUE(H->Search(QStringLiteral("Mira Lane")));
+        for (const QString &key : resolverKeys)
+            settings.SetSettingstring(key, FSite->Url(QStringLiteral("/no-such-page?v=")));
+        H->Player->Play(0);
+        break;
+    case EBadSong::KMissingStream:
+        ASSERT_TRUE(H->Search(QStringLiteral("Mira Lane")));
+        H->Current->PID = 0;
+        H->Player->PlayFlv(FSite->Url(QStringLiteral("/media/no-such-clip.mp4")));
+        break;
+    case EBadSong::KFlvStream:
+        ASSERT_TRUE(H->Search(Song(QStringLiteral("Crème Brûlée")).FTitle));
+        H->Player->Play(0);
+        break;
+    }
+    const auto message = [&] { return H->PlayerState().value(QStringLiteral("message")).toString(); };
+    ASSERT_TRUE(WaitFor([&] { return !message().isEmpty(); }, 30000)) << c.name;
+    EXPECT_EQ(message(), H->Engine->GetAppString(QString::fromLatin1(c.messageKey)))
+        << H->PlayerState().value(QStringLiteral("error")).toString().toStdString();
+    EXPECT_FALSE(H->PlayerState().value(QStringLiteral("waiting")).toBool());
+    PumpEvents(300); // the view draws the message
+    EXPECT_FALSE(SaveScreenshot(H->Player, QStringLiteral("player_failed_") + QString::fromLatin1(c.name)).isEmpty());
+
+    // Mended (the site answers again, a list of good songs): the next Play plays.
+    for (int i = 0; i < resolverKeys.size(); ++i)
+        settings.SetSettingstring(resolverKeys.at(i), shipped.at(i));
+    if (c.kind == EBadSong::KFlvStream) {
+        ASSERT_TRUE(H->Search(QStringLiteral("Mira Lane")));
+    }
+    ASSERT_TRUE(H->Click(H->Player->FlashPlayer(), QStringLiteral("#btnPlay")));
+    ASSERT_TRUE(WaitForTime(0.5)) << message().toStdString();
+    EXPECT_EQ(message(), QString());
+    EXPECT_FALSE(H->PlayerState().value(QStringLiteral("waiting")).toBool());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadSongs, PlayerFailureTest,
+    ::testing::Values(BadSongCase{"no_stream_address", EBadSong::KNoStreamAddress, "Player.ResolveFailed"},
+                      // The engine reports a missing stream as it reports a format it cannot
+                      // play (MEDIA_ERR_SRC_NOT_SUPPORTED, no further detail).
+                      BadSongCase{"missing_stream", EBadSong::KMissingStream, "Player.CannotPlay"},
+                      BadSongCase{"flv_stream", EBadSong::KFlvStream, "Player.CannotPlay"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PlayerTest, DownloadCurrentQueuesThePlayingSongThroughTheDialog)
 {
