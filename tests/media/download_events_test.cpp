@@ -202,7 +202,7 @@ TEST_F(DownloadEventsTest, SongNeverReplacesAFileThatCameByItsName)
     EXPECT_EQ(ReadBytes(song), QByteArray("the user's own file"));
     EXPECT_EQ(Probe(made).Codec, QStringLiteral("mp3"));
     EXPECT_FALSE(QFileInfo::exists(queuedToo));
-    EXPECT_EQ(m_rows.Rows[0].Status, QStringLiteral("Finished"));
+    EXPECT_EQ(m_rows.Rows[0].Status, ETaskStatus::Finished);
 }
 
 TEST_F(DownloadEventsTest, FailedConversionMarksTheRowAndMakesNoSong)
