@@ -1,6 +1,6 @@
 // velmaro-bench fetch: loopback throughput of the download worker against the curl command
-// line, without and with a per-chunk progress report on the main thread, one large file and
-// ten smaller ones at once.
+// line, without and with progress reports on the main thread (as the worker paces them), one
+// large file and ten smaller ones at once.
 #include "Bench.h"
 #include "LoopbackServer.h"
 
@@ -102,7 +102,7 @@ double RunCurls(const QString &strUrl, const QString &strFolder, int n)
     return ok ? ms : -1;
 }
 
-// Milliseconds for n parallel workers; with bProgress each chunk is reported to the main
+// Milliseconds for n parallel workers; with bProgress the worker's reports go to the main
 // thread, which works out a percentage and a status text as the main window does.
 double RunWorkers(const QString &strUrl, const QString &strFolder, int n, bool bProgress)
 {

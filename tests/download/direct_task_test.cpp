@@ -45,7 +45,10 @@ protected:
         QObject::connect(&manager, &TMultiDownloader::OnStateChanged, &manager,
                          [this](int, EDownloadState state) { states.append(state); });
         QObject::connect(&manager, &TMultiDownloader::OnProgress, &manager,
-                         [this](quint32, quint32, quint32) { ++progress; });
+                         [this](quint32, quint32, quint32 readed) {
+                             ++progress;
+                             lastReaded = readed;
+                         });
     }
 
     TDownloadItem *Add(const QString &strPath, bool bRedirect, const QString &strRedirectURL)
@@ -65,6 +68,7 @@ protected:
     TMultiDownloader manager;
     QList<EDownloadState> states;
     int progress = 0;
+    quint32 lastReaded = 0;
 };
 
 } // namespace
@@ -76,7 +80,9 @@ TEST_F(DirectTasks, FetchesAFileAsItIs)
     ASSERT_TRUE(WaitFor([&] { return Ended(item); }, 20000));
     EXPECT_EQ(item->DownloadState(), KFinished);
     EXPECT_EQ(QFileInfo(item->FileName).size(), 300000);
-    EXPECT_GE(progress, 300000 / 16384);
+    // Reported at a pace rather than per chunk: the start, and the whole file at the end.
+    EXPECT_GE(progress, 2);
+    EXPECT_EQ(lastReaded, 300000u);
     EXPECT_EQ(states.first(), KBeforeConnecting);
     EXPECT_EQ(states.last(), KFinished);
 }

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -65,7 +66,9 @@ protected:
     QString Target(const char *name) { return QDir(test::IsolatedRoot()).filePath(QString::fromUtf8(name)); }
 };
 
-TEST_F(HttpDownloadThreadTest, FileFetchReportsProgressThenDownloadingPerChunk)
+// Reports come at a pace, not per chunk, but the first (before any byte) and the whole count
+// are always among them.
+TEST_F(HttpDownloadThreadTest, FileFetchReportsProgressThenDownloadingUpToTheWholeFile)
 {
     const QString target = Target("task.mtd");
     Start(PyUrl("/binary.bin"), target, true);
@@ -73,7 +76,8 @@ TEST_F(HttpDownloadThreadTest, FileFetchReportsProgressThenDownloadingPerChunk)
     EXPECT_TRUE(result);
     EXPECT_EQ(fileSize, 40000);
     EXPECT_EQ(ReadFile(target), Binary());
-    ASSERT_GE(events.size(), 7); // at least three chunks, each with its state, then done
+    ASSERT_GE(events.size(), 5); // the start and the end, each with its state, then done
+    EXPECT_EQ(events.first(), QStringLiteral("P40000/0"));
     EXPECT_EQ(events.last(), QStringLiteral("D"));
     for (qsizetype i = 0; i + 1 < events.size(); i += 2) {
         EXPECT_TRUE(events[i].startsWith(u"P40000/")) << events[i].toStdString();
@@ -90,10 +94,27 @@ TEST_F(HttpDownloadThreadTest, ReportsWithoutLengthCarryTotalZero)
     EXPECT_TRUE(result);
     EXPECT_EQ(text.size(), 40000);
     const QStringList reports = events.filter(QStringLiteral("P"));
-    ASSERT_GE(reports.size(), 3);
+    ASSERT_GE(reports.size(), 2);
     for (const QString &report : reports)
         EXPECT_TRUE(report.startsWith(u"P0/")) << report.toStdString();
     EXPECT_EQ(reports.last(), QStringLiteral("P0/40000"));
+}
+
+// A transfer that pauses halfway shows the bytes so far when it goes on: the pace holds back
+// reports of a fast stream, never those of a slow one.
+TEST_F(HttpDownloadThreadTest, ASlowTransferReportsItsBytesAlongTheWay)
+{
+    Start(OurUrl("/slow?size=400000&seconds=0.5"), Target("slow.mtd"), true);
+    ASSERT_TRUE(Wait());
+    EXPECT_TRUE(result);
+    const QStringList reports = events.filter(QStringLiteral("P"));
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_EQ(reports.last(), QStringLiteral("P400000/400000"));
+    const bool along = std::any_of(reports.begin(), reports.end(), [](const QString &report) {
+        const qint64 readed = report.section(u'/', 1).toLongLong();
+        return readed >= 200000 && readed < 400000;
+    });
+    EXPECT_TRUE(along) << reports.join(u' ').toStdString();
 }
 
 TEST_F(HttpDownloadThreadTest, Outcomes)

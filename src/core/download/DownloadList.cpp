@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace velmaro {
 
@@ -229,16 +230,54 @@ void TDownloadList::FreeAll()
 
 void TDownloadList::ClearCompleted()
 {
-    for (int i = ItemCount() - 1; i >= 0; --i)
-        if (i < ItemCount() && FEntries.at(i).Item->DownloadState() == KFinished)
-            RemoveByIndex(i);
+    RemoveWhere([](const TDownloadItem &item) { return item.DownloadState() == KFinished; });
 }
 
 void TDownloadList::ClearInCompleted()
 {
-    for (int i = ItemCount() - 1; i >= 0; --i)
-        if (i < ItemCount() && FEntries.at(i).Item->DownloadState() != KFinished)
-            RemoveByIndex(i);
+    RemoveWhere([](const TDownloadItem &item) { return item.DownloadState() != KFinished; });
+}
+
+int TDownloadList::RemoveWhere(const std::function<bool(const TDownloadItem &)> &pred)
+{
+    // One pass over the list, not a removal (and a renumbering of the rest) per task.
+    QList<TDownloadItem *> removed;
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < FEntries.size(); ++i) {
+        if (pred(*FEntries.at(i).Item)) {
+            removed.append(FEntries.at(i).Item);
+            continue;
+        }
+        if (kept != i)
+            FEntries[kept] = std::move(FEntries[i]);
+        ++kept;
+    }
+    if (removed.isEmpty())
+        return 0;
+    FEntries.resize(kept);
+    Renumber(0);
+    // The entries are gone before the items are deleted, so that nothing a dying item does
+    // can find them.
+    for (TDownloadItem *item : std::as_const(removed)) {
+        if (--FURLCount[item->URL()] <= 0)
+            FURLCount.remove(item->URL());
+        item->FOnURLChanged = nullptr;
+        delete item;
+    }
+    emit ListChanged();
+    return int(removed.size());
+}
+
+TDownloadList::TStateBatch::TStateBatch(TDownloadList &list)
+    : FList(list)
+{
+    ++FList.FBatches;
+}
+
+TDownloadList::TStateBatch::~TStateBatch()
+{
+    if (--FList.FBatches == 0 && std::exchange(FList.FBatchChanged, false))
+        emit FList.ListChanged();
 }
 
 void TDownloadList::Renumber(qsizetype from)
@@ -303,6 +342,10 @@ void TDownloadList::ItemDoneString(TDownloadItem *Sender, const QString &URL, co
 
 void TDownloadList::ItemStateChanged(TDownloadItem *Sender, const QString &URL, EDownloadState aState)
 {
+    if (FBatches > 0) {
+        FBatchChanged = true;
+        return;
+    }
     const int index = IndexForEvent(Sender, URL, true);
     if (index >= 0)
         emit OnStateChanged(index, aState);
@@ -316,7 +359,7 @@ QList<TDownloadList::TStoredTask> TDownloadList::StoredTasks() const
     tasks.reserve(FEntries.size());
     for (const TEntry &entry : FEntries) {
         const TDownloadItem *item = entry.Item;
-        tasks.append(TStoredTask{entry.Key, item->FileName, item->Caption, item->Comment.CommaText(),
+        tasks.append(TStoredTask{entry.Key, item->FileName, item->Caption, item->Comment,
                                  int(item->DownloadState()), item->OrgRedirectOptions.YesINeedRedirect,
                                  int(item->OrgRedirectOptions.RedirectTheme), item->OrgRedirectOptions.RedirectURL});
     }
@@ -340,7 +383,7 @@ bool TDownloadList::SaveTasks(const QString &strFileName, const QList<TStoredTas
         ini.WriteString(section, QStringLiteral("URL"), task.Key);
         ini.WriteString(section, QStringLiteral("FileName"), task.FileName);
         ini.WriteString(section, QStringLiteral("Caption"), task.Caption);
-        ini.WriteString(section, QStringLiteral("Comment"), task.Comment);
+        ini.WriteString(section, QStringLiteral("Comment"), task.Comment.CommaText());
         ini.WriteInteger(section, QStringLiteral("State"), task.State);
         ini.WriteString(section, QStringLiteral("INeedRedirect"), task.NeedRedirect ? QStringLiteral("1") : QStringLiteral("0"));
         ini.WriteInteger(section, QStringLiteral("RedirectTheme"), task.RedirectTheme);

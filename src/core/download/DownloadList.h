@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/NameValueList.h"
 #include "download/DownloadItem.h"
 
 #include <QHash>
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // The download tasks in their display and scheduling order. Finds tasks by address, routes
 // every task event to the owner with the task's list index, and stores itself in the task
@@ -48,14 +50,33 @@ public:
     void ClearAll();
     void ClearCompleted();
     void ClearInCompleted();
+    // Removes every task that pred picks, in one pass (ListChanged once); returns how many.
+    int RemoveWhere(const std::function<bool(const TDownloadItem &)> &pred);
+
+    // While one is alive, the states that tasks take are not reported one by one (no
+    // OnStateChanged, no scheduling): at its end, ListChanged once if any changed, and the
+    // holders of rows rebuild them. For work on the whole list at once, such as the checks
+    // after reading the file, which would otherwise cost a status update per task.
+    class TStateBatch {
+    public:
+        explicit TStateBatch(TDownloadList &list);
+        ~TStateBatch();
+        TStateBatch(const TStateBatch &) = delete;
+        TStateBatch &operator=(const TStateBatch &) = delete;
+
+    private:
+        TDownloadList &FList;
+    };
 
     // Writes the list file atomically: the file holds either the old or the new list. False
     // when it could not be written (the old file is then untouched).
     bool SaveToFile(const QString &strFileName) const;
     // What the list file keeps of each task, taken on the main thread; SaveTasks writes it
     // (as SaveToFile does) on any thread, so that a long list is written off the window's.
+    // Taking it only shares the strings: the comment's text is made by SaveTasks.
     struct TStoredTask {
-        QString Key, FileName, Caption, Comment;
+        QString Key, FileName, Caption;
+        TNameValueList Comment;
         int State = 0;
         bool NeedRedirect = false;
         int RedirectTheme = 0;
@@ -105,6 +126,8 @@ private:
     TMultiDownloader *FOwner = nullptr;
     QList<TEntry> FEntries;
     QHash<QString, int> FURLCount; // how many items have each current address
+    int FBatches = 0;               // open TStateBatch guards
+    bool FBatchChanged = false;     // a state changed under them
 };
 
 } // namespace velmaro

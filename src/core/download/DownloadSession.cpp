@@ -15,9 +15,25 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <utility>
 
 namespace velmaro {
+
+namespace {
+// Reading or writing a long list takes and frees tens of megabytes in small pieces; the C
+// library keeps them from the system unless asked, which a long-running window would carry
+// for good (in the save worker's own pool, too).
+void ReturnFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+} // namespace
 
 TDownloadSession::TDownloadSession(TCLSettings &settings, IUserPrompt *prompt, TTextLookup appText,
                                    const QString &strModuleFolder, QObject *parent,
@@ -89,11 +105,13 @@ void TDownloadSession::Restore(bool bAsk)
         return;
     if (bAsk) {
         FIntake->RestoreDownloadList(FListFile);
-        return;
+    } else {
+        TDownloadList &list = FManager->DownloadList();
+        list.LoadFromFile(FListFile);
+        const TDownloadList::TStateBatch batch(list);
+        RequeueUnconvertedSongs(list);
     }
-    TDownloadList &list = FManager->DownloadList();
-    list.LoadFromFile(FListFile);
-    RequeueUnconvertedSongs(list);
+    ReturnFreedMemory();
 }
 
 bool TDownloadSession::IsBusy() const
@@ -125,6 +143,7 @@ void TDownloadSession::SaveInBackground()
     const QList<TDownloadList::TStoredTask> tasks = std::as_const(*FManager).DownloadList().StoredTasks();
     FSavePool.start([this, file, tasks] {
         const bool saved = TDownloadList::SaveTasks(file, tasks);
+        ReturnFreedMemory();
         QMetaObject::invokeMethod(
             this,
             [this, saved, file] {

@@ -130,6 +130,20 @@ bool THttpDownloadThread::RunFetch()
         sinceWrite.restart();
         return written;
     };
+    // Progress is handed to the owner's thread, which this waits for, a few dozen times a
+    // second rather than once a chunk: on a fast link the hand-over costs more than the chunk
+    // takes to arrive. The last count of a transfer is always handed over (after Perform).
+    QElapsedTimer sinceReport;
+    qint64 reported = -1;
+    const auto report = [&](bool bForce) {
+        if (!FTProgress)
+            return true;
+        if (!bForce && sinceReport.isValid() && !sinceReport.hasExpired(KReportMs))
+            return true;
+        sinceReport.start();
+        reported = BytesReaded;
+        return Report();
+    };
     bool headersSeen = false;
     bool opened = false;    // this run cut or created the file
     bool startOver = false; // the partial file is not continued: ask again for the whole file
@@ -189,7 +203,7 @@ bool THttpDownloadThread::RunFetch()
                 if (!openFile(true))
                     return false;
                 // The row shows where the fetch goes on from, not 0 %.
-                return !FTProgress || Report();
+                return report(true);
             }
             if (status == 416) {
                 Log(QStringLiteral("Resume refused: range not satisfiable"));
@@ -210,7 +224,7 @@ bool THttpDownloadThread::RunFetch()
         else
             QFile::remove(ResumeInfoFileName(FTFileName));
         // A first report before any byte: the moment the transfer began, for rate meters.
-        return !FTProgress || Report();
+        return report(true);
     };
     const auto onChunk = [&](const char *data, std::size_t size) {
         if (IsStopRequested())
@@ -235,7 +249,7 @@ bool THttpDownloadThread::RunFetch()
             stream.append(data, BytesToRead);
         }
         BytesReaded += BytesToRead;
-        return !FTProgress || Report();
+        return report(false);
     };
 
     if (offset > 0) {
@@ -251,6 +265,9 @@ bool THttpDownloadThread::RunFetch()
         shape.ExtraHeaders.clear();
         transferred = FTransfer.Perform(shape, onHeaders, onChunk);
     }
+    // The count that the last chunks brought, held back by the pace above.
+    if (transferred && headersSeen && reported != BytesReaded && !IsStopRequested())
+        transferred = report(true);
     if (!transferred)
         Log(QStringLiteral("Transfer ended: ") + FTransfer.ErrorText());
     // What arrived is kept also when the fetch was stopped, as long as a later run can continue

@@ -45,6 +45,8 @@ public:
     // File bytes are written in pieces of about this size, or after this long at the latest.
     static constexpr qint64 KFileWriteSize = qint64(256) << 10;
     static constexpr qint64 KFileWriteMs = 250;
+    // Milliseconds between two progress reports of a running transfer (about 30 a second).
+    static constexpr qint64 KReportMs = 33;
 
     // Starts the fetch at once. The completion handler set right after construction (on the
     // owner's thread, before it returns to its event loop) is always in place in time.

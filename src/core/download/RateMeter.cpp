@@ -22,8 +22,8 @@ void TRateMeter::Update(qint64 iReaded, qint64 iNowMs)
     FSamples.push_back({iNowMs, iReaded});
     // The oldest sample kept is the last one at or before the window's start, so the window
     // is always covered; reports come often, so this stays short.
-    while (FSamples.size() > 2 && iNowMs - FSamples[1].Ms >= FWindowMs)
-        FSamples.pop_front();
+    while (FSamples.size() > 2 && iNowMs - FSamples.at(1).Ms >= FWindowMs)
+        FSamples.removeFirst();
 }
 
 bool TRateMeter::HasRate() const

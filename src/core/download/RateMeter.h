@@ -1,8 +1,7 @@
 #pragma once
 
+#include <QList>
 #include <QString>
-
-#include <deque>
 
 // Speed and time left of one transfer, from its progress reports: the bytes received over the
 // last few seconds (a sliding window), so that a stall shows at once and an old burst is
@@ -32,7 +31,9 @@ private:
         qint64 Readed;
     };
     qint64 FWindowMs;
-    std::deque<TSample> FSamples;
+    // A QList, not a std::deque: an idle meter holds no memory, and every row of a long
+    // download list has one.
+    QList<TSample> FSamples;
 };
 
 // "512 B/s", "12.5 KB/s", "3.2 MB/s" (units of 1024).

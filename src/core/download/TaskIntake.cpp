@@ -162,10 +162,14 @@ bool TTaskIntake::RestoreDownloadList(const QString &strListFile)
 {
     TDownloadList &list = FManager.DownloadList();
     list.LoadFromFile(strListFile);
-    // A song whose conversion was cut short is made from its fetched media; one that never
-    // came (or was deleted since) is not "Finished".
-    RequeueUnconvertedSongs(list);
-    MarkMissingSongsFailed(list);
+    {
+        // A song whose conversion was cut short is made from its fetched media; one that never
+        // came (or was deleted since) is not "Finished". Reported as one change of the list:
+        // a status update per task would make a long list's restore quadratic.
+        const TDownloadList::TStateBatch batch(list);
+        RequeueUnconvertedSongs(list);
+        MarkMissingSongsFailed(list);
+    }
     if (FManager.UnfinishedTasksCount() == 0)
         return false;
     bool bContinue = false;

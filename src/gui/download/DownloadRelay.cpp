@@ -340,12 +340,9 @@ void TDownloadRelay::MoveDown()
 void TDownloadRelay::ClearFinishedTask()
 {
     // Finished fetches whose songs are still being made stay until the tagged song is there.
-    TDownloadList &list = FManager->DownloadList();
-    for (int i = list.ItemCount() - 1; i >= 0; --i) {
-        const TDownloadItem *item = list.Items(i);
-        if (item && item->DownloadState() == KFinished && !FSession->IsConverting(*item))
-            list.RemoveByIndex(i);
-    }
+    FManager->DownloadList().RemoveWhere([this](const TDownloadItem &item) {
+        return item.DownloadState() == KFinished && !FSession->IsConverting(item);
+    });
     RefreshList();
     UpdateStatusInfo();
 }

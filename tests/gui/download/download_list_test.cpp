@@ -169,5 +169,67 @@ TEST_F(DownloadListRows, DoubleClickOpensTheFinishedSongAndAMissingOneTurnsFaile
     EXPECT_FALSE(FHost->Actions.actOpenFile->isEnabled());
 }
 
+// A long list as many runs leave it: every song made, every tenth deleted since.
+TEST_F(DownloadListRows, ALongListIsRestoredIntoItsRowsAndFollowsItsTasks)
+{
+    constexpr int kTasks = 10000;
+    QDir().mkpath(MusicDir());
+    QList<TDownloadList::TStoredTask> stored;
+    for (int i = 0; i < kTasks; ++i) {
+        const QString song = QDir(MusicDir()).filePath(QStringLiteral("Song %1.mp3").arg(i));
+        if (i % 10 != 9) {
+            QFile file(song);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << i;
+        }
+        TDownloadList::TStoredTask task;
+        task.Key = QStringLiteral("http://127.0.0.1:9/download?v=%1").arg(i);
+        task.FileName = FDir.filePath(QStringLiteral("temp/Song %1.mp3.mtd").arg(i));
+        task.Comment = TNameValueList({QStringLiteral("Title=Song %1").arg(i), QStringLiteral("Long=%1").arg(i % 3600),
+                                       QStringLiteral("SavePath=") + song});
+        task.State = KFinished;
+        stored.append(task);
+    }
+    ASSERT_TRUE(TDownloadList::SaveTasks(ListFile(), stored));
+    ASSERT_TRUE(FRelay->RestoreDownloadList(ListFile()));
+
+    const TDownloadListModel &model = FRelay->Model();
+    ASSERT_EQ(model.rowCount(), kTasks);
+    const auto cell = [&](int row, int col) { return model.index(row, col).data().toString(); };
+    struct TRowCase {
+        int row;
+        QString length, status;
+    };
+    for (const TRowCase &c : {TRowCase{0, QStringLiteral("00:00"), QStringLiteral("Finished")},
+                              TRowCase{9, QStringLiteral("00:09"), QStringLiteral("Failed")},
+                              TRowCase{5000, QStringLiteral("23:20"), QStringLiteral("Finished")},
+                              TRowCase{kTasks - 1, QStringLiteral("46:39"), QStringLiteral("Failed")}}) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(cell(c.row, TDownloadListModel::ColTitle), QStringLiteral("Song %1").arg(c.row));
+        EXPECT_EQ(cell(c.row, TDownloadListModel::ColSavePath),
+                  QDir(MusicDir()).filePath(QStringLiteral("Song %1.mp3").arg(c.row)));
+        EXPECT_EQ(cell(c.row, TDownloadListModel::ColLength), c.length);
+        EXPECT_EQ(Status(c.row), c.status);
+    }
+
+    // A state change reaches its own row, shown where the list is scrolled to.
+    QTreeView *view = FRelay->View()->lvDL;
+    view->scrollTo(model.index(5000, 0), QAbstractItemView::PositionAtCenter);
+    FRelay->View()->SelectRow(5000);
+    TDownloadList &list = FRelay->Manager().DownloadList();
+    list.Items(5000)->SetDownloadState(KFailed);
+    EXPECT_EQ(Status(5000), QStringLiteral("Failed"));
+    EXPECT_EQ(Status(5001), QStringLiteral("Finished"));
+    EXPECT_TRUE(FHost->Actions.actRestart->isEnabled());
+    SaveScreenshot(FHost->Window.get(), QStringLiteral("download_list_long_scrolled"));
+
+    // Clearing the finished tasks leaves the failed ones, in their order.
+    FHost->Actions.actClearFinishedTask->trigger();
+    ASSERT_EQ(model.rowCount(), kTasks / 10 + 1);
+    EXPECT_EQ(cell(0, TDownloadListModel::ColTitle), QStringLiteral("Song 9"));
+    EXPECT_EQ(cell(500, TDownloadListModel::ColTitle), QStringLiteral("Song 5000"));
+    EXPECT_EQ(list.ItemCount(), model.rowCount());
+    EXPECT_EQ(RowOf(QDir(MusicDir()).filePath(QStringLiteral("Song 19.mp3"))), 1);
+}
+
 } // namespace
 } // namespace velmaro::test
