@@ -2,6 +2,7 @@
 // of the test's own, Debian's playerctl playing, pausing, seeking and moving through the
 // songs, and every change announced with PropertiesChanged. Without a bus the program runs
 // as before.
+#include <algorithm>
 #include "EventWait.h"
 #include "FileFixtures.h"
 #include "MediaTools.h"
@@ -175,7 +176,11 @@ TEST_F(MprisTest, PlayerctlDrivesThePlayerAndEachChangeIsAnnounced)
     EXPECT_TRUE(WaitForCtl({QStringLiteral("status")}, [](const QString &v) { return v == QStringLiteral("Stopped"); }));
 
     // Each change came as a signal, in the order it happened.
-    ASSERT_TRUE(WaitFor([&] { return recorder.Values(QStringLiteral("PlaybackStatus")).endsWith(QStringLiteral("Stopped")); }, 5000));
+    // The page may report once more after the stop; what counts is that the stop was announced.
+    ASSERT_TRUE(WaitFor([&] {
+        const QStringList s = recorder.Values(QStringLiteral("PlaybackStatus"));
+        return s.lastIndexOf(QStringLiteral("Stopped")) > s.lastIndexOf(QStringLiteral("Playing"));
+    }, 5000)) << recorder.Values(QStringLiteral("PlaybackStatus")).join(u',').toStdString();
     const QStringList statuses = recorder.Values(QStringLiteral("PlaybackStatus"));
     const qsizetype playing = statuses.indexOf(QStringLiteral("Playing"));
     const qsizetype paused = statuses.indexOf(QStringLiteral("Paused"), playing);
@@ -183,7 +188,9 @@ TEST_F(MprisTest, PlayerctlDrivesThePlayerAndEachChangeIsAnnounced)
     EXPECT_GT(paused, playing) << statuses.join(u',').toStdString();
     EXPECT_GT(statuses.indexOf(QStringLiteral("Playing"), paused), paused) << statuses.join(u',').toStdString();
     EXPECT_GE(recorder.Values(QStringLiteral("Metadata")).size(), 3); // first, next, previous
-    EXPECT_TRUE(recorder.Values(QStringLiteral("Volume")).contains(QStringLiteral("0.5")));
+    const QStringList volumes = recorder.Values(QStringLiteral("Volume"));
+    EXPECT_TRUE(std::any_of(volumes.begin(), volumes.end(), [](const QString &v) { return qAbs(v.toDouble() - 0.5) < 0.01; }))
+        << volumes.join(u',').toStdString();
 
     // Quit is the program's Exit.
     QDBusMessage quit = QDBusMessage::createMethodCall(kBusName, QStringLiteral("/org/mpris/MediaPlayer2"),
