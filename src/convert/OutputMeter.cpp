@@ -49,7 +49,11 @@ bool OutputMeter::Start(const AVCodecContext *encoder)
 
 void OutputMeter::Push(const AVPacket *packet)
 {
+    // The measuring thread gets bytes of its own: a shared buffer would be freed by whichever
+    // thread lets go of it last, through a reference count the muxer's thread also touches.
     AVPacket *copy = av_packet_clone(packet);
+    if (copy && av_packet_make_writable(copy) < 0)
+        av_packet_free(&copy);
     if (!copy)
         return;   // out of memory: the measurement misses one packet
     std::unique_lock lock(FMutex);
