@@ -72,7 +72,15 @@ void DownloadWindow::SetUp()
 {
     ASSERT_TRUE(FSite && FSite->IsRunning());
     ASSERT_GE(FSongs.size(), 6);
-    MakeSettings();
+    StartOn(*FSite);
+}
+
+void DownloadWindow::StartOn(SiteProcess &site)
+{
+    FRelay.reset();
+    FHost.reset();
+    FEngine.reset();
+    MakeSettings({}, &site);
     FLang = std::make_unique<TCLMultiLangData>();
     FEngine = std::make_unique<TCLEngine>(*FSettings, *FLang);
     FEngine->SetPromptOverride(&FPrompt);
@@ -95,14 +103,15 @@ void DownloadWindow::TearDown()
     FEngine.reset();
 }
 
-void DownloadWindow::MakeSettings(const QMap<QString, QString> &extra)
+void DownloadWindow::MakeSettings(const QMap<QString, QString> &extra, SiteProcess *pSite)
 {
+    SiteProcess &site = pSite ? *pSite : *FSite;
     const QString program = FDir.filePath(QStringLiteral("program"));
     QDir().mkpath(program);
     QFile::remove(QDir(program).filePath(QStringLiteral("const.dat")));
     ASSERT_TRUE(QFile::copy(QDir(BinDir()).filePath(QStringLiteral("const.dat")), QDir(program).filePath(QStringLiteral("const.dat"))));
     QString error;
-    ASSERT_TRUE(FSite->WriteOemConstDat(program, extra, &error)) << error.toStdString();
+    ASSERT_TRUE(site.WriteOemConstDat(program, extra, &error)) << error.toStdString();
     TCLSettingsFolders folders;
     folders.FProgramFolder = program;
     folders.FUserDataOverride = FDir.filePath(QStringLiteral("userdata"));

@@ -46,8 +46,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Settings in a folder of their own whose addresses point at the site.
-    void MakeSettings(const QMap<QString, QString> &extra = {});
+    // Settings in a folder of their own whose addresses point at the site (FSite unless
+    // another is given).
+    void MakeSettings(const QMap<QString, QString> &extra = {}, SiteProcess *pSite = nullptr);
+    // Settings, engine and relay anew, on the given site: what SetUp does with FSite.
+    void StartOn(SiteProcess &site);
     // The relay and its list in a host window (a second call makes a new one: a restart).
     void MakeRelay();
     // Exit as the window does it: the question while songs are fetched or converted, then

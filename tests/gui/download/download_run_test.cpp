@@ -164,6 +164,12 @@ TEST_F(DownloadRun, FiveSongsTwoAtATimeBecomeTaggedSongsOrSayWhyNot)
 
 TEST_F(DownloadRun, TaskActionsWhileTasksRun)
 {
+    // Songs that take a second or more to arrive: the waiting ones are still waiting when
+    // they are moved and removed, however fast the machine is.
+    SiteProcess slow({QStringLiteral("--fault"), QStringLiteral("slow-131072")});
+    QString error;
+    ASSERT_TRUE(slow.Start(&error)) << error.toStdString();
+    StartOn(slow);
     FRelay->Manager().SetMaxTasks(1);
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(Queue(i, QStringLiteral("Song %1").arg(i)));
