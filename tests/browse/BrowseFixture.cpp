@@ -97,6 +97,16 @@ bool TBrowseHarness::WaitForOutcome(int iTimeoutMs)
                    iTimeoutMs);
 }
 
+std::string TBrowseHarness::Outcome() const
+{
+    QString text = QStringLiteral("pages %1").arg(Pages.size());
+    for (const QString &error : PageErrors)
+        text += QStringLiteral("; page error: ") + error;
+    for (const TFailure &failure : Failures)
+        text += QStringLiteral("; failed: %1 (%2)").arg(failure.Url).arg(failure.Status);
+    return text.toStdString();
+}
+
 void TBrowseHarness::Clear()
 {
     Pages.clear();

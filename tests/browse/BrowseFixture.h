@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 // A program folder of its own (the shipped const.dat, an oem.const.dat, test templates), a
 // settings store reading it, and a search browser whose signals are recorded.
@@ -43,6 +44,8 @@ public:
     // Waits (bounded) until a page, a page error or a failure arrived after the last Clear().
     bool WaitForOutcome(int iTimeoutMs = 20000);
     void Clear();
+    // What arrived since the last Clear(), for a failure message.
+    std::string Outcome() const;
 
     QString ProgramFolder;
     std::unique_ptr<TCLSettings> Settings;

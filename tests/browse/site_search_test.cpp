@@ -81,7 +81,7 @@ TEST_F(SiteSearch, AwkwardTitlesRoundTrip)
             continue;
         ++checked;
         Search(h, song.FTitle, 1);
-        ASSERT_EQ(h.Pages.size(), 1) << song.FTitle.toStdString();
+        ASSERT_EQ(h.Pages.size(), 1) << song.FTitle.toStdString() << ": " << h.Outcome();
         const TSearchResult &result = h.Browser->SearchResult();
         const int n = [&] {
             for (int i = 0; i < result.ShownCount(); ++i)
@@ -89,7 +89,7 @@ TEST_F(SiteSearch, AwkwardTitlesRoundTrip)
                     return i;
             return -1;
         }();
-        ASSERT_GE(n, 0) << song.FTitle.toStdString();
+        ASSERT_GE(n, 0) << song.FTitle.toStdString() << " is not among the " << result.ShownCount() << " entries shown";
         const TSearchEntry &entry = result.Entries().at(n);
         EXPECT_EQ(entry.Title, song.VideoTitle());
         EXPECT_EQ(entry.Duration, song.FDuration);
