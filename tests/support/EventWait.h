@@ -8,13 +8,19 @@
 
 namespace velmaro::test {
 
-// Dispatches events of this thread until cond() holds or iTimeoutMs passed; returns cond().
+// Dispatches events of this thread until cond() holds or iTimeoutMs passed; returns whether
+// it held. cond() is asked once a round: a condition that asks another process (and may
+// answer differently the next time) is not asked again after it held.
 inline bool WaitFor(const std::function<bool()> &cond, int iTimeoutMs)
 {
     const QDeadlineTimer deadline(iTimeoutMs);
-    while (!cond() && !deadline.hasExpired())
+    for (;;) {
+        if (cond())
+            return true;
+        if (deadline.hasExpired())
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return cond();
+    }
 }
 
 // Dispatches events for iMs milliseconds (to see that nothing more arrives).
