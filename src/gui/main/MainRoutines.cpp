@@ -53,8 +53,9 @@ void TfrmMain::PlaceWindow()
         FEngine, [this](const QString &keyword) { StartSearch(keyword, 1); }, pnlSearch);
     Dock(pnlSearch, frmSearchFrame);
 
-    frmStatus = new TfrmStatus(pnlStatusInfo);
+    frmStatus = new TfrmStatus(&FEngine.LangData(), pnlStatusInfo);
     Dock(pnlStatusInfo, frmStatus);
+    connect(frmStatus, &TfrmStatus::StatusInfoChange, this, &TfrmMain::UpdateTrayHint);
     frmStatus->SetStatusInfo(AppText(FEngine, QStringLiteral("Status.Ready")));
 
     // Measuring tools and tests that run the program wait for this line (as for the start's).
