@@ -99,6 +99,8 @@ TfrmMain::TfrmMain(TCLEngine &engine, QWidget *parent)
     ConnectActions();
     setMinimumSize(890, 600);
     resize(890, 760);
+    // The title bar offers minimise and close; the window is not maximised (changeEvent).
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
 
     PlaceWindow();
     // The start's parameter, or one a later start hands over, arrives from the engine.
