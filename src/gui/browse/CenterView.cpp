@@ -265,8 +265,12 @@ void TfrmCenterView::WatchCoveredLoad(QWebEngineView *view)
 
 QString TfrmCenterView::Policy() const
 {
-    TCLSettings &settings = FEngine.Settings();
-    return PageSecurityPolicy([&settings](const QString &name) { return settings.GetSettingString(name); });
+    // The pages' addresses as the pages get them: URL.Redirect stands in for a blank one.
+    return PageSecurityPolicy([this](const QString &name) {
+        if (name.startsWith(QLatin1StringView("URL."), Qt::CaseInsensitive))
+            return FEngine.GetURL(name.mid(4), false);
+        return FEngine.Settings().GetSettingString(name);
+    });
 }
 
 QUrl TfrmCenterView::PublishFile(QWebEngineView *view, const QString &strFile, const QString &strQuery)
@@ -340,7 +344,7 @@ void TfrmCenterView::ShowWelcome()
 {
     SetActivePage(tsResult);
     // The page takes the information address from its query.
-    const QString news = FEngine.Settings().GetSettingString(QStringLiteral("URL.InfoURL")) + RandomSuffix();
+    const QString news = FEngine.GetURL(QStringLiteral("InfoURL"), false) + RandomSuffix();
     const QString query = QStringLiteral("news=") + QString::fromLatin1(QUrl::toPercentEncoding(news));
     LoadUrl(wbMain, PublishFile(wbMain, QStringLiteral("res/welcome.html"), query), KWelcomePage);
 }
@@ -348,8 +352,8 @@ void TfrmCenterView::ShowWelcome()
 void TfrmCenterView::ShowHotSongs()
 {
     SetActivePage(tsHome);
-    const QString home = FEngine.Settings().GetSettingString(QStringLiteral("URL.HomeURL"));
-    const QString info = FEngine.Settings().GetSettingString(QStringLiteral("URL.InfoURL"));
+    const QString home = FEngine.GetURL(QStringLiteral("HomeURL"), false);
+    const QString info = FEngine.GetURL(QStringLiteral("InfoURL"), false);
     LoadUrl(wbHome, QUrl(home + u'#' + info + RandomSuffix()), KWebPage);
 }
 
