@@ -105,7 +105,16 @@ TfrmCenterView::TfrmCenterView(TCLEngine &engine, TCurrentInfo &currentInfo,
     qApp->installEventFilter(this);
     g_centerView = this;
     // Last, when every control exists: the texts follow each language change.
-    new TCLMultiLang(this, &engine.LangData());
+    auto *applier = new TCLMultiLang(this, &engine.LangData());
+    connect(applier, &TCLMultiLang::OnChangeLanguage, this, [this] {
+        // A tab's caption is its name; a hidden tab keeps none on the bar (SetPageVisible).
+        for (int i = 0; i < pcMain->count(); ++i) {
+            if (!pcMain->tabText(i).isEmpty())
+                pcMain->widget(i)->setAccessibleName(pcMain->tabText(i));
+            if (!pcMain->isTabVisible(i))
+                pcMain->setTabText(i, QString());
+        }
+    });
 }
 
 TfrmCenterView::~TfrmCenterView()

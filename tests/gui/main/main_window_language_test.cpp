@@ -125,6 +125,10 @@ TEST_F(MainWindowLanguage, DocumentedKeysTranslateEveryWindow)
         {"hot songs tab",
          [&] { return w.frmCenterView->pcMain->tabText(w.frmCenterView->pcMain->indexOf(w.frmCenterView->tsHome)); },
          "Top-Hits"},
+        // The result tab's button is hidden: no caption of it is left on the bar.
+        {"hidden result tab",
+         [&] { return w.frmCenterView->pcMain->tabText(w.frmCenterView->pcMain->indexOf(w.frmCenterView->tsResult)); },
+         ""},
         // The status line keeps the program's line, in the new language; the hint is the file's.
         {"status line", [&] { return w.frmStatus->lblStatus->text(); }, "Keine Aufgabe."},
         {"status hint", [&] { return w.frmStatus->lblStatus->toolTip(); }, "Was gerade geschieht"},
