@@ -192,4 +192,162 @@ TEST(BuiltInLanguage, ParsesAsALanguage)
     EXPECT_EQ(value, S("Velmaro"));
 }
 
+// The windows' sections: every key a window is documented to read, under its documented name
+// (component name + property), with the English text where one is given; then the keys that
+// are ours (labels and menus whose names are not given, accessible names, options of our
+// own). A value of nullptr: the text differs on purpose (see the comment) or is not given.
+struct TWindowKey {
+    const char *Section;
+    const char *Key;
+    const char *Value;
+    bool Documented;
+};
+
+const TWindowKey kWindowKeys[] = {
+    // The main window.
+    {"TfrmMain", "frmMain.Caption", nullptr, true}, // the program's name until the title replaces it
+    {"TfrmMain", "spskntxtlblInfo.Lines", nullptr, true},
+    {"TfrmMain", "spTrayIcon.Hint", nullptr, true}, // the program's name, not a fixed one
+    {"TfrmMain", "cbbEdition.Items",
+     "search all editions<BR>live edtion<BR>unplugged edtion<BR>remix edition<BR>cover edition<BR>"
+     "piano edition<BR>guitar edition<BR>", true},
+    {"TfrmMain", "cbAdvanceOptions.Caption", "Advanced", true},
+    {"TfrmMain", "btnSearchNow.Caption", "Search MP3 Now!", true},
+    {"TfrmMain", "cbAdv.Caption", "Advanced", true},
+    {"TfrmMain", "btnAdvSearch.Caption", "Search MP3 Now!", true},
+    {"TfrmMain", "lblDownloadList.Caption", "Download List", true},
+    {"TfrmMain", "actOpen.Caption", "Open...", true},
+    {"TfrmMain", "actOption.Caption", "&Options...", true},
+    {"TfrmMain", "actExit.Caption", "&Exit", true},
+    {"TfrmMain", "actAlwaysOnTop.Caption", "&Always On Top", true},
+    {"TfrmMain", "actDownloadList.Caption", "Download List", true},
+    {"TfrmMain", "actHotSongs.Caption", "&Hot Songs", true},
+    {"TfrmMain", "actCategory.Caption", "&Categories", true},
+    {"TfrmMain", "actClearFinishedTask.Caption", "Clear &Completed", true},
+    {"TfrmMain", "actClearAll.Caption", "&Remove All", true},
+    {"TfrmMain", "actOpenFile.Caption", "&Open Destination File", true},
+    {"TfrmMain", "actOpenContainingFolder.Caption", "Open Destination &Folder", true},
+    {"TfrmMain", "actRemoveTask.Caption", "&Remove Task", true},
+    {"TfrmMain", "actMoveUp.Caption", "Move &Up", true},
+    {"TfrmMain", "actMoveDown.Caption", "Move &Down", true},
+    {"TfrmMain", "actRestart.Caption", "&Download again", true},
+    {"TfrmMain", "actHelp.Caption", "&Help Center...", true},
+    {"TfrmMain", "actHome.Caption", "Home &Page...", true},
+    {"TfrmMain", "actUpdate.Caption", "&Update...", true},
+    {"TfrmMain", "actAbout.Caption", "&About...", true},
+    {"TfrmMain", "actRepeatOff.Caption", "Repeat Off", true},
+    {"TfrmMain", "actRepeatOne.Caption", "Repeat One", true},
+    {"TfrmMain", "actRepeatAll.Caption", "Repeat All", true},
+    {"TfrmMain", "actSkin.Caption", "Change &Skin", true},
+    {"TfrmMain", "actLanguage.Caption", "Change &Language", true},
+    {"TfrmMain", "actGetMoreLanguage.Caption", "&More Languages...", true},
+    {"TfrmMain", "miFile.Caption", "&File", false},
+    {"TfrmMain", "miView.Caption", "&View", false},
+    {"TfrmMain", "miTools.Caption", "&Tools", false},
+    {"TfrmMain", "miHelp.Caption", "&Help", false},
+    {"TfrmMain", "miRepeatMode.Caption", "&Repeat Mode", false},
+    {"TfrmMain", "lblSearchTitle.Caption", "Search Keywords", false},
+    {"TfrmMain", "lblAdvTitle.Caption", "Advanced Search", false},
+    // The edit boxes' labels carry a keyboard accelerator.
+    {"TfrmMain", "lblArtist.Caption", "&Artist:", false},
+    {"TfrmMain", "lblTitle.Caption", "T&itle:", false},
+    {"TfrmMain", "lblAlbum.Caption", "Al&bum:", false},
+    {"TfrmMain", "lblEdition.Caption", "&Edition:", false},
+    // The centre view.
+    {"TfrmCenterView", "tsResult.Caption", "Result", true},
+    {"TfrmCenterView", "tsHome.Caption", "Hot Songs", true},
+    {"TfrmCenterView", "tsCategory.Caption", "Categories", true},
+    {"TfrmCenterView", "pcMain.AccessibleName", "Pages", false},
+    // The keyword box: only its name for screen readers.
+    {"TfrmSearchFrame", "cbKeyword.AccessibleName", "Search keywords", false},
+    // The options dialog.
+    {"TfrmSettings", "frmSettings.Caption", "Options", true},
+    {"TfrmSettings", "tsGeneral.Caption", "General", false},
+    {"TfrmSettings", "cbAutoRun.Caption", "Automatically run when I log on", true}, // no "to Windows" here
+    {"TfrmSettings", "cbAutoUpdate.Caption", "Automatically check for updates when starts", true},
+    {"TfrmSettings", "cbRestart.Caption", "Restart incomplete task when starts", true},
+    {"TfrmSettings", "cbShowAddTask.Caption", "Show Download List when a new task is added.", true},
+    {"TfrmSettings", "btnClearShowAgainFlag.Caption", "Clear Show Again Flag", true},
+    {"TfrmSettings", "btnOk.Caption", "&OK", true},
+    {"TfrmSettings", "btnCancel.Caption", "Cancel", true},
+    {"TfrmSettings", "lblMaxTasks.Caption", "Max simultaneous &jobs", false},
+    {"TfrmSettings", "cbArtistFromTitle.Caption", nullptr, false},
+    {"TfrmSettings", "cbReplayGain.Caption", nullptr, false},
+    {"TfrmSettings", "cbNormalise.Caption", nullptr, false},
+    // The download dialog.
+    {"TfrmPrepareDownload", "frmPrepareDownload.Caption", "Download MP3", true},
+    {"TfrmPrepareDownload", "btnBrowse.Caption", "...", true},
+    {"TfrmPrepareDownload", "cbbRate.Items", "64kps<BR>128kps<BR>192kps<BR>320kps", true},
+    {"TfrmPrepareDownload", "cbAutoRename.Caption", "Auto modify filename.", true},
+    {"TfrmPrepareDownload", "btnShowTagEdit.Caption", "Show tag edit", true},
+    {"TfrmPrepareDownload", "btnHideTagEdit.Caption", "Hide tag edit", true},
+    {"TfrmPrepareDownload", "btnDownload.Caption", "&OK", true},
+    {"TfrmPrepareDownload", "btnCancel.Caption", "&Cancel", true},
+    {"TfrmPrepareDownload", "lblFileName.Caption", "File Name", false},
+    {"TfrmPrepareDownload", "lblSaveto.Caption", "Save Location", false},
+    {"TfrmPrepareDownload", "lblRate.Caption", "Bitrate", false},
+    {"TfrmPrepareDownload", "lblTitle.Caption", "Title", false},
+    {"TfrmPrepareDownload", "lblArtist.Caption", "Artist", false},
+    {"TfrmPrepareDownload", "lblAlbum.Caption", "Album", false},
+    {"TfrmPrepareDownload", "btnBrowse.Hint", "Save to", false}, // also the folder browser's title
+    // The download list.
+    {"TfrmDownloadList", "lvDL.Columns[0].Caption", "Title", true},
+    {"TfrmDownloadList", "lvDL.Columns[1].Caption", "Save Location", true},
+    {"TfrmDownloadList", "lvDL.Columns[2].Caption", "Length", true},
+    {"TfrmDownloadList", "lvDL.Columns[3].Caption", "Status", true},
+    {"TfrmDownloadList", "lvDL.AccessibleName", "Download List", false},
+};
+
+// Every section of the built-in text in file order.
+QStringList Sections()
+{
+    QStringList sections;
+    for (const QString &line : velmaro::BuiltInLanguageLines()) {
+        if (line.startsWith(u'[') && line.endsWith(u']'))
+            sections.append(line.mid(1, line.size() - 2));
+    }
+    return sections;
+}
+
+class WindowSection : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(WindowSection, HoldsTheDocumentedKeysAndOursOnly)
+{
+    const QString section = S(GetParam());
+    velmaro::TNameValueList built(SectionLines(section));
+    QStringList expected;
+    for (const TWindowKey &k : kWindowKeys) {
+        if (section != S(k.Section))
+            continue;
+        SCOPED_TRACE(k.Key);
+        expected.append(S(k.Key));
+        const int index = built.IndexOfName(S(k.Key));
+        EXPECT_GE(index, 0) << (k.Documented ? "documented key missing" : "key of ours missing");
+        if (index >= 0 && k.Value) {
+            EXPECT_EQ(built.ValueFromIndex(index), S(k.Value));
+        }
+    }
+    QStringList unexpected;
+    for (int i = 0; i < built.Count(); ++i) {
+        if (!expected.contains(built.Name(i), Qt::CaseInsensitive))
+            unexpected.append(built.Name(i));
+    }
+    EXPECT_EQ(unexpected, QStringList()) << "a key under a name no window reads";
+    EXPECT_EQ(built.Count(), expected.size()) << "a key given twice";
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltInLanguage, WindowSection,
+                         ::testing::Values("TfrmMain", "TfrmCenterView", "TfrmSearchFrame", "TfrmSettings",
+                                           "TfrmPrepareDownload", "TfrmDownloadList"),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+
+TEST(BuiltInLanguage, HasTheReservedSectionsThenOneSectionPerWindow)
+{
+    // The status frame reads [TfrmStatus], which a language file may bring: its one line is
+    // the program's own, so the English texts have no section for it.
+    EXPECT_EQ(Sections(), (QStringList{S("SkinRes"), S("LibRes"), S("AppRes"), S("TfrmMain"), S("TfrmCenterView"),
+                                       S("TfrmSearchFrame"), S("TfrmSettings"), S("TfrmPrepareDownload"),
+                                       S("TfrmDownloadList")}));
+}
+
 } // namespace

@@ -250,16 +250,17 @@ actGetMoreLanguage.Caption=&More Languages...
 lblSearchTitle.Caption=Search Keywords
 cbAdvanceOptions.Caption=Advanced
 btnSearchNow.Caption=Search MP3 Now!
-lblHint.Lines=Don't know what to look for?<BR><BR>Hot Songs recommends a weekly chart of the 100 hottest songs.<BR><BR>Categories lists the hottest songs of 14 categories.
+spskntxtlblInfo.Lines=Don't know what to look for?<BR><BR>Hot Songs recommends a weekly chart of the 100 hottest songs.<BR><BR>Categories lists the hottest songs of 14 categories.
 lblAdvTitle.Caption=Advanced Search
 lblArtist.Caption=&Artist:
 lblTitle.Caption=T&itle:
 lblAlbum.Caption=Al&bum:
 lblEdition.Caption=&Edition:
-cbbEdition.Items=search all editions<BR>live edtion<BR>unplugged edtion<BR>remix edition<BR>cover edition<BR>piano edition<BR>guitar edition
+cbbEdition.Items=search all editions<BR>live edtion<BR>unplugged edtion<BR>remix edition<BR>cover edition<BR>piano edition<BR>guitar edition<BR>
 cbAdv.Caption=Advanced
 btnAdvSearch.Caption=Search MP3 Now!
 lblDownloadList.Caption=Download List
+spTrayIcon.Hint={AppName}
 
 [TfrmCenterView]
 pcMain.AccessibleName=Pages

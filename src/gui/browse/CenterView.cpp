@@ -105,7 +105,16 @@ TfrmCenterView::TfrmCenterView(TCLEngine &engine, TCurrentInfo &currentInfo,
     qApp->installEventFilter(this);
     g_centerView = this;
     // Last, when every control exists: the texts follow each language change.
-    new TCLMultiLang(this, &engine.LangData());
+    auto *applier = new TCLMultiLang(this, &engine.LangData());
+    connect(applier, &TCLMultiLang::OnChangeLanguage, this, [this] {
+        // A tab's caption is its name; a hidden tab keeps none on the bar (SetPageVisible).
+        for (int i = 0; i < pcMain->count(); ++i) {
+            if (!pcMain->tabText(i).isEmpty())
+                pcMain->widget(i)->setAccessibleName(pcMain->tabText(i));
+            if (!pcMain->isTabVisible(i))
+                pcMain->setTabText(i, QString());
+        }
+    });
 }
 
 TfrmCenterView::~TfrmCenterView()
@@ -265,8 +274,12 @@ void TfrmCenterView::WatchCoveredLoad(QWebEngineView *view)
 
 QString TfrmCenterView::Policy() const
 {
-    TCLSettings &settings = FEngine.Settings();
-    return PageSecurityPolicy([&settings](const QString &name) { return settings.GetSettingString(name); });
+    // The pages' addresses as the pages get them: URL.Redirect stands in for a blank one.
+    return PageSecurityPolicy([this](const QString &name) {
+        if (name.startsWith(QLatin1StringView("URL."), Qt::CaseInsensitive))
+            return FEngine.GetURL(name.mid(4), false);
+        return FEngine.Settings().GetSettingString(name);
+    });
 }
 
 QUrl TfrmCenterView::PublishFile(QWebEngineView *view, const QString &strFile, const QString &strQuery)
@@ -340,7 +353,7 @@ void TfrmCenterView::ShowWelcome()
 {
     SetActivePage(tsResult);
     // The page takes the information address from its query.
-    const QString news = FEngine.Settings().GetSettingString(QStringLiteral("URL.InfoURL")) + RandomSuffix();
+    const QString news = FEngine.GetURL(QStringLiteral("InfoURL"), false) + RandomSuffix();
     const QString query = QStringLiteral("news=") + QString::fromLatin1(QUrl::toPercentEncoding(news));
     LoadUrl(wbMain, PublishFile(wbMain, QStringLiteral("res/welcome.html"), query), KWelcomePage);
 }
@@ -348,8 +361,8 @@ void TfrmCenterView::ShowWelcome()
 void TfrmCenterView::ShowHotSongs()
 {
     SetActivePage(tsHome);
-    const QString home = FEngine.Settings().GetSettingString(QStringLiteral("URL.HomeURL"));
-    const QString info = FEngine.Settings().GetSettingString(QStringLiteral("URL.InfoURL"));
+    const QString home = FEngine.GetURL(QStringLiteral("HomeURL"), false);
+    const QString info = FEngine.GetURL(QStringLiteral("InfoURL"), false);
     LoadUrl(wbHome, QUrl(home + u'#' + info + RandomSuffix()), KWebPage);
 }
 

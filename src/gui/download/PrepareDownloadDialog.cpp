@@ -3,7 +3,7 @@
 #include "download/DownloadChoices.h"
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
-#include "main/FormText.h"
+#include "lang/CLMultiLang.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QToolTip>
 
@@ -28,7 +28,6 @@ constexpr int KWidth = 412;
 constexpr int KBaseHeight = 150;
 constexpr int KTagTop = 108;
 constexpr int KDirNotExistsId = 19;
-const QString KForm = QStringLiteral("TfrmPrepareDownload");
 
 } // namespace
 
@@ -100,6 +99,8 @@ TfrmPrepareDownload::TfrmPrepareDownload(TCLEngine &engine, QWidget *parent)
         link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
         link->setFocusPolicy(Qt::TabFocus);
+        // A link whose caption the language gives.
+        link->setText(QStringLiteral("<a href=\"toggle\"></a>"));
     }
     connect(btnShowTagEdit, &QLabel::linkActivated, this, [this] { SetTagEditVisible(true); });
     connect(btnHideTagEdit, &QLabel::linkActivated, this, [this] { SetTagEditVisible(false); });
@@ -154,8 +155,11 @@ TfrmPrepareDownload::TfrmPrepareDownload(TCLEngine &engine, QWidget *parent)
     tmHint->setInterval(500);
     connect(tmHint, &QTimer::timeout, this, &TfrmPrepareDownload::HintTimer);
 
-    ApplyTexts();
-    connect(&engine, &TCLEngine::OnLanguageChanged, this, &TfrmPrepareDownload::ApplyTexts);
+    // The one applier puts the texts of [TfrmPrepareDownload] in, now and at every language
+    // load; the rate box's items keep the chosen index.
+    auto *applier = new TCLMultiLang(this, &engine.LangData());
+    connect(applier, &TCLMultiLang::OnChangeLanguage, this, &TfrmPrepareDownload::LanguageApplied);
+    LanguageApplied();
 
     setFixedSize(KWidth, KBaseHeight);
     Load();
@@ -181,40 +185,17 @@ QLabel *TfrmPrepareDownload::MakeLabel(const char *name, QWidget *buddy, int iTo
     return label;
 }
 
-void TfrmPrepareDownload::ApplyTexts()
+void TfrmPrepareDownload::LanguageApplied()
 {
-    setWindowTitle(FormText(FEngine, KForm, objectName()));
-    for (QLabel *label : std::as_const(FLabels)) {
-        const QString text = FormText(FEngine, KForm, label->objectName());
-        label->setText(text);
-        label->buddy()->setAccessibleName(text);
-    }
-    btnBrowse->setText(FormText(FEngine, KForm, btnBrowse->objectName()));
-    btnBrowse->setToolTip(FormText(FEngine, KForm, btnBrowse->objectName(), QStringLiteral("Hint")));
+    // The applier has put the captions in; the names for screen readers follow them.
+    for (QLabel *label : std::as_const(FLabels))
+        label->buddy()->setAccessibleName(label->text());
     btnBrowse->setAccessibleName(btnBrowse->toolTip());
-    for (QLabel *link : {btnShowTagEdit, btnHideTagEdit}) {
-        const QString caption = FormText(FEngine, KForm, link->objectName());
-        link->setText(QStringLiteral("<a href=\"toggle\">") + caption.toHtmlEscaped() + QStringLiteral("</a>"));
-        link->setAccessibleName(caption);
-    }
-    for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{cbAutoRename, btnDownload, btnCancel})
-        button->setText(FormText(FEngine, KForm, button->objectName()));
+    for (QLabel *link : {btnShowTagEdit, btnHideTagEdit})
+        link->setAccessibleName(QTextDocumentFragment::fromHtml(link->text()).toPlainText());
     const QString clearText = Text(QStringLiteral("Text.ClearRecent"));
     for (TRecentComboBox *box : {cbSaveto, cbArtist, cbAlbum})
         box->SetClearText(clearText);
-
-    // The rate box's index is the bitrate: the chosen one stays chosen under its new name.
-    const QStringList rates = FormTextList(FEngine, KForm, cbbRate->objectName());
-    const QSignalBlocker block(cbbRate);
-    if (cbbRate->count() == rates.size()) {
-        for (int i = 0; i < rates.size(); ++i)
-            cbbRate->setItemText(i, rates.at(i));
-    } else {
-        const int rate = cbbRate->currentIndex();
-        cbbRate->clear();
-        cbbRate->addItems(rates);
-        cbbRate->setCurrentIndex(rate >= 0 && rate < rates.size() ? rate : 0);
-    }
 }
 
 void TfrmPrepareDownload::Load()

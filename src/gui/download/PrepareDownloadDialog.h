@@ -80,9 +80,9 @@ private:
     void HintTimer();
     QString Text(const QString &strKey) const;
     QLabel *MakeLabel(const char *name, QWidget *buddy, int iTop);
-    // Every text of the current language; again at each language change, leaving what the
-    // user typed or chose alone.
-    void ApplyTexts();
+    // After the applier put the texts of the current language in: what the dialog derives
+    // from them (names for screen readers, the "- Clear -" entry).
+    void LanguageApplied();
 
     TCLEngine &FEngine;
     TUrlInfo FInfo;

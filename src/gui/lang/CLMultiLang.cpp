@@ -100,15 +100,9 @@ void TCLMultiLang::ApplyProp(QObject *pCom)
         return;
     const QString comp = pCom->objectName();
     for (const TLangProperty &prop : ListLangProperties(pCom)) {
-        const QString key = comp + u'.' + prop.Name.toCaseFolded();
         QString value;
-        if (FLanguageData->GetProp(FSection, comp, prop.Name, value)) {
-            if (!FDesigned.contains(key))
-                FDesigned.insert(key, prop.Value);
+        if (FLanguageData->GetProp(FSection, comp, prop.Name, value))
             WriteLangProperty(pCom, prop.Name, value);
-        } else if (const auto it = FDesigned.constFind(key); it != FDesigned.constEnd()) {
-            WriteLangProperty(pCom, prop.Name, *it);
-        }
     }
 }
 

@@ -3,7 +3,6 @@
 #include "lang/CLMultiLangClient.h"
 #include "lang/CLMultiLangData.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -45,8 +44,8 @@ public:
     void UpdateData() override;  // template export: the window's present texts into the data
     void ClearData() override;   // drops the window's section from the current language
 
-    // Writes the texts into one component. A property without an entry keeps its text,
-    // unless a language wrote it before: then it goes back to the text it was designed with.
+    // Writes the texts into one component. A property that neither the current language nor
+    // the English texts have an entry for keeps the text it has now.
     void ApplyProp(QObject *pCom);
 
     bool GetProp(const QString &strForm, const QString &strComp, const QString &strProp,
@@ -69,10 +68,6 @@ private:
     QWidget *FOwner;
     QPointer<TCLMultiLangData> FLanguageData;
     QString FSection;
-    // "comp.prop" -> the text the property had before a language first wrote it. A later
-    // language without an entry for it puts that text back instead of leaving the previous
-    // language's text in place.
-    QHash<QString, QString> FDesigned;
 };
 
 } // namespace velmaro

@@ -37,6 +37,9 @@ QString DesktopEntryText(const QString &strAppName, const QString &strProgram, c
     QString exec = QuoteExec(strProgram);
     if (!strArgs.isEmpty())
         exec += u' ' + strArgs;
+    // The value is a string too, read with its own escapes before the quoting: each backslash
+    // of the quoting is written twice, or desktops that read strictly drop the entry.
+    exec.replace(u'\\', QStringLiteral("\\\\"));
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=%1\n"

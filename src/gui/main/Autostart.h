@@ -3,8 +3,7 @@
 #include <QString>
 
 // Start at log-on: an XDG autostart entry ~/.config/autostart/<App.Name>.desktop (the folder
-// follows XDG_CONFIG_HOME) that runs the program with "-a": hidden in the tray, or minimised
-// where the desktop has no tray, its task list restored.
+// follows XDG_CONFIG_HOME) that runs the program with "-a", which starts it hidden in the tray.
 namespace velmaro {
 
 QString AutostartEntryFile(const QString &strAppName);

@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTimer>
 #include <QWebEngineView>
@@ -53,8 +54,9 @@ void TfrmMain::PlaceWindow()
         FEngine, [this](const QString &keyword) { StartSearch(keyword, 1); }, pnlSearch);
     Dock(pnlSearch, frmSearchFrame);
 
-    frmStatus = new TfrmStatus(pnlStatusInfo);
+    frmStatus = new TfrmStatus(&FEngine.LangData(), pnlStatusInfo);
     Dock(pnlStatusInfo, frmStatus);
+    connect(frmStatus, &TfrmStatus::StatusInfoChange, this, &TfrmMain::UpdateTrayHint);
     frmStatus->SetStatusInfo(AppText(FEngine, QStringLiteral("Status.Ready")));
 
     // Measuring tools and tests that run the program wait for this line (as for the start's).
@@ -103,6 +105,7 @@ void TfrmMain::showEvent(QShowEvent *event)
 void TfrmMain::FormShow()
 {
     FInited = true;
+    PlaceOnScreen();
     // The player page follows the first page of the centre view.
     if (frmPlayerFrame)
         connect(frmCenterView, &TfrmCenterView::OnPageLoaded, frmPlayerFrame, &TfrmPlayerFrame::LoadPage,
@@ -116,6 +119,18 @@ void TfrmMain::FormShow()
     ShowDownloadList(FEngine.Settings().GetSettingBool(QStringLiteral("Settings.DownloadListVisible")));
     UpdateStatusInfo();
     frmSearchFrame->cbKeyword->setFocus();
+}
+
+void TfrmMain::PlaceOnScreen()
+{
+    const QScreen *shown = screen();
+    if (!shown)
+        return;
+    // A window larger than the screen starts at its top left, so its title bar can be reached.
+    const QRect area = shown->availableGeometry();
+    const QSize frame = frameGeometry().size();
+    move(qMax(area.left(), area.left() + (area.width() - frame.width()) / 2),
+         qMax(area.top(), area.top() + (area.height() - frame.height()) / 2));
 }
 
 void TfrmMain::actOpenExecute()
@@ -147,11 +162,12 @@ void TfrmMain::HideToTray()
 void TfrmMain::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    // Minimising goes to the tray where there is one.
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && TMainTray::Available())
+    // Minimising is the desktop's own (the close button puts the window into the tray); a
+    // maximised window, which the title bar does not offer, is taken back to its normal size.
+    if (event->type() == QEvent::WindowStateChange && isMaximized())
         QTimer::singleShot(0, this, [this] {
-            if (isMinimized())
-                hide();
+            if (isMaximized())
+                setWindowState(windowState() & ~Qt::WindowMaximized);
         });
 }
 
@@ -214,6 +230,7 @@ bool TfrmMain::ShutdownQuietly()
 void TfrmMain::ShowDownloadList(bool aVisible)
 {
     FListVisibled = aVisible;
+    FDownloads->RefreshList();
     pnlDownloadList->setVisible(aVisible);
     actDownloadList->setChecked(aVisible);
     FEngine.Settings().SetSettingBool(QStringLiteral("Settings.DownloadListVisible"), aVisible);

@@ -9,6 +9,9 @@
 #include "download/TaskIntake.h"
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
+#include "lang/CLMultiLang.h"
+#include "lang/CLMultiLangData.h"
+#include "lang/CLMultiLangLan.h"
 #include "main/FormText.h"
 #include "main/StatusFrame.h"
 #include "main/TrayIcon.h"
@@ -96,6 +99,8 @@ TfrmMain::TfrmMain(TCLEngine &engine, QWidget *parent)
     ConnectActions();
     setMinimumSize(890, 600);
     resize(890, 760);
+    // The title bar offers minimise and close; the window is not maximised (changeEvent).
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
 
     PlaceWindow();
     // The start's parameter, or one a later start hands over, arrives from the engine.
@@ -104,6 +109,43 @@ TfrmMain::TfrmMain(TCLEngine &engine, QWidget *parent)
     const int height = FEngine.Settings().GetSettingInteger(QStringLiteral("MainForm.Height"));
     if (height > 0)
         resize(width(), qMax(height, minimumHeight()));
+
+    // Last, when every component exists: the texts of the current language, now and after
+    // every language load.
+    FMultiLang = new TCLMultiLang(this, &FEngine.LangData());
+    connect(FMultiLang, &TCLMultiLang::OnChangeLanguage, this, &TfrmMain::LanguageApplied);
+    LanguageApplied();
+}
+
+void TfrmMain::LanguageApplied()
+{
+    // Language files made before the welcome label had its own name call it lblHint.
+    QString lines;
+    TCLMultiLangLan &current = FEngine.LangData().CurrentLan();
+    if (!current.GetProp(KForm, spskntxtlblInfo->objectName(), QStringLiteral("Lines"), lines)
+        && current.GetProp(KForm, QStringLiteral("lblHint"), QStringLiteral("Lines"), lines))
+        spskntxtlblInfo->setText(FormTextList(FEngine, KForm, QStringLiteral("lblHint"), QStringLiteral("Lines")).join(u'\n'));
+    // Names for screen readers follow the captions they are made from.
+    lblDownloadList->setAccessibleName(StripMnemonic(Caption(lblDownloadList->objectName())));
+    for (const char *name : {"lblArtist", "lblTitle", "lblAlbum", "lblEdition"}) {
+        const auto *label = pnlAdv->findChild<QLabel *>(QLatin1StringView(name));
+        if (label && label->buddy())
+            label->buddy()->setAccessibleName(StripMnemonic(label->text()).remove(u':'));
+    }
+    // The status line's words are the language's too (this also brings the tray's hint).
+    if (FInited)
+        UpdateStatusInfo();
+    else
+        UpdateTrayHint();
+}
+
+void TfrmMain::UpdateTrayHint()
+{
+    if (!FTray)
+        return;
+    const QString hint = Caption(QStringLiteral("spTrayIcon"), QStringLiteral("Hint"));
+    const QString status = frmStatus ? frmStatus->StatusInfo() : QString();
+    FTray->SetToolTip(status.isEmpty() ? hint : hint + u'\n' + status);
 }
 
 TfrmMain::~TfrmMain()
@@ -317,12 +359,12 @@ void TfrmMain::CreateSearchPanels()
     btnSearchNow = new QPushButton(Caption(QStringLiteral("btnSearchNow")), pnlNormal);
     btnSearchNow->setObjectName(QStringLiteral("btnSearchNow"));
     normal->addWidget(btnSearchNow);
-    lblHint = new QLabel(pnlNormal);
-    lblHint->setObjectName(QStringLiteral("lblHint"));
-    lblHint->setWordWrap(true);
-    lblHint->setText(FormTextList(FEngine, KForm, QStringLiteral("lblHint"), QStringLiteral("Lines")).join(u'\n'));
+    spskntxtlblInfo = new QLabel(pnlNormal);
+    spskntxtlblInfo->setObjectName(QStringLiteral("spskntxtlblInfo"));
+    spskntxtlblInfo->setWordWrap(true);
+    spskntxtlblInfo->setText(FormTextList(FEngine, KForm, QStringLiteral("spskntxtlblInfo"), QStringLiteral("Lines")).join(u'\n'));
     normal->addSpacing(12);
-    normal->addWidget(lblHint);
+    normal->addWidget(spskntxtlblInfo);
     normal->addStretch(1);
 
     // The advanced panel slides over the normal one; it is placed by hand, not by a layout.

@@ -21,6 +21,7 @@ class QWidget;
 namespace velmaro {
 
 class TCLEngine;
+class TCLMultiLang;
 class TDownloadRelay;
 class TDownloadSession;
 class TMainTray;
@@ -77,6 +78,8 @@ public:
     bool Inited() const { return FInited; }
     bool AlwaysOnTop() const { return FAlwaysOnTop; }
     bool ListVisible() const { return FListVisibled; }
+    // The applier that puts the language's [TfrmMain] texts into this window.
+    TCLMultiLang *Applier() const { return FMultiLang; }
 
     TfrmCenterView *frmCenterView = nullptr;
     TfrmSearchFrame *frmSearchFrame = nullptr;
@@ -87,7 +90,7 @@ public:
     QLabel *lblSearchTitle = nullptr;
     QCheckBox *cbAdvanceOptions = nullptr;
     QPushButton *btnSearchNow = nullptr;
-    QLabel *lblHint = nullptr;
+    QLabel *spskntxtlblInfo = nullptr;
     QWidget *pnlAdv = nullptr;
     QLineEdit *edtArtist = nullptr;
     QLineEdit *edtTitle = nullptr;
@@ -184,6 +187,12 @@ private:
     // The close question and sequence; false when the user keeps the window.
     bool FormCloseQuery();
     void HideToTray();
+    // After the language's texts are in: what the window composes from them itself.
+    void LanguageApplied();
+    // The tray icon's hint: the program's name and the status line under it.
+    void UpdateTrayHint();
+    // Centred on the screen it opens on, its title bar kept on that screen.
+    void PlaceOnScreen();
     void cbAdvanceOptionsClick(bool bChecked);
     void cbAdvClick(bool bChecked);
     void tmrAdvTimer();
@@ -202,6 +211,7 @@ private:
     bool FInited = false;
     bool FExiting = false;
     bool FClosed = false;
+    TCLMultiLang *FMultiLang = nullptr;
 };
 
 // The process-wide main window; nullptr when none exists.

@@ -1,11 +1,13 @@
 #include "main/StatusFrame.h"
 
+#include "lang/CLMultiLang.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 
 namespace velmaro {
 
-TfrmStatus::TfrmStatus(QWidget *parent) : QWidget(parent)
+TfrmStatus::TfrmStatus(TCLMultiLangData *pLanguageData, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmStatus"));
     auto *layout = new QHBoxLayout(this);
@@ -13,6 +15,13 @@ TfrmStatus::TfrmStatus(QWidget *parent) : QWidget(parent)
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     layout->addWidget(lblStatus);
+    FMultiLang = new TCLMultiLang(this, pLanguageData);
+    // The line is the program's, not the language's: once one is shown, a caption a language
+    // gives the label does not replace it.
+    connect(FMultiLang, &TCLMultiLang::OnChangeLanguage, this, [this] {
+        if (!FStatusInfo.isNull())
+            lblStatus->setText(FStatusInfo);
+    });
 }
 
 void TfrmStatus::Show(const QString &strText)

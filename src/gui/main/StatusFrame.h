@@ -6,12 +6,16 @@ class QLabel;
 
 namespace velmaro {
 
+class TCLMultiLang;
+class TCLMultiLangData;
+
 // The status line of the main window: one line of text that remembers the line before it, so
-// a temporary message (the player's) can be taken back with SetBackInfo.
+// a temporary message (the player's) can be taken back with SetBackInfo. Its own applier
+// reads the language's [TfrmStatus] section.
 class TfrmStatus : public QWidget {
     Q_OBJECT
 public:
-    explicit TfrmStatus(QWidget *parent = nullptr);
+    explicit TfrmStatus(TCLMultiLangData *pLanguageData, QWidget *parent = nullptr);
 
     void SetStatusInfo(const QString &aInfo);
     // Shows the line from before the last change again (which itself stays remembered).
@@ -21,6 +25,7 @@ public:
     const QString &BackInfo() const { return FBackInfo; }
 
     QLabel *lblStatus = nullptr;
+    TCLMultiLang *Applier() const { return FMultiLang; }
 
 signals:
     void StatusInfoChange();
@@ -30,6 +35,7 @@ private:
 
     QString FStatusInfo;
     QString FBackInfo;
+    TCLMultiLang *FMultiLang = nullptr;
 };
 
 } // namespace velmaro

@@ -202,9 +202,9 @@ TEST_F(EngineTest, AboutNamesTheTranslatorOfAnotherLanguage)
 
     TfrmCLAboutForm about(*FEngine, nullptr);
     about.show();
-    // No about.png shipped: the logo panel is gone and the dialog 65 pixels shorter.
-    EXPECT_FALSE(about.pnLogo->isVisible());
-    EXPECT_EQ(about.height(), 262 - 65);
+    // The shipped logo has the designed size (without one: PicturesTest.AboutLogo).
+    EXPECT_TRUE(about.pnLogo->isVisible());
+    EXPECT_EQ(about.size(), QSize(373, 262));
     EXPECT_TRUE(about.lblSupport->text().contains(QStringLiteral("/support?ACTION=support&")));
     EXPECT_FALSE(test::SaveScreenshot(&about, QStringLiteral("frame_about")).isEmpty());
     QTest::keyClick(&about, Qt::Key_Escape);

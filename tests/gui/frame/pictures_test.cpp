@@ -3,9 +3,11 @@
 #include "FileFixtures.h"
 #include "FrameTestEnv.h"
 #include "Screenshots.h"
+#include "TestEnv.h"
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
 #include "lang/CLMultiLangData.h"
+#include "services/CLAboutForm.h"
 #include "services/CLSplashForm.h"
 #include "services/CLUpdateForm.h"
 
@@ -13,12 +15,15 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QSet>
 #include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace velmaro {
 namespace {
@@ -106,6 +111,61 @@ TEST_F(PicturesTest, UpdateLogoSetsTheDialogSize)
     EXPECT_EQ(with.size(), QSize(400, 325 - 65 + 80));
     EXPECT_EQ(with.pnLogo->height(), 80);
 }
+
+// The about dialog's logo: a picture sets the dialog's width and the logo panel's height;
+// without a usable one the panel goes and the dialog is 65 pixels shorter than designed.
+struct TAboutLogo {
+    const char *Name;
+    std::function<void(const QString &strFile)> Make; // writes res/images/about.png, or not
+    QSize Dialog;
+    bool Logo;
+};
+
+class AboutLogo : public PicturesTest, public ::testing::WithParamInterface<TAboutLogo> {};
+
+TEST_P(AboutLogo, PictureSetsTheLayout)
+{
+    const TAboutLogo &c = GetParam();
+    const QString file = FFolder + QStringLiteral("/res/images/about.png");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    c.Make(file);
+    TCLMultiLangData lang;
+    TCLEngine engine(CLSettings(), lang);
+    TfrmCLAboutForm about(engine, nullptr);
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    EXPECT_EQ(about.size(), c.Dialog);
+    EXPECT_EQ(about.pnLogo->isVisible(), c.Logo);
+    EXPECT_EQ(!about.imgLogo->pixmap().isNull(), c.Logo);
+    if (c.Logo) {
+        EXPECT_EQ(about.pnLogo->height(), c.Dialog.height() - (262 - 65));
+    }
+    EXPECT_FALSE(test::SaveScreenshot(&about, QStringLiteral("about_") + QString::fromLatin1(c.Name)).isEmpty());
+
+    // Escape ends the dialog as its OK button does.
+    QTest::keyClick(&about, Qt::Key_Escape);
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_EQ(about.result(), QDialog::Accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PicturesTest, AboutLogo,
+    ::testing::Values(
+        TAboutLogo{"shipped",
+                   [](const QString &f) {
+                       ASSERT_TRUE(QFile::copy(test::SourceDir() + QStringLiteral("/data/res/images/about.png"), f));
+                   },
+                   QSize(373, 262), true},
+        TAboutLogo{"taller", [](const QString &f) { Picture(f, 420, 90); }, QSize(420, 262 - 65 + 90), true},
+        TAboutLogo{"none", [](const QString &) {}, QSize(373, 262 - 65), false},
+        TAboutLogo{"unreadable",
+                   [](const QString &f) {
+                       QFile out(f);
+                       ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+                       out.write("not a picture");
+                   },
+                   QSize(373, 262 - 65), false}),
+    [](const ::testing::TestParamInfo<TAboutLogo> &info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace velmaro

@@ -149,8 +149,9 @@ TEST_F(AppearanceFixture, LanguageSwitchReappliesEveryOpenWindow)
     EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(window->actExit->text(), S("&Exit"));
     EXPECT_EQ(window->mnuFile->title(), S("&File"));
-    EXPECT_EQ(dialog.lblTitle->text(), S("Title:"));
-    EXPECT_EQ(later.btnCancel->text(), S("&Cancel"));
+    // The probe's texts are German only: without an English entry they stay as they are.
+    EXPECT_EQ(dialog.lblTitle->text(), S("Titel:"));
+    EXPECT_EQ(later.btnCancel->text(), S("&Abbrechen"));
     EXPECT_EQ(FEngine->GetSkinString(S("MSG_BTN_YES")), S("&Yes"));
     EXPECT_EQ(languages->title(), S("&Language"));
 

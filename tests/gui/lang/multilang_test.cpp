@@ -74,21 +74,25 @@ TEST(MultiLang, AppliesTheWindowsSectionWhenCreatedAndAfterEveryLoad)
     // The embedded frame takes its own section, not the dialog's entry of the same name.
     EXPECT_EQ(dlg.frmFrame->lblFrame->text(), S("Rahmenbeschriftung"));
 
-    // A language that lacks the window's texts brings back the designed ones rather than
-    // leaving the previous language's texts in place.
+    // A language that has no entry for a text, nor has the English default, leaves the text
+    // the window shows now: neither the designed one nor an empty one comes back.
     QSignalSpy changed(dlg.FMultiLang, &TCLMultiLang::OnChangeLanguage);
     lang.ClearCurrentAll();
     lang.ApplyClients();
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(dlg.windowTitle(), S("Probe"));
-    EXPECT_EQ(dlg.lblTitle->text(), S("Title:"));
-    EXPECT_EQ(Items(dlg.cbbEdition), (QStringList{S("all editions"), S("live edition")}));
-    EXPECT_EQ(dlg.lvTasks->headerItem()->text(1), S("Time"));
-    EXPECT_EQ(dlg.pcPages->tabText(0), S("General"));
-    EXPECT_EQ(dlg.frmFrame->lblFrame->text(), S("Frame label"));
-
-    LoadCurrent(lang, test::kProbeGerman);
+    EXPECT_EQ(dlg.windowTitle(), S("Probe auf Deutsch"));
     EXPECT_EQ(dlg.lblTitle->text(), S("Titel:"));
+    EXPECT_EQ(Items(dlg.cbbEdition), (QStringList{S("alle Versionen"), S("Live-Version")}));
+    EXPECT_EQ(dlg.lvTasks->headerItem()->text(1), S("Dauer"));
+    EXPECT_EQ(dlg.pcPages->tabText(0), S("Allgemein"));
+    EXPECT_EQ(dlg.frmFrame->lblFrame->text(), S("Rahmenbeschriftung"));
+
+    // The default data answers where the current language is silent.
+    lang.DefaultLan().LoadFromString(S("[TfrmProbeDialog]\nlblTitle.Caption=Title:\n"));
+    LoadCurrent(lang, "[TfrmProbeDialog]\nbtnCancel.Caption=Abbruch\n");
+    EXPECT_EQ(dlg.lblTitle->text(), S("Title:"));
+    EXPECT_EQ(dlg.btnCancel->text(), S("Abbruch"));
+    EXPECT_EQ(dlg.windowTitle(), S("Probe auf Deutsch"));
     EXPECT_EQ(changed.count(), 2);
 }
 
