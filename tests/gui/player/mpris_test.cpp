@@ -175,12 +175,26 @@ TEST_F(MprisTest, PlayerctlDrivesThePlayerAndEachChangeIsAnnounced)
     Ctl({QStringLiteral("stop")});
     EXPECT_TRUE(WaitForCtl({QStringLiteral("status")}, [](const QString &v) { return v == QStringLiteral("Stopped"); }));
 
-    // Each change came as a signal, in the order it happened.
-    // The page may report once more after the stop; what counts is that the stop was announced.
-    ASSERT_TRUE(WaitFor([&] {
+    // A stop that came while the song's stream was still looked up holds when the stream comes.
+    EXPECT_TRUE(WaitForCtl({QStringLiteral("metadata"), QStringLiteral("mpris:length")},
+                           [](const QString &v) { return v.toLongLong() > 1000000; }));
+    EXPECT_EQ(Ctl({QStringLiteral("status")}), QStringLiteral("Stopped"));
+
+    // Each change came as a signal, in the order it happened, the stop last.
+    const auto lastStatus = [&] {
         const QStringList s = recorder.Values(QStringLiteral("PlaybackStatus"));
-        return s.lastIndexOf(QStringLiteral("Stopped")) > s.lastIndexOf(QStringLiteral("Playing"));
-    }, 5000)) << recorder.Values(QStringLiteral("PlaybackStatus")).join(u',').toStdString();
+        return s.isEmpty() ? QString() : s.last();
+    };
+    const auto volumeSet = [&] {
+        const QStringList v = recorder.Values(QStringLiteral("Volume"));
+        return std::any_of(v.begin(), v.end(), [](const QString &s) { return qAbs(s.toDouble() - 0.5) < 0.01; });
+    };
+    EXPECT_TRUE(WaitFor([&] { return lastStatus() == QStringLiteral("Stopped") && volumeSet(); }, 5000))
+        << recorder.Values(QStringLiteral("PlaybackStatus")).join(u',').toStdString() << " / "
+        << recorder.Values(QStringLiteral("Volume")).join(u',').toStdString();
+    // Only the program's own player is on the bus: the engine announces nothing of its own.
+    for (const QString &name : bus.interface()->registeredServiceNames().value())
+        EXPECT_FALSE(name.startsWith(QStringLiteral("org.mpris.")) && name != kBusName) << name.toStdString();
     const QStringList statuses = recorder.Values(QStringLiteral("PlaybackStatus"));
     const qsizetype playing = statuses.indexOf(QStringLiteral("Playing"));
     const qsizetype paused = statuses.indexOf(QStringLiteral("Paused"), playing);
@@ -188,9 +202,6 @@ TEST_F(MprisTest, PlayerctlDrivesThePlayerAndEachChangeIsAnnounced)
     EXPECT_GT(paused, playing) << statuses.join(u',').toStdString();
     EXPECT_GT(statuses.indexOf(QStringLiteral("Playing"), paused), paused) << statuses.join(u',').toStdString();
     EXPECT_GE(recorder.Values(QStringLiteral("Metadata")).size(), 3); // first, next, previous
-    const QStringList volumes = recorder.Values(QStringLiteral("Volume"));
-    EXPECT_TRUE(std::any_of(volumes.begin(), volumes.end(), [](const QString &v) { return qAbs(v.toDouble() - 0.5) < 0.01; }))
-        << volumes.join(u',').toStdString();
 
     // Quit is the program's Exit.
     QDBusMessage quit = QDBusMessage::createMethodCall(kBusName, QStringLiteral("/org/mpris/MediaPlayer2"),

@@ -314,6 +314,53 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSongCase{"flv_stream", EBadSong::KFlvStream, "Player.CannotPlay"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The desktop's Stop (media keys, sound menu) holds however it falls against the next song's
+// stream: while the stream is looked up, or just after the page was told to play it. The
+// stream is there, still, and Play plays it.
+struct StopCase {
+    const char *name;
+    bool stopBeforeStream;
+};
+
+class PlayerStopTest : public PlayerTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(PlayerStopTest, DesktopStopHoldsUntilPlay)
+{
+    ASSERT_TRUE(H->Search(QStringLiteral("Mira Lane")));
+    H->Player->Play(0);
+    ASSERT_TRUE(WaitForTime(0.3));
+    const QString stream = H->Current->FlvURL;
+    ASSERT_FALSE(stream.isEmpty());
+
+    // The next song as the program asks for it, with the desktop's Stop in between.
+    const QString var = QStringLiteral("callbackvar");
+    H->Player->SetFlashVar(var, QStringLiteral("Stop,"));
+    H->Player->SetFlashVar(var, QStringLiteral("Title,") + H->Current->URLInfo.Title);
+    H->Player->SetFlashVar(var, QStringLiteral("Wait,"));
+    if (GetParam().stopBeforeStream)
+        H->Player->Control(QStringLiteral("Stop"));
+    H->Player->PlayFlv(stream);
+    if (!GetParam().stopBeforeStream)
+        H->Player->Control(QStringLiteral("Stop"));
+
+    // The stream's length is known once it has loaded: by then a play would have begun.
+    const auto reported = [&](const char *key) { return H->Player->PageState().value(QString::fromLatin1(key)); };
+    ASSERT_TRUE(WaitFor([&] { return reported("duration").toDouble() > 1.0; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return H->PlayerState().value(QStringLiteral("paused")).toBool(); }, 5000));
+    EXPECT_TRUE(reported("stopped").toBool());
+    EXPECT_FALSE(reported("playing").toBool());
+    EXPECT_FALSE(H->PlayerState().value(QStringLiteral("waiting")).toBool());
+    EXPECT_EQ(H->PlayerState().value(QStringLiteral("src")).toString(), stream);
+
+    H->Player->Control(QStringLiteral("Play"));
+    ASSERT_TRUE(WaitForTime(0.3));
+    EXPECT_TRUE(WaitFor([&] { return reported("playing").toBool() && !reported("stopped").toBool(); }, 5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, PlayerStopTest,
+                         ::testing::Values(StopCase{"while_looked_up", true}, StopCase{"after_play", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(PlayerTest, DownloadCurrentQueuesThePlayingSongThroughTheDialog)
 {
     TDownloadRelay *downloads = H->Window->Downloads();
