@@ -118,6 +118,12 @@ void TfrmMain::FormShow()
     frmSearchFrame->cbKeyword->setFocus();
 }
 
+void TfrmMain::StartInTray()
+{
+    if (!FInited)
+        FormShow();
+}
+
 void TfrmMain::actOpenExecute()
 {
     if (isMinimized())
