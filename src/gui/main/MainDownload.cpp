@@ -12,6 +12,8 @@
 
 #include <QSystemTrayIcon>
 
+#include <cstdio>
+
 namespace velmaro {
 
 void TfrmMain::PlaceDownloadList()
@@ -46,6 +48,11 @@ void TfrmMain::ConnectNotices()
     connect(notices, &TNoticeRouter::OnClicked, this, [this] {
         actOpenExecute();
         ShowDownloadList(true);
+        // Tests that run the program wait for this line (as for the start's).
+        if (qEnvironmentVariableIsSet("VELMARO_REPORT_START")) {
+            std::printf("velmaro: download list shown for a notice\n");
+            std::fflush(stdout);
+        }
     });
 }
 
