@@ -150,7 +150,10 @@ TEST_F(MprisTest, PlayerctlDrivesThePlayerAndEachChangeIsAnnounced)
     // playerctl prints an object path quoted.
     const QString trackId = Ctl({QStringLiteral("metadata"), QStringLiteral("mpris:trackid")}).remove(u'\'');
     EXPECT_TRUE(trackId.startsWith(QStringLiteral("/org/velmaro/track/"))) << trackId.toStdString();
-    EXPECT_TRUE(WaitFor([&] { return Position() > 1.0; }, 20000));
+    // Between the page's reports the position is reckoned on from the last one, and a report
+    // after a stall can set it back a little: once past a second is what counts.
+    bool pastASecond = false;
+    EXPECT_TRUE(WaitFor([&] { return pastASecond = pastASecond || Position() > 1.0; }, 20000));
 
     Ctl({QStringLiteral("pause")});
     EXPECT_TRUE(WaitForCtl({QStringLiteral("status")}, [](const QString &v) { return v == QStringLiteral("Paused"); }));
