@@ -135,12 +135,13 @@ TEST_F(MprisTest, PlayerctlDrivesThePlayerAndEachChangeIsAnnounced)
     ASSERT_TRUE(WaitFor([&] { return bus.interface()->isServiceRegistered(kBusName).value(); }, 30000));
 
     // Play with nothing chosen plays the first song of the result list, as the page's button does.
-    ASSERT_TRUE(WaitFor([&] {
-        if (Ctl({QStringLiteral("status")}) == QStringLiteral("Playing"))
-            return true;
+    // One Play at a time: a second one before the first song has come would ask for it anew.
+    bool started = false;
+    for (int attempt = 0; attempt < 4 && !started; ++attempt) {
         Ctl({QStringLiteral("play")});
-        return false;
-    }, 40000));
+        started = WaitForCtl({QStringLiteral("status")}, [](const QString &v) { return v == QStringLiteral("Playing"); }, 10000);
+    }
+    ASSERT_TRUE(started);
     const QStringList titles = MiraLaneTitles();
     const QString first = Ctl({QStringLiteral("metadata"), QStringLiteral("title")});
     EXPECT_TRUE(titles.contains(first)) << first.toStdString();

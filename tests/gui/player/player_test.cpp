@@ -359,6 +359,8 @@ TEST_F(PlayerTest, DesktopStopHoldsUntilPlayWhereverItFalls)
         EXPECT_FALSE(reported("playing").toBool());
         EXPECT_FALSE(H->PlayerState().value(QStringLiteral("waiting")).toBool());
         EXPECT_LT(H->PlayerState().value(QStringLiteral("currentTime")).toDouble(), 0.3);
+        PumpEvents(300); // the view draws the stopped player: the Play button, no waiting
+        EXPECT_FALSE(SaveScreenshot(H->Player, QStringLiteral("player_stopped_") + QString::fromLatin1(c.name)).isEmpty());
 
         H->Player->Control(QStringLiteral("Play"));
         ASSERT_TRUE(WaitForTime(0.3));
