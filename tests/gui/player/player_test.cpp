@@ -410,6 +410,8 @@ TEST_F(PlayerTest, DownloadCurrentQueuesThePlayingSongThroughTheDialog)
 TEST_F(PlayerTest, SecondSongAskedWhileConnectingLeavesOneStatusLine)
 {
     ASSERT_TRUE(H->Search(QStringLiteral("Mira Lane")));
+    // A song an earlier test queued may still be made, and its end would change the line.
+    ASSERT_TRUE(WaitFor([&] { return H->Window->Downloader().UnfinishedTasksCount() == 0; }, 60000));
     const QString statusBefore = H->StatusText();
     H->Player->Play(0);
     H->Player->Play(1);
