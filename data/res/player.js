@@ -88,6 +88,13 @@ function ShowPosition() {
   el("elapsed").textContent = Clock(shown);
   el("total").textContent = Clock(d);
 }
+// Playing starts only here, so a Stop of the desktop's controls holds until the listener
+// plays again (the element's own "play" event may come after a Stop that followed play()).
+function StartPlaying() {
+  state.stopped = false;
+  var started = audio.play();
+  if (started && started.catch) { started.catch(function () { /* reported by the error event */ }); }
+}
 function StopPlaying() {
   audio.pause();
   audio.removeAttribute("src");
@@ -121,6 +128,8 @@ function SetFlashVar(name, value) {
     // "Stop," before a new song, "Stop" after the last one of the list.
     StopPlaying();
     SetMessage("");
+    // A new song was asked for: it plays when its stream comes, unless stopped before.
+    state.stopped = false;
     if (argument === null) { state.title = ""; ShowTitle(); }
   } else if (command === "Title") {
     state.title = argument;
@@ -131,10 +140,16 @@ function SetFlashVar(name, value) {
     ShowWaiting(true);
   } else if (command === "Play") {
     SetMessage("");
-    ShowWaiting(true);
     audio.src = argument;
-    var started = audio.play();
-    if (started && started.catch) { started.catch(function () { /* reported by the error event */ }); }
+    if (state.stopped) {
+      // Stopped while the stream was looked up: it is ready, and Play plays it.
+      ShowWaiting(false);
+      ShowPlayState();
+      PushState(true);
+    } else {
+      ShowWaiting(true);
+      StartPlaying();
+    }
   } else if (command === "Failed") {
     // Nothing to play: no longer waiting, so the next Play asks the program again.
     StopPlaying();
@@ -146,7 +161,6 @@ function SetFlashVar(name, value) {
 }
 
 audio.addEventListener("playing", function () { ShowWaiting(false); ShowPlayState(); });
-audio.addEventListener("play", function () { state.stopped = false; });
 ["playing", "pause", "ended", "durationchange", "seeked", "volumechange", "emptied", "error"].forEach(function (name) {
   audio.addEventListener(name, function (e) { PushState(true, e.type); });
 });
@@ -167,7 +181,7 @@ audio.addEventListener("ended", function () {
   ShowPlayState();
   if (state.repeatMode === 2) {
     audio.currentTime = 0;
-    audio.play();
+    StartPlaying();
   } else {
     Send("PLAY", state.repeatMode === 3 ? "NEXT" : "NEXTTOEND");
   }
@@ -175,9 +189,10 @@ audio.addEventListener("ended", function () {
 
 el("btnPlay").addEventListener("click", function () {
   if (!audio.getAttribute("src") || audio.error) {
-    if (!state.waiting) { Send("PLAY", "PLAYNOW"); }
+    // While a stream is looked up, Play undoes a Stop: the song plays when it comes.
+    if (!state.waiting) { Send("PLAY", "PLAYNOW"); } else { state.stopped = false; }
   } else if (audio.paused || audio.ended) {
-    audio.play();
+    StartPlaying();
   } else {
     audio.pause();
   }
@@ -228,6 +243,8 @@ function Control(command, value) {
     audio.pause();
     if (seekable) { audio.currentTime = 0; }
     state.stopped = true;
+    // A stream not yet playing no longer keeps the page waiting; one still looked up does.
+    if (audio.getAttribute("src")) { ShowWaiting(false); ShowPlayState(); }
   } else if (command === "Seek" && seekable) {
     audio.currentTime = Math.max(0, Math.min(audio.duration, audio.currentTime + value));
   } else if (command === "SetPosition" && seekable && value >= 0 && value <= audio.duration) {

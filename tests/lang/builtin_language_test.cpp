@@ -111,6 +111,10 @@ const TBuiltInEntry kEntries[] = {
     {"AppRes", "Tpl.CategoryFile", "res\\categories_en.html"},
     {"AppRes", "Tpl.KeywordListFile", "res\\keywordlist_en.html"},
     {"AppRes", "Tpl.ResultFile", "res\\result_en.html"},
+    // The download notices: the count of finished songs, a song that failed.
+    {"AppRes", "Notify.SongsFinishedCount", "{1} songs are ready"},
+    {"AppRes", "Notify.SongFailed", "{1}: {2}"},
+    {"AppRes", "Notify.SongFailedTitle", "A song could not be downloaded"},
     {"SkinRes", "MSG_BTN_OK", "OK"},
     {"SkinRes", "MSG_BTN_YESTOALL", "&YesToAll"},
     {"SkinRes", "MSG_CAP_SHOWFLAG", "Do not display this message again"},

@@ -214,6 +214,9 @@ Text.TitleMaxLength=No more than 30 characters.
 Tpl.CategoryFile=res\categories_en.html
 Tpl.KeywordListFile=res\keywordlist_en.html
 Tpl.ResultFile=res\result_en.html
+Notify.SongsFinishedCount={1} songs are ready
+Notify.SongFailed={1}: {2}
+Notify.SongFailedTitle=A song could not be downloaded
 
 [TfrmMain]
 frmMain.Caption={AppName}

@@ -21,7 +21,6 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QSystemTrayIcon>
 
 namespace velmaro {
 
@@ -72,6 +71,10 @@ void TDownloadRelay::Init()
             [this](quint32 index, quint32 total, quint32 readed) { FModel->SetRowProgress(int(index), total, readed); });
     connect(FModel.get(), &TDownloadListModel::StatusChanged, this, &TDownloadRelay::UpdateStatusInfo);
     connect(FEvents, &TDownloadEvents::OnSongReady, this, &TDownloadRelay::SongReady);
+    connect(FManager, &TMultiDownloader::OnStateChanged, this, [this](int index, EDownloadState state) {
+        if (state == KFailed)
+            TaskFailed(index);
+    });
     connect(FSession, &TDownloadSession::listSaveFailed, this, &TDownloadRelay::ReportSaveFailed);
 
     FView = new TfrmDownloadList(*FModel, std::as_const(*FManager).DownloadList(), FActions,
@@ -201,7 +204,9 @@ bool TDownloadRelay::RestoreDownloadList(const QString &strListFile)
         UpdateStatusInfo();
         return false;
     }
+    FRestoring = true;
     FSession->Restore(true);
+    FRestoring = false;
     if (FManager->UnfinishedTasksCount() > 0
         && FEngine.Settings().GetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask")))
         emit ShowListRequested();
@@ -365,8 +370,7 @@ void TDownloadRelay::SongReady(const QString &strFileName, bool bTagged, quint64
 {
     if (!bTagged)
         return;
-    const bool away = !FWindow || !FWindow->isVisible() || FWindow->isMinimized() || !FWindow->isActiveWindow();
-    if (!away)
+    if (!IsAway())
         return;
     const TDownloadList &list = std::as_const(*FManager).DownloadList();
     const TDownloadItem *item = list.Items(list.IndexOfId(iTaskId));
@@ -377,15 +381,52 @@ void TDownloadRelay::SongReady(const QString &strFileName, bool bTagged, quint64
 
 void TDownloadRelay::FlushNotice()
 {
+    FlushFailedNotices();
     if (FNoticeSongs.isEmpty())
         return;
     QString text = Text(QStringLiteral("Notify.SongsFinished"));
     text.replace(QStringLiteral("{1}"), FNoticeSongs.join(QStringLiteral(", ")));
-    const QString title = Text(QStringLiteral("Notify.SongsFinishedTitle"));
+    // The count leads where there are several.
+    const QString title = FNoticeSongs.size() > 1
+        ? Text(QStringLiteral("Notify.SongsFinishedCount")).replace(QStringLiteral("{1}"), QString::number(FNoticeSongs.size()))
+        : Text(QStringLiteral("Notify.SongsFinishedTitle"));
     FNoticeSongs.clear();
-    if (FTray && QSystemTrayIcon::supportsMessages())
-        FTray->showMessage(title, text, QSystemTrayIcon::Information, 8000);
     emit SongsFinishedNotice(title, text);
+}
+
+bool TDownloadRelay::IsAway() const
+{
+    return !FWindow || !FWindow->isVisible() || FWindow->isMinimized() || !FWindow->isActiveWindow();
+}
+
+void TDownloadRelay::TaskFailed(int iIndex)
+{
+    const TDownloadItem *item = std::as_const(*FManager).DownloadList().Items(iIndex);
+    if (FRestoring || !item || !IsAway() || FNoticeFailed.contains(item->Id()))
+        return;
+    FNoticeFailed << item->Id();
+    FNoticeTimer.start();
+}
+
+void TDownloadRelay::FlushFailedNotices()
+{
+    const TDownloadList &list = std::as_const(*FManager).DownloadList();
+    for (const quint64 id : std::exchange(FNoticeFailed, {})) {
+        // The row's reason is known by now; a task started again meanwhile is no news.
+        const int index = list.IndexOfId(id);
+        const TDownloadItem *item = list.Items(index);
+        if (!item || item->DownloadState() != KFailed)
+            continue;
+        QString title = item->Comment.Value(QStringLiteral("Title"));
+        if (title.isEmpty())
+            title = QFileInfo(item->Comment.Value(QStringLiteral("SavePath"))).completeBaseName();
+        QString reason = index < FModel->RowCount() ? FModel->RowReason(index) : QString();
+        if (reason.isEmpty())
+            reason = Text(QStringLiteral("Status.DownloadFailed"));
+        QString text = Text(QStringLiteral("Notify.SongFailed"));
+        text.replace(QStringLiteral("{1}"), title).replace(QStringLiteral("{2}"), reason);
+        emit SongFailedNotice(Text(QStringLiteral("Notify.SongFailedTitle")), text);
+    }
 }
 
 } // namespace velmaro

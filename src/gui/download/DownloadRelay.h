@@ -11,8 +11,6 @@
 #include <functional>
 #include <memory>
 
-class QSystemTrayIcon;
-
 namespace velmaro {
 
 class TDownloadItem;
@@ -83,7 +81,6 @@ public:
     // The service address that precedes a song's id (the DownloadURL setting by default).
     std::function<QString()> DownloadURL;
 
-    void SetTrayIcon(QSystemTrayIcon *tray) { FTray = tray; }
     static constexpr int KNoticeDelayMs = 3000;
     // The bitrate of a rate box index (0..4), or iDefault for any other index.
     static int BitrateOfIndex(int iIndex, int iDefault);
@@ -93,6 +90,9 @@ signals:
     void StatusTextChanged(const QString &strText);
     // One notice for the songs that finished while the window was hidden or inactive.
     void SongsFinishedNotice(const QString &strTitle, const QString &strText);
+    // One notice for each song that failed while the window was hidden or inactive (sent with
+    // the songs that finished at about the same time).
+    void SongFailedNotice(const QString &strTitle, const QString &strText);
     // A task was queued or restored and Settings.ShowListWhenAddTask asks for the list.
     void ShowListRequested();
 
@@ -101,6 +101,9 @@ private:
     void UpdateStatusInfo();
     void SongReady(const QString &strFileName, bool bTagged, quint64 iTaskId);
     void FlushNotice();
+    void TaskFailed(int iIndex);
+    void FlushFailedNotices();
+    bool IsAway() const;
 
     // The selected task, or null; its row is in *pRow.
     TDownloadItem *SelectedTask(int *pRow = nullptr);
@@ -119,9 +122,10 @@ private:
     std::unique_ptr<TDownloadListModel> FModel;
     QPointer<TfrmDownloadList> FView;
     bool FSaveFailShown = false;
-    QSystemTrayIcon *FTray = nullptr;
     QPointer<TfrmPrepareDownload> FOpenDialog;
     QStringList FNoticeSongs;
+    QList<quint64> FNoticeFailed; // tasks, by id
+    bool FRestoring = false;      // failures found while the list is read are no news
     QTimer FNoticeTimer;
 };
 

@@ -225,6 +225,7 @@ int RunApplication(int argc, char **argv)
             if (sw.FAutorun && !sw.FHidden) {
                 // Started at log-on: into the tray, or minimised where the desktop has none.
                 if (QSystemTrayIcon::isSystemTrayAvailable()) {
+                    window.StartInTray();
                     Report("started in the tray");
                 } else {
                     window.showMinimized();

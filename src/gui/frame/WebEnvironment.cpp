@@ -1,6 +1,7 @@
 #include "frame/WebEnvironment.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QWebEngineUrlScheme>
 
 #include <unistd.h>
@@ -45,6 +46,21 @@ void AddFlag(QByteArray &flags, const QByteArray &flag)
     flags += flag;
 }
 
+// Adds a feature to the engine's list of features turned off, beside any set already.
+void DisableFeature(QByteArray &flags, const QByteArray &feature)
+{
+    const QByteArray name = "--disable-features=";
+    const qsizetype at = flags.indexOf(name);
+    if (at < 0) {
+        AddFlag(flags, name + feature);
+        return;
+    }
+    const qsizetype end = flags.indexOf(' ', at);
+    const QList<QByteArray> present = flags.mid(at + name.size(), end < 0 ? -1 : end - at - name.size()).split(',');
+    if (!present.contains(feature))
+        flags.insert(at + name.size(), feature + ',');
+}
+
 } // namespace
 
 void PrepareWebEnvironment()
@@ -61,6 +77,10 @@ void PrepareWebEnvironment()
 
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     AddFlag(flags, "--autoplay-policy=no-user-gesture-required");
+    // The engine would put every page that plays on the session bus as a media player of its
+    // own, beside ours: the desktop would show two players for one song, and the engine's
+    // one answers to no command of ours. The program's own player is the one to show.
+    DisableFeature(flags, "HardwareMediaKeyHandling");
     if (geteuid() == 0)
         AddFlag(flags, "--no-sandbox");
     // Without a display server with GPU access (tests, remote sessions) the engine falls back

@@ -7,9 +7,12 @@
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
 #include "main/TrayIcon.h"
+#include "services/NoticeRouter.h"
 #include "services/Notifier.h"
 
 #include <QSystemTrayIcon>
+
+#include <cstdio>
 
 namespace velmaro {
 
@@ -24,8 +27,6 @@ void TfrmMain::PlaceDownloadList()
             const QString url = FCurrentInfo.MDInfo.Value(QStringLiteral("DownloadURL"));
             return url.isEmpty() ? FEngine.Settings().GetSettingString(QStringLiteral("DownloadURL")) : url;
         };
-        if (FTray)
-            FDownloads->SetTrayIcon(FTray->spTrayIcon);
         connect(FDownloads, &TDownloadRelay::StatusTextChanged, this, [this] { UpdateStatusInfo(); });
         connect(FDownloads, &TDownloadRelay::ShowListRequested, this, [this] { ShowDownloadList(true); });
         connect(this, &TfrmMain::OnStatusInfoUpdated, FDownloads->View(), &TfrmDownloadList::CheckAct);
@@ -37,22 +38,22 @@ void TfrmMain::PlaceDownloadList()
 
 void TfrmMain::ConnectNotices()
 {
-    // Where there is no tray to show it, the notice goes to the desktop's notification server;
-    // a click on either opens the download list.
+    // The tray shows the notices where there is one, the desktop's notification server
+    // otherwise; a click on either opens the download list.
     auto *notifier = new TDesktopNotifier(FEngine.Settings().GetSettingString(QStringLiteral("App.Name")),
                                           QStringLiteral("velmaro"), FDownloads);
-    connect(FDownloads, &TDownloadRelay::SongsFinishedNotice, notifier,
-            [notifier](const QString &strTitle, const QString &strText) {
-                if (!TMainTray::Available() || !QSystemTrayIcon::supportsMessages())
-                    notifier->Notify(strTitle, strText);
-            });
-    const auto openList = [this] {
+    auto *notices = new TNoticeRouter(FTray ? FTray->spTrayIcon : nullptr, *notifier, {}, FDownloads);
+    connect(FDownloads, &TDownloadRelay::SongsFinishedNotice, notices, &TNoticeRouter::Show);
+    connect(FDownloads, &TDownloadRelay::SongFailedNotice, notices, &TNoticeRouter::Show);
+    connect(notices, &TNoticeRouter::OnClicked, this, [this] {
         actOpenExecute();
         ShowDownloadList(true);
-    };
-    connect(notifier, &TDesktopNotifier::OnClicked, this, openList);
-    if (FTray)
-        connect(FTray->spTrayIcon, &QSystemTrayIcon::messageClicked, this, openList);
+        // Tests that run the program wait for this line (as for the start's).
+        if (qEnvironmentVariableIsSet("VELMARO_REPORT_START")) {
+            std::printf("velmaro: download list shown for a notice\n");
+            std::fflush(stdout);
+        }
+    });
 }
 
 void TfrmMain::Download(const TUrlInfo &info)

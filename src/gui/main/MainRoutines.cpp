@@ -133,6 +133,12 @@ void TfrmMain::PlaceOnScreen()
          qMax(area.top(), area.top() + (area.height() - frame.height()) / 2));
 }
 
+void TfrmMain::StartInTray()
+{
+    if (!FInited)
+        FormShow();
+}
+
 void TfrmMain::actOpenExecute()
 {
     if (isMinimized())

@@ -107,6 +107,9 @@ public slots:
     // second instance: a zoz: link is acted on as a click on it, anything else searched for.
     void OnCmdFile(const QString &strParam);
     void actOpenExecute();
+    // Started into the tray, never shown: what the first show does (the download list
+    // restored and its tasks started as the options say) is done now.
+    void StartInTray();
 
 signals:
     // Every record DoUrlAction acted on (for the player, the list and tests).
@@ -182,7 +185,7 @@ private:
     void PlaceWindow();
     void PlacePlayerFrame(QWidget *aContainer);
     void PlaceDownloadList();
-    void ConnectNotices(); // the batch notice to the desktop without a tray; a click opens the list
+    void ConnectNotices(); // the download notices to the tray or the desktop; a click opens the list
     void FormShow();
     // The close question and sequence; false when the user keeps the window.
     bool FormCloseQuery();

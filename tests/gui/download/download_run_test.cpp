@@ -65,6 +65,7 @@ TEST_F(DownloadRun, FiveSongsTwoAtATimeBecomeTaggedSongsOrSayWhyNot)
     TDownloadListModel &model = FRelay->Model();
     int notices = 0;
     QString noticeText;
+    QStringList noticeTitles, failedNotices;
     // Another window is the active one: finished songs are announced.
     QWidget other;
     other.resize(200, 100);
@@ -97,9 +98,13 @@ TEST_F(DownloadRun, FiveSongsTwoAtATimeBecomeTaggedSongsOrSayWhyNot)
         }
     });
     QObject::connect(&FRelay->Events(), &TDownloadEvents::OnSongReady, &recorder, record);
-    QObject::connect(FRelay.get(), &TDownloadRelay::SongsFinishedNotice, &recorder, [&](const QString &, const QString &text) {
+    QObject::connect(FRelay.get(), &TDownloadRelay::SongsFinishedNotice, &recorder, [&](const QString &title, const QString &text) {
         ++notices;
         noticeText += text;
+        noticeTitles << title + u'|' + QString::number(text.count(QStringLiteral("Song ")));
+    });
+    QObject::connect(FRelay.get(), &TDownloadRelay::SongFailedNotice, &recorder, [&](const QString &title, const QString &text) {
+        failedNotices << title + u'|' + text;
     });
 
     FRelay->RestoreDownloadList(ListFile());   // as at the window's first show: nothing stored yet
@@ -154,6 +159,15 @@ TEST_F(DownloadRun, FiveSongsTwoAtATimeBecomeTaggedSongsOrSayWhyNot)
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(noticeText.contains(QStringLiteral("Song %1").arg(i))) << noticeText.toStdString();
     EXPECT_FALSE(noticeText.contains(QStringLiteral("Nowhere")));
+    // Several songs in one notice are counted in its title.
+    for (const QString &t : std::as_const(noticeTitles)) {
+        const int count = t.section(u'|', 1).toInt();
+        EXPECT_EQ(t.section(u'|', 0, 0), count > 1 ? QStringLiteral("%1 songs are ready").arg(count) : QStringLiteral("Songs are ready"))
+            << t.toStdString();
+    }
+    // The song that could not be made has a notice of its own, with the reason its row gives.
+    ASSERT_EQ(failedNotices.size(), 1) << failedNotices.join(u'\n').toStdString();
+    EXPECT_EQ(failedNotices.first(), QStringLiteral("A song could not be downloaded|Nowhere: ") + model.RowReason(4));
 
     // Stopping everything at the end makes the failed task one to be done again, never a
     // finished one without its song.

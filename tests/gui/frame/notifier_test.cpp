@@ -2,40 +2,22 @@
 // the test's own receives the notice with the site's titles made plain, and its click on the
 // notice comes back to the program.
 #include "EventWait.h"
+#include "NotificationServer.h"
 #include "PrivateBus.h"
 
+#include "services/NoticeRouter.h"
 #include "services/Notifier.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
 
 namespace velmaro::test {
-
-// The part of org.freedesktop.Notifications a program calls; every call kept.
-class FakeNotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Call {
-        QString App, Icon, Summary, Body;
-        QStringList Actions;
-        QVariantMap Hints;
-    };
-    QList<Call> Calls;
-public slots:
-    uint Notify(const QString &app, uint, const QString &icon, const QString &summary, const QString &body,
-                const QStringList &actions, const QVariantMap &hints, int)
-    {
-        Calls.append({app, icon, summary, body, actions, hints});
-        return uint(40 + Calls.size());
-    }
-    QStringList GetCapabilities() { return {QStringLiteral("body"), QStringLiteral("body-markup"), QStringLiteral("actions")}; }
-};
 
 namespace {
 
@@ -46,9 +28,7 @@ TEST(DesktopNotices, TheServerGetsThePlainNoticeAndItsClickComesBack)
     ASSERT_TRUE(bus.Start(&error)) << error.toStdString();
     QDBusConnection serverBus = QDBusConnection::connectToBus(bus.Address(), QStringLiteral("notice-server"));
     FakeNotificationServer server;
-    ASSERT_TRUE(serverBus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
-                                         QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(serverBus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    ASSERT_TRUE(server.Serve(serverBus));
 
     QDBusConnection clientBus = QDBusConnection::connectToBus(bus.Address(), QStringLiteral("notice-client"));
     {
@@ -100,7 +80,63 @@ TEST(DesktopNotices, WithoutABusNothingIsSent)
     QDBusConnection::disconnectFromBus(QStringLiteral("notice-none"));
 }
 
+// A notice goes to the tray where the desktop has one that shows messages, to the notification
+// server otherwise; either way the site's titles reach it as plain text, and its click comes back.
+struct RouteCase {
+    const char *name;
+    bool withTrayIcon;
+    bool trayShowsMessages;
+    TNoticeRouter::EWay way;
+};
+
+class NoticeRoute : public ::testing::TestWithParam<RouteCase> {};
+
+TEST_P(NoticeRoute, GoesWhereTheDesktopShowsItPlainAndItsClickComesBack)
+{
+    const RouteCase &c = GetParam();
+    PrivateBus bus;
+    QString error;
+    ASSERT_TRUE(bus.Start(&error)) << error.toStdString();
+    FakeNotificationServer server;
+    ASSERT_TRUE(server.Serve(QDBusConnection::connectToBus(bus.Address(), QStringLiteral("route-server"))));
+    QDBusConnection clientBus = QDBusConnection::connectToBus(bus.Address(), QStringLiteral("route-client"));
+    {
+        TDesktopNotifier notifier(QStringLiteral("Velmaro"), QStringLiteral("velmaro"), nullptr, clientBus);
+        QSystemTrayIcon tray;
+        TNoticeRouter router(c.withTrayIcon ? &tray : nullptr, notifier, [&c] { return c.trayShowsMessages; });
+        QSignalSpy shown(&router, &TNoticeRouter::OnShown);
+        QSignalSpy clicked(&router, &TNoticeRouter::OnClicked);
+
+        const QString plain = QStringLiteral("Downloaded: &lt;b&gt;Loud&lt;/b&gt; &amp; &lt;i&gt;Clear&lt;/i&gt;");
+        router.Show(QStringLiteral("Songs are ready"), QStringLiteral("Downloaded: <b>Loud</b> & <i>Clear</i>"));
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.at(0).at(0).value<TNoticeRouter::EWay>(), c.way);
+        EXPECT_EQ(shown.at(0).at(2).toString(), plain);
+
+        // A notice sent straight to the server after it marks the end of what came its way.
+        ASSERT_TRUE(notifier.Notify(QStringLiteral("marker"), QString()));
+        ASSERT_TRUE(WaitFor([&] { return !server.Calls.isEmpty() && server.Calls.last().Summary == QStringLiteral("marker"); }, 10000));
+        if (c.way == TNoticeRouter::EWay::Desktop) {
+            ASSERT_EQ(server.Calls.size(), 2);
+            EXPECT_EQ(server.Calls.first().Summary, QStringLiteral("Songs are ready"));
+            EXPECT_EQ(server.Calls.first().Body, plain);
+            server.Click(server.Calls.first().Id);
+        } else {
+            EXPECT_EQ(server.Calls.size(), 1);
+            emit tray.messageClicked();
+        }
+        EXPECT_TRUE(WaitFor([&] { return clicked.size() == 1; }, 10000));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("route-client"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("route-server"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, NoticeRoute,
+                         ::testing::Values(RouteCase{"no_tray", false, true, TNoticeRouter::EWay::Desktop},
+                                           RouteCase{"tray_without_messages", true, false, TNoticeRouter::EWay::Desktop},
+                                           RouteCase{"tray", true, true, TNoticeRouter::EWay::Tray}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace velmaro::test
 
-#include "notifier_test.moc"

@@ -135,12 +135,13 @@ TEST_F(MprisTest, PlayerctlDrivesThePlayerAndEachChangeIsAnnounced)
     ASSERT_TRUE(WaitFor([&] { return bus.interface()->isServiceRegistered(kBusName).value(); }, 30000));
 
     // Play with nothing chosen plays the first song of the result list, as the page's button does.
-    ASSERT_TRUE(WaitFor([&] {
-        if (Ctl({QStringLiteral("status")}) == QStringLiteral("Playing"))
-            return true;
+    // One Play at a time: a second one before the first song has come would ask for it anew.
+    bool started = false;
+    for (int attempt = 0; attempt < 4 && !started; ++attempt) {
         Ctl({QStringLiteral("play")});
-        return false;
-    }, 40000));
+        started = WaitForCtl({QStringLiteral("status")}, [](const QString &v) { return v == QStringLiteral("Playing"); }, 10000);
+    }
+    ASSERT_TRUE(started);
     const QStringList titles = MiraLaneTitles();
     const QString first = Ctl({QStringLiteral("metadata"), QStringLiteral("title")});
     EXPECT_TRUE(titles.contains(first)) << first.toStdString();
@@ -150,7 +151,10 @@ TEST_F(MprisTest, PlayerctlDrivesThePlayerAndEachChangeIsAnnounced)
     // playerctl prints an object path quoted.
     const QString trackId = Ctl({QStringLiteral("metadata"), QStringLiteral("mpris:trackid")}).remove(u'\'');
     EXPECT_TRUE(trackId.startsWith(QStringLiteral("/org/velmaro/track/"))) << trackId.toStdString();
-    EXPECT_TRUE(WaitFor([&] { return Position() > 1.0; }, 20000));
+    // Between the page's reports the position is reckoned on from the last one, and a report
+    // after a stall can set it back a little: once past a second is what counts.
+    bool pastASecond = false;
+    EXPECT_TRUE(WaitFor([&] { return pastASecond = pastASecond || Position() > 1.0; }, 20000));
 
     Ctl({QStringLiteral("pause")});
     EXPECT_TRUE(WaitForCtl({QStringLiteral("status")}, [](const QString &v) { return v == QStringLiteral("Paused"); }));
@@ -175,12 +179,26 @@ TEST_F(MprisTest, PlayerctlDrivesThePlayerAndEachChangeIsAnnounced)
     Ctl({QStringLiteral("stop")});
     EXPECT_TRUE(WaitForCtl({QStringLiteral("status")}, [](const QString &v) { return v == QStringLiteral("Stopped"); }));
 
-    // Each change came as a signal, in the order it happened.
-    // The page may report once more after the stop; what counts is that the stop was announced.
-    ASSERT_TRUE(WaitFor([&] {
+    // A stop that came while the song's stream was still looked up holds when the stream comes.
+    EXPECT_TRUE(WaitForCtl({QStringLiteral("metadata"), QStringLiteral("mpris:length")},
+                           [](const QString &v) { return v.toLongLong() > 1000000; }));
+    EXPECT_EQ(Ctl({QStringLiteral("status")}), QStringLiteral("Stopped"));
+
+    // Each change came as a signal, in the order it happened, the stop last.
+    const auto lastStatus = [&] {
         const QStringList s = recorder.Values(QStringLiteral("PlaybackStatus"));
-        return s.lastIndexOf(QStringLiteral("Stopped")) > s.lastIndexOf(QStringLiteral("Playing"));
-    }, 5000)) << recorder.Values(QStringLiteral("PlaybackStatus")).join(u',').toStdString();
+        return s.isEmpty() ? QString() : s.last();
+    };
+    const auto volumeSet = [&] {
+        const QStringList v = recorder.Values(QStringLiteral("Volume"));
+        return std::any_of(v.begin(), v.end(), [](const QString &s) { return qAbs(s.toDouble() - 0.5) < 0.01; });
+    };
+    EXPECT_TRUE(WaitFor([&] { return lastStatus() == QStringLiteral("Stopped") && volumeSet(); }, 5000))
+        << recorder.Values(QStringLiteral("PlaybackStatus")).join(u',').toStdString() << " / "
+        << recorder.Values(QStringLiteral("Volume")).join(u',').toStdString();
+    // Only the program's own player is on the bus: the engine announces nothing of its own.
+    for (const QString &name : bus.interface()->registeredServiceNames().value())
+        EXPECT_FALSE(name.startsWith(QStringLiteral("org.mpris.")) && name != kBusName) << name.toStdString();
     const QStringList statuses = recorder.Values(QStringLiteral("PlaybackStatus"));
     const qsizetype playing = statuses.indexOf(QStringLiteral("Playing"));
     const qsizetype paused = statuses.indexOf(QStringLiteral("Paused"), playing);
@@ -188,9 +206,6 @@ TEST_F(MprisTest, PlayerctlDrivesThePlayerAndEachChangeIsAnnounced)
     EXPECT_GT(paused, playing) << statuses.join(u',').toStdString();
     EXPECT_GT(statuses.indexOf(QStringLiteral("Playing"), paused), paused) << statuses.join(u',').toStdString();
     EXPECT_GE(recorder.Values(QStringLiteral("Metadata")).size(), 3); // first, next, previous
-    const QStringList volumes = recorder.Values(QStringLiteral("Volume"));
-    EXPECT_TRUE(std::any_of(volumes.begin(), volumes.end(), [](const QString &v) { return qAbs(v.toDouble() - 0.5) < 0.01; }))
-        << volumes.join(u',').toStdString();
 
     // Quit is the program's Exit.
     QDBusMessage quit = QDBusMessage::createMethodCall(kBusName, QStringLiteral("/org/mpris/MediaPlayer2"),

@@ -17,6 +17,8 @@
 #include "download/YoutubeFLVGet.h"
 #include "frame/CLSettings.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
@@ -314,6 +316,58 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSongCase{"flv_stream", EBadSong::KFlvStream, "Player.CannotPlay"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The desktop's Stop (media keys, sound menu) holds however it falls against the next song's
+// stream: while the stream is looked up, or just after the page was told to play it. The
+// stream is there, still, and Play plays it.
+struct StopCase {
+    const char *name;
+    bool stopBeforeStream;
+};
+
+TEST_F(PlayerTest, DesktopStopHoldsUntilPlayWhereverItFalls)
+{
+    ASSERT_TRUE(H->Search(QStringLiteral("Mira Lane")));
+    const auto reported = [&](const char *key) { return H->Player->PageState().value(QString::fromLatin1(key)); };
+    for (const StopCase &c : {StopCase{"while_looked_up", true}, StopCase{"after_play", false}}) {
+        SCOPED_TRACE(c.name);
+        const auto plays = [&] {
+            const QStringList received = Received();
+            return std::count_if(received.begin(), received.end(), [](const QString &r) { return r.startsWith(QStringLiteral("Play,")); });
+        };
+        const auto playsBefore = plays();
+        H->Player->Play(0);
+        ASSERT_TRUE(WaitFor([&] { return plays() > playsBefore && reported("playing").toBool(); }, 30000));
+        const QString stream = H->Current->FlvURL;
+        ASSERT_FALSE(stream.isEmpty());
+
+        // The next song as the program asks for it, with the desktop's Stop in between.
+        const QString var = QStringLiteral("callbackvar");
+        H->Player->SetFlashVar(var, QStringLiteral("Stop,"));
+        H->Player->SetFlashVar(var, QStringLiteral("Title,") + H->Current->URLInfo.Title);
+        H->Player->SetFlashVar(var, QStringLiteral("Wait,"));
+        if (c.stopBeforeStream)
+            H->Player->Control(QStringLiteral("Stop"));
+        H->Player->PlayFlv(stream);
+        if (!c.stopBeforeStream)
+            H->Player->Control(QStringLiteral("Stop"));
+
+        // The stream's length is known once it has loaded: by then a play would have begun.
+        ASSERT_TRUE(WaitFor([&] { return H->PlayerState().value(QStringLiteral("src")).toString() == stream
+                                         && reported("duration").toDouble() > 1.0; }, 20000));
+        ASSERT_TRUE(WaitFor([&] { return H->PlayerState().value(QStringLiteral("paused")).toBool(); }, 5000));
+        EXPECT_TRUE(reported("stopped").toBool());
+        EXPECT_FALSE(reported("playing").toBool());
+        EXPECT_FALSE(H->PlayerState().value(QStringLiteral("waiting")).toBool());
+        EXPECT_LT(H->PlayerState().value(QStringLiteral("currentTime")).toDouble(), 0.3);
+        PumpEvents(300); // the view draws the stopped player: the Play button, no waiting
+        EXPECT_FALSE(SaveScreenshot(H->Player, QStringLiteral("player_stopped_") + QString::fromLatin1(c.name)).isEmpty());
+
+        H->Player->Control(QStringLiteral("Play"));
+        ASSERT_TRUE(WaitForTime(0.3));
+        EXPECT_TRUE(WaitFor([&] { return reported("playing").toBool() && !reported("stopped").toBool(); }, 5000));
+    }
+}
+
 TEST_F(PlayerTest, DownloadCurrentQueuesThePlayingSongThroughTheDialog)
 {
     TDownloadRelay *downloads = H->Window->Downloads();
@@ -356,6 +410,8 @@ TEST_F(PlayerTest, DownloadCurrentQueuesThePlayingSongThroughTheDialog)
 TEST_F(PlayerTest, SecondSongAskedWhileConnectingLeavesOneStatusLine)
 {
     ASSERT_TRUE(H->Search(QStringLiteral("Mira Lane")));
+    // A song an earlier test queued may still be made, and its end would change the line.
+    ASSERT_TRUE(WaitFor([&] { return H->Window->Downloader().UnfinishedTasksCount() == 0; }, 60000));
     const QString statusBefore = H->StatusText();
     H->Player->Play(0);
     H->Player->Play(1);

@@ -1,0 +1,169 @@
+// The real program started at log-on (-a, as its autostart entry does) against the stand-in
+// site, with a notification server of the test's own on a bus of the test's own: no window
+// comes up (the offscreen desktop has no tray, so it is minimised), the tasks an earlier run
+// left are restored and continued as the options say, the finished song and the one that
+// could not be made reach the desktop as notices with the site's titles made plain, and a
+// click on a notice opens the download list.
+#include "EventWait.h"
+#include "MediaTools.h"
+#include "NotificationServer.h"
+#include "PrivateBus.h"
+#include "SiteProcess.h"
+#include "TestEnv.h"
+#include "VelmaroProcess.h"
+
+#include "download/DownloadItem.h"
+#include "download/DownloadList.h"
+#include "download/DownloadSession.h"
+#include "download/MultiDownloader.h"
+#include "download/TaskIntake.h"
+#include "download/UrlInfo.h"
+#include "frame/CLSettings.h"
+
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace velmaro::test {
+namespace {
+
+class LogOnStart : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        FSite = new SiteProcess();
+        QString error;
+        if (!FSite->Start(&error)) {
+            FStartError = error;
+            return;
+        }
+        FProgram = IsolatedRoot() + QStringLiteral("/log-on-program");
+        if (!CopyProgramFolder(FProgram, {}) || !FSite->WriteOemConstDat(FProgram, {}, &error))
+            FStartError = QStringLiteral("program folder: ") + error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete FSite;
+        FSite = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(FStartError.isEmpty()) << FStartError.toStdString();
+        TCLSettingsFolders folders;
+        folders.FProgramFolder = FProgram;
+        folders.FUserDataOverride = FDir.filePath(QStringLiteral("user"));
+        folders.FCommonDataOverride = FDir.filePath(QStringLiteral("common"));
+        FSettings = std::make_unique<TCLSettings>(folders);
+        FListFile = QDir(FSettings->UserDataPath()).filePath(QStringLiteral("downloadlist.sav"));
+        // What this test is about: the unfinished tasks are continued at the start, unasked.
+        FSettings->SetMessageShowAgainFlag(TTaskIntake::KContinueLastTaskId, false);
+        FSettings->SetMessageShowAgainResult(TTaskIntake::KContinueLastTaskId, 1);
+    }
+
+    // Queues songs into the list file as an earlier run leaves them: queued, not fetched.
+    void QueueForNextStart(const QList<QPair<TUrlInfo, QString>> &songs)
+    {
+        TDownloadSession session(*FSettings, nullptr, {}, BinDir());
+        session.Manager().SetMaxTasks(0);
+        ASSERT_EQ(session.Open(FListFile), TDownloadSession::EOpen::Opened);
+        session.Restore(false);
+        for (auto song : songs) {
+            session.Intake().PreparePaths(song.first, song.second);
+            EXPECT_TRUE(session.Intake().AddDownloadTask(song.first, FSettings->GetSettingString(QStringLiteral("DownloadURL"))));
+        }
+        EXPECT_TRUE(session.Shutdown());
+    }
+    EDownloadState StoredState(int iIndex) const
+    {
+        TDownloadList list;
+        list.LoadFromFile(FListFile);
+        return list.Items(iIndex) ? list.Items(iIndex)->DownloadState() : KNone;
+    }
+    static TUrlInfo Song(const SiteSong &song, const QString &strTitle)
+    {
+        TUrlInfo info;
+        info.Action = UA_DOWNLOAD;
+        info.Id = song.FId;
+        info.Title = strTitle;
+        info.Artist = song.FArtist;
+        info.Album = QStringLiteral("Log-on");
+        return info;
+    }
+
+    static inline SiteProcess *FSite = nullptr;
+    static inline QString FStartError;
+    static inline QString FProgram;
+    QTemporaryDir FDir;
+    std::unique_ptr<TCLSettings> FSettings;
+    QString FListFile;
+};
+
+TEST_F(LogOnStart, HiddenStartContinuesTheTasksAndTheirNoticesReachTheDesktop)
+{
+    const QList<SiteSong> catalog = ReadSiteCatalog();
+    ASSERT_GE(catalog.size(), 2);
+    const QString music = FDir.filePath(QStringLiteral("Music"));
+    const QString song = QDir(music).filePath(QStringLiteral("Loud and Clear.mp3"));
+    // A save folder that is a plain file: that song cannot be made.
+    QFile blocker(FDir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    QueueForNextStart({{Song(catalog.at(0), QStringLiteral("<b>Loud</b> & Clear")), song},
+                       {Song(catalog.at(1), QStringLiteral("Nowhere <i>at all</i>")),
+                        FDir.filePath(QStringLiteral("blocker/Nowhere.mp3"))}});
+    ASSERT_EQ(StoredState(0), KReady);
+
+    PrivateBus bus;
+    QString error;
+    ASSERT_TRUE(bus.Start(&error)) << error.toStdString();
+    FakeNotificationServer server;
+    ASSERT_TRUE(server.Serve(QDBusConnection::connectToBus(bus.Address(), QStringLiteral("log-on-notices"))));
+
+    VelmaroProcess velmaro({QStringLiteral("-a")});
+    velmaro.SetEnv(QStringLiteral("VELMARO_PROGRAM_DIR"), FProgram);
+    velmaro.SetEnv(QStringLiteral("VELMARO_USER_DATA_DIR"), FDir.filePath(QStringLiteral("user")));
+    velmaro.SetEnv(QStringLiteral("VELMARO_COMMON_DATA_DIR"), FDir.filePath(QStringLiteral("common")));
+    velmaro.SetEnv(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.Address());
+    velmaro.UseRuntimeDir(FDir.filePath(QStringLiteral("run")));
+    velmaro.Start();
+    ASSERT_TRUE(velmaro.WaitForLine(QStringLiteral("velmaro: started minimised"))) << velmaro.Errors().toStdString();
+
+    // The list was restored and its tasks started while no window was shown.
+    ASSERT_TRUE(WaitFor([&] { return StoredState(0) == KFinished && QFileInfo::exists(song); }, 60000))
+        << velmaro.Errors().toStdString();
+    const auto notice = [&](const QString &strSummary) -> const FakeNotificationServer::Call * {
+        for (const FakeNotificationServer::Call &call : std::as_const(server.Calls))
+            if (call.Summary == strSummary)
+                return &call;
+        return nullptr;
+    };
+    const QString ready = QStringLiteral("Songs are ready"), failed = QStringLiteral("A song could not be downloaded");
+    ASSERT_TRUE(WaitFor([&] { return notice(ready) && notice(failed); }, 20000)) << velmaro.Errors().toStdString();
+    EXPECT_EQ(notice(ready)->Body, QStringLiteral("Downloaded: &lt;b&gt;Loud&lt;/b&gt; &amp; Clear"));
+    EXPECT_TRUE(notice(failed)->Body.startsWith(QStringLiteral("Nowhere &lt;i&gt;at all&lt;/i&gt;: ")))
+        << notice(failed)->Body.toStdString();
+    EXPECT_EQ(notice(ready)->Hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("velmaro"));
+    EXPECT_EQ(server.Calls.size(), 2);
+
+    server.Click(notice(failed)->Id);
+    EXPECT_TRUE(velmaro.WaitForLine(QStringLiteral("velmaro: download list shown for a notice")));
+
+    VelmaroProcess stop({QStringLiteral("-s")});
+    stop.SetEnv(QStringLiteral("VELMARO_PROGRAM_DIR"), FProgram);
+    stop.SetEnv(QStringLiteral("VELMARO_USER_DATA_DIR"), FDir.filePath(QStringLiteral("user")));
+    stop.SetEnv(QStringLiteral("VELMARO_COMMON_DATA_DIR"), FDir.filePath(QStringLiteral("common")));
+    stop.UseRuntimeDir(FDir.filePath(QStringLiteral("run")));
+    stop.Start();
+    ASSERT_TRUE(stop.WaitForExit());
+    ASSERT_TRUE(velmaro.WaitForExit());
+    EXPECT_EQ(velmaro.ExitCode(), 0);
+    QDBusConnection::disconnectFromBus(QStringLiteral("log-on-notices"));
+}
+
+} // namespace
+} // namespace velmaro::test
