@@ -9,6 +9,7 @@
 #include "download/CurrentInfo.h"
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
+#include "frame/CLSkin.h"
 #include "lang/CLMultiLang.h"
 #include "main/FormText.h"
 
@@ -48,7 +49,8 @@ TfrmCenterView::TfrmCenterView(TCLEngine &engine, TCurrentInfo &currentInfo,
 {
     setObjectName(QStringLiteral("frmCenterView"));
     TActionSchemeHandler::InstallOn(QWebEngineProfile::defaultProfile());
-    TPageSchemeHandler::On(QWebEngineProfile::defaultProfile()).Attach(this, FProgramFolder);
+    TPageSchemeHandler::On(QWebEngineProfile::defaultProfile())
+        .Attach(this, FProgramFolder, [&engine] { return engine.Skins().PageStyleSheet().toUtf8(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -77,6 +79,8 @@ TfrmCenterView::TfrmCenterView(TCLEngine &engine, TCurrentInfo &currentInfo,
     // runs, so only a person's click follows them.
     wbHome->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     connect(pcMain, &QTabWidget::currentChanged, this, &TfrmCenterView::TabChanged);
+    // The pages shown take the new skin's colours where they are, without a new fetch.
+    connect(&engine, &TCLEngine::OnSkinChanged, this, &TfrmCenterView::ApplySkin);
 
     const TTextLookup appText = [&engine](const QString &key) { return engine.GetAppString(key); };
     const TSettingLookup settings = [&engine](const QString &name) {
@@ -138,7 +142,21 @@ QWebEngineView *TfrmCenterView::AddBrowser(const QString &strName, QWidget *tab)
         layout->setContentsMargins(0, 0, 0, 0);
     }
     layout->addWidget(view);
+    // What shows before a page has painted (and behind a page of the site).
+    page->setBackgroundColor(QColor::fromString(FEngine.Skins().PageColour(QStringLiteral("Background"))));
     return view;
+}
+
+void TfrmCenterView::ApplySkin()
+{
+    const QColor background = QColor::fromString(FEngine.Skins().PageColour(QStringLiteral("Background")));
+    const QList<std::pair<QString, QString>> variables = FEngine.Skins().PageVariables();
+    QList<QWebEngineView *> views{wbMain, wbHome, wbCategory};
+    views.append(FCovers.values());
+    for (QWebEngineView *view : std::as_const(views)) {
+        view->page()->setBackgroundColor(background);
+        TPageSchemeHandler::ReapplySkin(view->page(), variables);
+    }
 }
 
 QStackedLayout *TfrmCenterView::StackOf(QWebEngineView *view)

@@ -89,6 +89,7 @@ private:
     QWebEngineView *MakeBrowser(const char *name, QWidget *tab);
     QWebEngineView *ViewOf(TSearchBrowser::EView view) const;
     bool IsInBrowser(QObject *object) const;
+    void ApplySkin();
     void LoadHtml(QWebEngineView *view, const QString &strHtml, EPageKind kind);
     // Publishes a page of the program folder for the view (replacing its last page).
     QUrl PublishFile(QWebEngineView *view, const QString &strFile, const QString &strQuery = QString());

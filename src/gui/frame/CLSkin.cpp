@@ -2,6 +2,7 @@
 
 #include "common/NameValueList.h"
 #include "frame/CLSettings.h"
+#include "frame/PageColours.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -32,6 +33,21 @@ void TCLSkin::ApplyPalette()
             palette.setColor(QPalette::ColorRole(role), color);
     }
     QApplication::setPalette(palette);
+}
+
+QString TCLSkin::PageStyleSheet() const
+{
+    return PageSkinStyleSheet(FChoice.StyleSheet());
+}
+
+QString TCLSkin::PageColour(const QString &strName) const
+{
+    return PageColourValue(FChoice.StyleSheet(), strName);
+}
+
+QList<std::pair<QString, QString>> TCLSkin::PageVariables() const
+{
+    return PageSkinVariables(FChoice.StyleSheet());
 }
 
 bool TCLSkin::SetSkin(const QString &strName)
