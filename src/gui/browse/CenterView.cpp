@@ -14,6 +14,7 @@
 #include "main/FormText.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QFile>
 #include <QKeyEvent>
 #include <QRandomGenerator>
@@ -75,6 +76,8 @@ TfrmCenterView::TfrmCenterView(TCLEngine &engine, TCurrentInfo &currentInfo,
     wbMain = MakeBrowser("wbMain", tsResult);
     wbHome = MakeBrowser("wbHome", tsHome);
     wbCategory = MakeBrowser("wbCategory", tsCategory);
+    ApplySkinBackground(wbMain);
+    ApplySkinBackground(wbCategory);
     // The hot songs page is the site's own page and carries action links: no script of it
     // runs, so only a person's click follows them.
     wbHome->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
@@ -142,21 +145,26 @@ QWebEngineView *TfrmCenterView::AddBrowser(const QString &strName, QWidget *tab)
         layout->setContentsMargins(0, 0, 0, 0);
     }
     layout->addWidget(view);
-    // What shows before a page has painted (and behind a page of the site).
-    page->setBackgroundColor(QColor::fromString(FEngine.Skins().PageColour(QStringLiteral("Background"))));
     return view;
 }
 
 void TfrmCenterView::ApplySkin()
 {
-    const QColor background = QColor::fromString(FEngine.Skins().PageColour(QStringLiteral("Background")));
     const QList<std::pair<QString, QString>> variables = FEngine.Skins().PageVariables();
-    QList<QWebEngineView *> views{wbMain, wbHome, wbCategory};
+    QList<QWebEngineView *> views{wbMain, wbCategory};
     views.append(FCovers.values());
-    for (QWebEngineView *view : std::as_const(views)) {
-        view->page()->setBackgroundColor(background);
+    for (QWebEngineView *view : std::as_const(views))
+        ApplySkinBackground(view);
+    views.append(wbHome);
+    for (QWebEngineView *view : std::as_const(views))
         TPageSchemeHandler::ReapplySkin(view->page(), variables);
-    }
+}
+
+void TfrmCenterView::ApplySkinBackground(QWebEngineView *view)
+{
+    // What shows before a page of ours has painted. Not behind the site's hot songs page:
+    // that stays as the site made it.
+    view->page()->setBackgroundColor(QColor::fromString(FEngine.Skins().PageColour(QStringLiteral("Background"))));
 }
 
 QStackedLayout *TfrmCenterView::StackOf(QWebEngineView *view)
@@ -187,6 +195,7 @@ QWebEngineView *TfrmCenterView::LoadingCover(QWebEngineView *view)
     QWebEngineView *&cover = FCovers[view];
     if (!cover) {
         cover = AddBrowser(view->objectName() + QStringLiteral("Loading"), view->parentWidget());
+        ApplySkinBackground(cover);
         cover->load(PublishFile(cover, QStringLiteral("res/loading.html")));
     }
     return cover;

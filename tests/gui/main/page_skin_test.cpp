@@ -308,6 +308,14 @@ TEST_F(PageSkin, LiveSkinSwitchRecoloursTheShownPageWithoutANewFetch)
     TypeKeywordAndEnter(QStringLiteral("Other Song"));
     ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KContentPage));
     EXPECT_TRUE(WaitForColours(view, KMidnightBackground, KMidnightText));
+
+    // The site's own page keeps the site's look.
+    center->ShowHotSongs();
+    ASSERT_TRUE(WaitForPage(center->wbHome, TfrmCenterView::KWebPage));
+    const QString background = Colour(center->wbHome, QStringLiteral("body"), "backgroundColor");
+    EXPECT_NE(background, KMidnightBackground);
+    EXPECT_NE(Colour(center->wbHome, QStringLiteral("body"), "color"), KMidnightText);
+    EXPECT_EQ(center->wbHome->page()->backgroundColor(), QColor(Qt::white));
 }
 
 } // namespace
