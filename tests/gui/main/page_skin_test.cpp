@@ -144,11 +144,14 @@ protected:
             .toString();
     }
 
-    // A picture of the window once view shows something else than before (what it showed
-    // before the page was asked for): the engine hands its frames over a little late.
-    QString Screenshot(QWebEngineView *view, const QImage &before, const QString &strName)
+    // A picture of the window once the page in view has drawn two frames and the picture of
+    // view stops changing: the engine hands its frames over a little late.
+    QString Screenshot(QWebEngineView *view, const QString &strName)
     {
-        WaitFor([&] { return view->grab().toImage() != before; }, 5000);
+        RunJs(view, QStringLiteral("window.drawn = false; requestAnimationFrame(function () {"
+                                   " requestAnimationFrame(function () { window.drawn = true; }); }); true"));
+        WaitFor([&] { return RunJs(view, QStringLiteral("window.drawn === true")).toBool(); }, 5000);
+        SettledGrab(view);
         return SaveScreenshot(Window.get(), strName);
     }
 
@@ -207,13 +210,11 @@ TEST_F(PageSkin, PagesTakeTheSkinAndTitlesStayWholeAtTheSmallestWindow)
         Window->resize(Window->minimumSize());
         ASSERT_EQ(Window->size(), QSize(890, 600));
 
-        QImage before = SettledGrab(center->wbMain);
         center->ShowWelcome();
         ASSERT_TRUE(WaitForPage(center->wbMain, TfrmCenterView::KWelcomePage));
         EXPECT_TRUE(WaitForColours(center->wbMain, c.background, c.text));
-        EXPECT_FALSE(Screenshot(center->wbMain, before, QStringLiteral("pages_welcome_") + name).isEmpty());
+        EXPECT_FALSE(Screenshot(center->wbMain, QStringLiteral("pages_welcome_") + name).isEmpty());
 
-        before = center->wbMain->grab().toImage();
         TypeKeywordAndEnter(KArtist);
         ASSERT_TRUE(WaitForPage(center->wbMain, TfrmCenterView::KContentPage));
         EXPECT_TRUE(WaitForColours(center->wbMain, c.background, c.text));
@@ -241,17 +242,15 @@ TEST_F(PageSkin, PagesTakeTheSkinAndTitlesStayWholeAtTheSmallestWindow)
                       QString());
         }
         Window->resize(890, 600);
-        EXPECT_FALSE(Screenshot(center->wbMain, before, QStringLiteral("pages_result_") + name).isEmpty());
+        EXPECT_FALSE(Screenshot(center->wbMain, QStringLiteral("pages_result_") + name).isEmpty());
 
-        before = SettledGrab(center->wbCategory);
         center->ShowCategory();
         ASSERT_TRUE(WaitForPage(center->wbCategory, TfrmCenterView::KContentPage));
         EXPECT_TRUE(WaitForColours(center->wbCategory, c.background, c.text));
         EXPECT_EQ(RunJs(center->wbCategory, TextFitScript(QStringLiteral(".cat .name"), 3)).toString(),
                   QString());
-        EXPECT_FALSE(Screenshot(center->wbCategory, before, QStringLiteral("pages_category_") + name).isEmpty());
+        EXPECT_FALSE(Screenshot(center->wbCategory, QStringLiteral("pages_category_") + name).isEmpty());
 
-        before = center->wbCategory->grab().toImage();
         ASSERT_TRUE(ClickElement(center->wbCategory, QStringLiteral("a.cat[href*=\"CATEGORYID=1&\"]")));
         ASSERT_TRUE(WaitFor([&] {
             return center->ShownKind(center->wbCategory) == TfrmCenterView::KContentPage
@@ -260,7 +259,7 @@ TEST_F(PageSkin, PagesTakeTheSkinAndTitlesStayWholeAtTheSmallestWindow)
         EXPECT_TRUE(WaitForColours(center->wbCategory, c.background, c.text));
         EXPECT_EQ(RunJs(center->wbCategory, TextFitScript(QStringLiteral("ol.keywords .name"), 2)).toString(),
                   QString());
-        EXPECT_FALSE(Screenshot(center->wbCategory, before, QStringLiteral("pages_keywords_") + name).isEmpty());
+        EXPECT_FALSE(Screenshot(center->wbCategory, QStringLiteral("pages_keywords_") + name).isEmpty());
         center->SetActivePage(center->tsResult);
     }
 }
