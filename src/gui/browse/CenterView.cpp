@@ -164,7 +164,7 @@ void TfrmCenterView::ApplySkinBackground(QWebEngineView *view)
 {
     // What shows before a page of ours has painted. Not behind the site's hot songs page:
     // that stays as the site made it.
-    view->page()->setBackgroundColor(QColor::fromString(FEngine.Skins().PageColour(QStringLiteral("Background"))));
+    view->page()->setBackgroundColor(FEngine.Skins().PageColour(QStringLiteral("Background")));
 }
 
 QStackedLayout *TfrmCenterView::StackOf(QWebEngineView *view)

@@ -43,8 +43,8 @@ public:
     static void ReapplySkin(QWebEnginePage *page, const QList<std::pair<QString, QString>> &variables);
 
     // Keeps html as the page of slot (replacing the slot's previous page) and gives its
-    // address. Its link to "skin.css" comes to name the current skin. query, when given, is added to the address (the welcome page reads its news
-    // address from it).
+    // address; its link to "skin.css" comes to name the current skin. query, when given, is
+    // added to the address (the welcome page reads its news address from it).
     QUrl Publish(const QString &strSlot, const QByteArray &html, const QString &strQuery = QString());
 
     // The address of a file under the program folder's res/ ("res/result.js").

@@ -110,7 +110,7 @@ TfrmPlayerFrame::~TfrmPlayerFrame()
 
 void TfrmPlayerFrame::ApplySkin()
 {
-    const QColor background = QColor::fromString(FEngine.Skins().PageColour(QStringLiteral("PlayerBackground")));
+    const QColor background = FEngine.Skins().PageColour(QStringLiteral("PlayerBackground"));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, background);
     setPalette(palette);

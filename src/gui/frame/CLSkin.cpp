@@ -40,9 +40,19 @@ QString TCLSkin::PageStyleSheet() const
     return PageSkinStyleSheet(FChoice.StyleSheet());
 }
 
-QString TCLSkin::PageColour(const QString &strName) const
+QColor TCLSkin::PageColour(const QString &strName) const
 {
-    return PageColourValue(FChoice.StyleSheet(), strName);
+    QString hex = PageColourValue(FChoice.StyleSheet(), strName).mid(1);
+    if (hex.size() <= 4) {
+        QString wide;
+        for (const QChar c : std::as_const(hex))
+            wide += QString(2, c);
+        hex = wide;
+    }
+    // Pages write the alpha last (#rrggbbaa), Qt first.
+    if (hex.size() == 8)
+        hex = hex.right(2) + hex.left(6);
+    return QColor::fromString(u'#' + hex);
 }
 
 QList<std::pair<QString, QString>> TCLSkin::PageVariables() const

@@ -35,7 +35,7 @@ public:
     // The colours of the program's pages under this skin: the style sheet "skin.css", and
     // one colour by its name ("PlayerBackground").
     QString PageStyleSheet() const;
-    QString PageColour(const QString &strName) const;
+    QColor PageColour(const QString &strName) const;
     QList<std::pair<QString, QString>> PageVariables() const;
     void SetLoading(bool bLoading) { FLoading = bLoading; }
 

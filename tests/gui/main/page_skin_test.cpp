@@ -220,10 +220,13 @@ TEST_F(PageSkin, PagesTakeTheSkinAndTitlesStayWholeAtTheSmallestWindow)
         EXPECT_TRUE(WaitForColours(center->wbMain, c.background, c.text));
         ASSERT_EQ(RunJs(center->wbMain, QStringLiteral("document.querySelectorAll('.entry').length")).toInt(),
                   int(std::size(KSongs)));
-        // The minimum size and the default one (taller, as wide).
-        for (const QSize size : {QSize(890, 600), QSize(890, 760)}) {
+        // The minimum size, the default one (taller, as wide) and a wide window, where the
+        // row is one line and the buttons show their labels.
+        for (const QSize size : {QSize(890, 600), QSize(890, 760), QSize(1300, 760)}) {
             Window->resize(size);
-            EXPECT_TRUE(WaitFor([&] { return center->wbMain->width() > 0 && center->wbMain->height() > 300; }, 5000));
+            EXPECT_TRUE(WaitFor([&] {
+                return RunJs(center->wbMain, QStringLiteral("window.innerWidth")).toInt() == center->wbMain->width();
+            }, 5000));
             EXPECT_EQ(RunJs(center->wbMain, TextFitScript(QStringLiteral(".entry .title"), 2)).toString(),
                       QString())
                 << size.height();
@@ -240,6 +243,12 @@ TEST_F(PageSkin, PagesTakeTheSkinAndTitlesStayWholeAtTheSmallestWindow)
                 " });"
                 " return faults.join('\\n'); })()")).toString(),
                       QString());
+            if (size.width() > 1000) {
+                EXPECT_TRUE(RunJs(center->wbMain, QStringLiteral("document.querySelector('#download0 .label').getClientRects().length > 0")).toBool());
+                if (QLatin1String(c.skin) == QLatin1String("Default")) {
+                    EXPECT_FALSE(Screenshot(center->wbMain, QStringLiteral("pages_result_wide_") + name).isEmpty());
+                }
+            }
         }
         Window->resize(890, 600);
         EXPECT_FALSE(Screenshot(center->wbMain, QStringLiteral("pages_result_") + name).isEmpty());
