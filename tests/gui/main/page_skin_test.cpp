@@ -289,17 +289,23 @@ TEST_F(PageSkin, LiveSkinSwitchRecoloursTheShownPageWithoutANewFetch)
     QWebEngineView *player = Window->frmPlayerFrame->findChild<QWebEngineView *>(QStringLiteral("FlashPlayer"));
     ASSERT_NE(player, nullptr);
 
+    QWebEngineView *cover = center->findChild<QWebEngineView *>(QStringLiteral("wbMainLoading"));
+    ASSERT_NE(cover, nullptr);
+
     QSignalSpy loads(view->page(), &QWebEnginePage::loadStarted);
+    QSignalSpy coverLoads(cover->page(), &QWebEnginePage::loadStarted);
     QSignalSpy playerLoads(player->page(), &QWebEnginePage::loadStarted);
     const int siteRequests = FSite->ErrorOutput().count(u'\n');
-    for (const auto &[skin, background, text, playerBackground] :
-         {std::tuple{"Midnight", KMidnightBackground, KMidnightText, "#14171b"},
-          std::tuple{"Default", KDefaultBackground, KDefaultText, "#1f2430"}}) {
+    for (const auto &[skin, background, text, muted, playerBackground] :
+         {std::tuple{"Midnight", KMidnightBackground, KMidnightText, QStringLiteral("rgb(139, 148, 158)"), "#14171b"},
+          std::tuple{"Default", KDefaultBackground, KDefaultText, QStringLiteral("rgb(108, 115, 132)"), "#1f2430"}}) {
         SCOPED_TRACE(skin);
         Engine->SetSkin(QLatin1String(skin));
         EXPECT_TRUE(WaitForColours(view, background, text));
         EXPECT_EQ(Colour(view, QStringLiteral(".entry .title a"), "color"), text);
         EXPECT_TRUE(RunJs(view, QStringLiteral("document.getElementById('entry1').classList.contains('playing')")).toBool());
+        // So does the loading page, which stays loaded under the result page.
+        EXPECT_TRUE(WaitForColours(cover, background, muted));
         // The player's page follows too.
         EXPECT_TRUE(WaitFor([&] {
             return RunJs(player, QStringLiteral("getComputedStyle(document.body).getPropertyValue('--player-bg').trim()"))
@@ -309,6 +315,7 @@ TEST_F(PageSkin, LiveSkinSwitchRecoloursTheShownPageWithoutANewFetch)
     }
     EXPECT_EQ(loads.size(), 0);
     EXPECT_EQ(playerLoads.size(), 0);
+    EXPECT_EQ(coverLoads.size(), 0);
     EXPECT_EQ(FSite->ErrorOutput().count(u'\n'), siteRequests);
 
     // A page shown after the switch has the skin's colours from the start.
