@@ -103,11 +103,16 @@ QUrl TPageSchemeHandler::Publish(const QString &strSlot, const QByteArray &html,
     FOwners.removeIf([](const TOwner &owner) { return !owner.Object; });
     TPage &page = FPages[strSlot];
     page.Serial = ++FSerial;
-    // The engine keeps a style sheet it has read by its address: a page gets the address of
-    // the current skin's colours, so a page shown after a skin change does not get the old
-    // ones.
-    const QByteArray skin = QCryptographicHash::hash(SkinStyleSheet(), QCryptographicHash::Sha1).toHex().left(12);
-    page.Html = QByteArray(html).replace("href=\"skin.css\"", "href=\"skin.css?skin=" + skin + '"');
+    // The skin's colours go into the page itself: nothing more to fetch before it can show.
+    // They are colour literals and keywords, nothing that could end the element. A link
+    // written otherwise gets the address of the current skin's colours (the engine keeps a
+    // style sheet it has read by its address: a page shown after a skin change must not get
+    // the old ones).
+    const QByteArray skin = SkinStyleSheet();
+    const QByteArray hash = QCryptographicHash::hash(skin, QCryptographicHash::Sha1).toHex().left(12);
+    page.Html = QByteArray(html)
+                    .replace("<link rel=\"stylesheet\" href=\"skin.css\">", "<style>\n" + skin + "</style>")
+                    .replace("href=\"skin.css\"", "href=\"skin.css?skin=" + hash + '"');
     QUrl url;
     url.setScheme(QString::fromLatin1(KSchemePage));
     url.setHost(KHost);

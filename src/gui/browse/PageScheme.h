@@ -43,7 +43,7 @@ public:
     static void ReapplySkin(QWebEnginePage *page, const QList<std::pair<QString, QString>> &variables);
 
     // Keeps html as the page of slot (replacing the slot's previous page) and gives its
-    // address; its link to "skin.css" comes to name the current skin. query, when given, is
+    // address; its link to "skin.css" becomes the current skin's colours. query, when given, is
     // added to the address (the welcome page reads its news address from it).
     QUrl Publish(const QString &strSlot, const QByteArray &html, const QString &strQuery = QString());
 
