@@ -67,24 +67,32 @@ QSet<QString> Names(std::initializer_list<const char *> names)
 
 TEST(Templates, TagsNameValuesOfTheirScope)
 {
+    const QMap<QString, QSet<QString>> result{
+        {QString(), Names({"SC_KEY", "APP_PATH"})},
+        {QStringLiteral("youtube"), Names({"YT_TITLE", "YT_TITLE_URL", "RUN_TIME", "YT_ID", "YT_LONG", "APP_PATH",
+                                           "POPULARITY", "ID", "DOWNLOADTAB_CLASS"})},
+        {QStringLiteral("pages"), Names({"PAGE", "PAGE_ID", "CURRENTPAGE"})}};
+    const QStringList resultNeeds{QStringLiteral("<script src=\"res/result.js\"></script>"), QStringLiteral("ACTION=Download"),
+                                  QStringLiteral("ACTION=Play"), QStringLiteral("ACTION=FlipPage&PAGE={PAGE_ID}")};
+    const QMap<QString, QSet<QString>> categories{
+        {QStringLiteral("categories"), Names({"APP_PATH", "CATEGORY_NAME", "ID"})}};
+    const QStringList categoriesNeed{QStringLiteral("zoz:ACTION=Categories&CATEGORYID={ID}&CATEGORYPAGE=1")};
+    const QMap<QString, QSet<QString>> keywords{
+        {QString(), Names({"TITLE"})},
+        {QStringLiteral("keywords"), Names({"KEYWORD", "KEYWORDTITLE"})},
+        {QStringLiteral("pages"), Names({"PAGE"})}};
+    const QStringList keywordsNeed{QStringLiteral("zoz:ACTION=Search&KEYWORD={KEYWORD}"), QStringLiteral("zoz:ACTION=Category\"")};
     const TemplateCase cases[] = {
-        {"result_en.html",
-         {{QString(), Names({"SC_KEY", "APP_PATH"})},
-          {QStringLiteral("youtube"), Names({"YT_TITLE", "YT_TITLE_URL", "RUN_TIME", "YT_ID", "YT_LONG", "APP_PATH",
-                                             "POPULARITY", "ID", "DOWNLOADTAB_CLASS"})},
-          {QStringLiteral("pages"), Names({"PAGE", "PAGE_ID", "CURRENTPAGE"})}},
-         {QStringLiteral("<script src=\"res/result.js\"></script>"), QStringLiteral("ACTION=Download"),
-          QStringLiteral("ACTION=Play"), QStringLiteral("ACTION=FlipPage&PAGE={PAGE_ID}")}},
-        {"categories_en.html",
-         {{QStringLiteral("categories"), Names({"APP_PATH", "CATEGORY_NAME", "ID"})}},
-         {QStringLiteral("zoz:ACTION=Categories&CATEGORYID={ID}&CATEGORYPAGE=1")}},
-        {"keywordlist_en.html",
-         {{QString(), Names({"TITLE"})},
-          {QStringLiteral("keywords"), Names({"KEYWORD", "KEYWORDTITLE"})},
-          {QStringLiteral("pages"), Names({"PAGE"})}},
-         {QStringLiteral("zoz:ACTION=Search&KEYWORD={KEYWORD}"), QStringLiteral("zoz:ACTION=Category\"")}},
+        {"result_en.html", result, resultNeeds},
+        {"result_de.html", result, resultNeeds},
+        {"categories_en.html", categories, categoriesNeed},
+        {"categories_de.html", categories, categoriesNeed},
+        {"keywordlist_en.html", keywords, keywordsNeed},
+        {"keywordlist_de.html", keywords, keywordsNeed},
         {"welcome.html", {}, {QStringLiteral("<script src=\"res/welcome.js\" defer></script>")}},
         {"loading.html", {}, {}},
+        {"message.html", {{QString(), Names({"TITLE", "MESSAGE"})}}, {}},
+        {"player.html", {}, {}},
     };
     for (const TemplateCase &c : cases) {
         SCOPED_TRACE(c.file);
@@ -100,6 +108,8 @@ TEST(Templates, TagsNameValuesOfTheirScope)
         for (const QString &needle : c.required)
             EXPECT_TRUE(text.contains(needle)) << needle.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("http://"))) << "pages need nothing from outside";
+        // Every page of ours takes the skin's colours.
+        EXPECT_TRUE(text.contains(QStringLiteral("<link rel=\"stylesheet\" href=\"skin.css\">")));
     }
 }
 
@@ -176,7 +186,8 @@ TEST(Templates, CategoryAndKeywordPagesRender)
     }
     categories.MakeHtml();
     EXPECT_TRUE(categories.Html().contains(QStringLiteral("zoz:ACTION=Categories&CATEGORYID=3&CATEGORYPAGE=1")));
-    EXPECT_TRUE(categories.Html().contains(QStringLiteral("<i>&#9835;</i>More & Other</a>")));
+    EXPECT_TRUE(categories.Html().contains(
+        QStringLiteral("title=\"More & Other\"><i aria-hidden=\"true\">&#9835;</i><span class=\"name\">More & Other</span></a>")));
 
     TYewTpl keywords;
     ASSERT_TRUE(keywords.LoadTpl(TemplatePath(QStringLiteral("keywordlist_en.html"))));
@@ -193,7 +204,8 @@ TEST(Templates, CategoryAndKeywordPagesRender)
     keywords.MakeHtml();
     const QString html = keywords.Html();
     EXPECT_TRUE(html.contains(QStringLiteral("<h1>Rock: Top Songs</h1>")));
-    EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"zoz:ACTION=Search&KEYWORD=Caf%c3%a9+-+Mar%c3%ada\">Café - María</a>")));
+    EXPECT_TRUE(html.contains(QStringLiteral(
+        "<a href=\"zoz:ACTION=Search&KEYWORD=Caf%c3%a9+-+Mar%c3%ada\" title=\"Café - María\"><span class=\"name\">Café - María</span></a>")));
     EXPECT_TRUE(html.contains(QStringLiteral("CATEGORYPAGE=1\">1</a><b>2</b></nav>")));
 }
 
@@ -237,5 +249,47 @@ TEST(Templates, PagesRunOnlyScriptFiles)
         for (const QString &needle : it.value())
             EXPECT_TRUE(text.contains(needle)) << needle.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("eval(")));
+    }
+}
+
+// The German pages are the English ones with other words: the same elements with the same
+// classes, links and template values, in the same order. Only texts differ (and the
+// attributes that hold words), so a change to a row or its look cannot reach one language
+// only.
+TEST(Templates, LanguagesShareOneDesign)
+{
+    static const QRegularExpression tag(QStringLiteral(R"(<(/?[A-Za-z][A-Za-z0-9]*)((?:\s+[^\s=>]+(?:="[^"]*")?)*)\s*/?>)"));
+    static const QRegularExpression attribute(QStringLiteral(R"re(([^\s=>]+)(?:="([^"]*)")?)re"));
+    const auto markup = [](const QString &text) {
+        QStringList out;
+        for (auto it = tag.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            QString element = m.captured(1).toLower();
+            for (auto a = attribute.globalMatch(m.captured(2)); a.hasNext();) {
+                const auto attr = a.next();
+                const QString name = attr.captured(1).toLower();
+                const bool words = name == QLatin1String("lang") || name == QLatin1String("title")
+                    || name == QLatin1String("aria-label") || name == QLatin1String("alt");
+                // A value made by the program stays: only words may differ.
+                const QString value = attr.captured(2);
+                element += u' ' + name + u'=' + (words && !value.startsWith(u'{') ? QStringLiteral("*") : value);
+            }
+            out.append(element);
+        }
+        return out;
+    };
+    for (const char *page : {"result", "categories", "keywordlist"}) {
+        SCOPED_TRACE(page);
+        const QString english = ReadTemplate(QLatin1String(page) + QStringLiteral("_en.html"));
+        const QString german = ReadTemplate(QLatin1String(page) + QStringLiteral("_de.html"));
+        ASSERT_FALSE(english.isEmpty());
+        ASSERT_FALSE(german.isEmpty());
+        EXPECT_EQ(markup(german), markup(english));
+        EXPECT_NE(german, english);
+        // The look is shared too: it lives in a style sheet of its own, not in each page.
+        for (const QString &text : {english, german}) {
+            EXPECT_TRUE(text.contains(QStringLiteral("<link rel=\"stylesheet\" href=\"res/pages.css\">")));
+            EXPECT_FALSE(text.contains(QStringLiteral("<style")));
+        }
     }
 }

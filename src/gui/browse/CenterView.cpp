@@ -9,10 +9,12 @@
 #include "download/CurrentInfo.h"
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
+#include "frame/CLSkin.h"
 #include "lang/CLMultiLang.h"
 #include "main/FormText.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QFile>
 #include <QKeyEvent>
 #include <QRandomGenerator>
@@ -48,7 +50,8 @@ TfrmCenterView::TfrmCenterView(TCLEngine &engine, TCurrentInfo &currentInfo,
 {
     setObjectName(QStringLiteral("frmCenterView"));
     TActionSchemeHandler::InstallOn(QWebEngineProfile::defaultProfile());
-    TPageSchemeHandler::On(QWebEngineProfile::defaultProfile()).Attach(this, FProgramFolder);
+    TPageSchemeHandler::On(QWebEngineProfile::defaultProfile())
+        .Attach(this, FProgramFolder, [&engine] { return engine.Skins().PageStyleSheet().toUtf8(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -73,10 +76,14 @@ TfrmCenterView::TfrmCenterView(TCLEngine &engine, TCurrentInfo &currentInfo,
     wbMain = MakeBrowser("wbMain", tsResult);
     wbHome = MakeBrowser("wbHome", tsHome);
     wbCategory = MakeBrowser("wbCategory", tsCategory);
+    ApplySkinBackground(wbMain);
+    ApplySkinBackground(wbCategory);
     // The hot songs page is the site's own page and carries action links: no script of it
     // runs, so only a person's click follows them.
     wbHome->page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     connect(pcMain, &QTabWidget::currentChanged, this, &TfrmCenterView::TabChanged);
+    // The pages shown take the new skin's colours where they are, without a new fetch.
+    connect(&engine, &TCLEngine::OnSkinChanged, this, &TfrmCenterView::ApplySkin);
 
     const TTextLookup appText = [&engine](const QString &key) { return engine.GetAppString(key); };
     const TSettingLookup settings = [&engine](const QString &name) {
@@ -150,6 +157,25 @@ QWebEngineView *TfrmCenterView::AddBrowser(const QString &strName, QWidget *tab)
     return view;
 }
 
+void TfrmCenterView::ApplySkin()
+{
+    const QList<std::pair<QString, QString>> variables = FEngine.Skins().PageVariables();
+    QList<QWebEngineView *> views{wbMain, wbCategory};
+    views.append(FCovers.values());
+    for (QWebEngineView *view : std::as_const(views))
+        ApplySkinBackground(view);
+    views.append(wbHome);
+    for (QWebEngineView *view : std::as_const(views))
+        TPageSchemeHandler::ReapplySkin(view->page(), variables);
+}
+
+void TfrmCenterView::ApplySkinBackground(QWebEngineView *view)
+{
+    // What shows before a page of ours has painted. Not behind the site's hot songs page:
+    // that stays as the site made it.
+    view->page()->setBackgroundColor(FEngine.Skins().PageColour(QStringLiteral("Background")));
+}
+
 QStackedLayout *TfrmCenterView::StackOf(QWebEngineView *view)
 {
     return static_cast<QStackedLayout *>(view->parentWidget()->layout());
@@ -178,6 +204,7 @@ QWebEngineView *TfrmCenterView::LoadingCover(QWebEngineView *view)
     QWebEngineView *&cover = FCovers[view];
     if (!cover) {
         cover = AddBrowser(view->objectName() + QStringLiteral("Loading"), view->parentWidget());
+        ApplySkinBackground(cover);
         cover->load(PublishFile(cover, QStringLiteral("res/loading.html")));
     }
     return cover;

@@ -89,6 +89,9 @@ private:
     QWebEngineView *MakeBrowser(const char *name, QWidget *tab);
     QWebEngineView *ViewOf(TSearchBrowser::EView view) const;
     bool IsInBrowser(QObject *object) const;
+    // The current skin's page colours on the pages shown and behind the views of our pages.
+    void ApplySkin();
+    void ApplySkinBackground(QWebEngineView *view);
     void LoadHtml(QWebEngineView *view, const QString &strHtml, EPageKind kind);
     // Publishes a page of the program folder for the view (replacing its last page).
     QUrl PublishFile(QWebEngineView *view, const QString &strFile, const QString &strQuery = QString());

@@ -1,14 +1,18 @@
 #include "browse/PageScheme.h"
 
 #include "common/Trace.h"
+#include "frame/PageColours.h"
 #include "frame/WebEnvironment.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrlQuery>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineUrlRequestJob>
 
 namespace velmaro {
@@ -58,9 +62,31 @@ TPageSchemeHandler &TPageSchemeHandler::On(QWebEngineProfile *profile)
     return *handler;
 }
 
-void TPageSchemeHandler::Attach(QObject *owner, const QString &strProgramFolder)
+void TPageSchemeHandler::Attach(QObject *owner, const QString &strProgramFolder, TStyleSource style)
 {
-    FOwners.append(TOwner{owner, strProgramFolder});
+    FOwners.append(TOwner{owner, strProgramFolder, std::move(style)});
+}
+
+QByteArray TPageSchemeHandler::SkinStyleSheet() const
+{
+    for (auto it = FOwners.crbegin(); it != FOwners.crend(); ++it)
+        if (it->Object && it->Style)
+            return it->Style();
+    return PageSkinStyleSheet(QString()).toUtf8();
+}
+
+void TPageSchemeHandler::ReapplySkin(QWebEnginePage *page, const QList<std::pair<QString, QString>> &variables)
+{
+    if (!page || !IsPageUrl(page->url()))
+        return;
+    // The values go on the page's root element, over those of its "skin.css": no new fetch, and
+    // the page keeps its state (scroll position, the row that plays). The values are colour
+    // literals and keywords. Run in the program's world: nothing of the page can stop it.
+    QString script = QStringLiteral("(function (s) {");
+    for (const auto &[name, value] : variables)
+        script += QStringLiteral(" s.setProperty('%1', '%2');").arg(name, value);
+    script += QStringLiteral(" })(document.documentElement.style);");
+    page->runJavaScript(script, QWebEngineScript::ApplicationWorld);
 }
 
 QString TPageSchemeHandler::ProgramFolder() const
@@ -77,7 +103,16 @@ QUrl TPageSchemeHandler::Publish(const QString &strSlot, const QByteArray &html,
     FOwners.removeIf([](const TOwner &owner) { return !owner.Object; });
     TPage &page = FPages[strSlot];
     page.Serial = ++FSerial;
-    page.Html = html;
+    // The skin's colours go into the page itself: nothing more to fetch before it can show.
+    // They are colour literals and keywords, nothing that could end the element. A link
+    // written otherwise gets the address of the current skin's colours (the engine keeps a
+    // style sheet it has read by its address: a page shown after a skin change must not get
+    // the old ones).
+    const QByteArray skin = SkinStyleSheet();
+    const QByteArray hash = QCryptographicHash::hash(skin, QCryptographicHash::Sha1).toHex().left(12);
+    page.Html = QByteArray(html)
+                    .replace("<link rel=\"stylesheet\" href=\"skin.css\">", "<style>\n" + skin + "</style>")
+                    .replace("href=\"skin.css\"", "href=\"skin.css?skin=" + hash + '"');
     QUrl url;
     url.setScheme(QString::fromLatin1(KSchemePage));
     url.setHost(KHost);
@@ -119,6 +154,10 @@ void TPageSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
             }
         }
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    if (path == QLatin1String("/skin.css")) {
+        Reply(job, "text/css", SkinStyleSheet());
         return;
     }
     if (path.startsWith(QLatin1String("/res/"))) {

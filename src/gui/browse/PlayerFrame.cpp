@@ -7,6 +7,7 @@
 #include "download/YoutubeFLVGet.h"
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
+#include "frame/CLSkin.h"
 
 #include <QAction>
 #include <QDir>
@@ -89,9 +90,8 @@ TfrmPlayerFrame::TfrmPlayerFrame(TCLEngine &engine, TCurrentInfo &currentInfo,
     setObjectName(QStringLiteral("frmPlayerFrame"));
     // The player page's own colour, also beside it where the panel is wider than the player.
     setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0x1f, 0x24, 0x30));
-    setPalette(palette);
+    ApplySkin();
+    connect(&FEngine, &TCLEngine::OnSkinChanged, this, &TfrmPlayerFrame::ApplySkin);
     flv->OnURIGot = [this](const QString &aURL, int aBestFMT) { flvURIGot(aURL, aBestFMT); };
     flv->OnBadResponse = [this](const QString &aMsg) { flvBadResponse(aMsg); };
     flv->OnBeforeGet = [this](TYoutubeFLVGet *) { flvBeforeGet(); };
@@ -106,6 +106,18 @@ TfrmPlayerFrame::~TfrmPlayerFrame()
 {
     // Nothing may report into the frame while it goes.
     flv->Cancel();
+}
+
+void TfrmPlayerFrame::ApplySkin()
+{
+    const QColor background = FEngine.Skins().PageColour(QStringLiteral("PlayerBackground"));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, background);
+    setPalette(palette);
+    if (FPage) {
+        FPage->setBackgroundColor(background);
+        TPageSchemeHandler::ReapplySkin(FPage, FEngine.Skins().PageVariables());
+    }
 }
 
 QString TfrmPlayerFrame::PlayerFile() const
@@ -139,7 +151,8 @@ void TfrmPlayerFrame::CreateView()
     // The page is served as the centre view's pages are, with a policy of its own: it plays
     // streams, and runs only its own script.
     TPageSchemeHandler &pages = TPageSchemeHandler::On(QWebEngineProfile::defaultProfile());
-    pages.Attach(this, FProgramFolder);
+    TCLEngine &engine = FEngine;
+    pages.Attach(this, FProgramFolder, [&engine] { return engine.Skins().PageStyleSheet().toUtf8(); });
     QFile in(PlayerFile());
     QByteArray html;
     if (in.open(QIODevice::ReadOnly))
@@ -158,6 +171,7 @@ void TfrmPlayerFrame::CreateView()
     FFlashPlayer->setAccessibleName(accessibleName());
 
     FPage = new TPlayerPage(url, FFlashPlayer);
+    FPage->setBackgroundColor(palette().color(QPalette::Window));
     FPage->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     FPage->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     FPage->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);

@@ -103,6 +103,8 @@ private:
     void LoadPlayer();
     void CreateView();
     void ApplyTexts();
+    // The player's colours of the current skin, on the frame and in its page.
+    void ApplySkin();
     void Deliver(const QString &strName, const QString &strValue);
     void tmrFSCommandTimer(const QString &strCommand, const QString &strArgs);
     void flvBeforeGet();

@@ -2,6 +2,7 @@
 
 #include "common/NameValueList.h"
 #include "frame/CLSettings.h"
+#include "frame/PageColours.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -32,6 +33,31 @@ void TCLSkin::ApplyPalette()
             palette.setColor(QPalette::ColorRole(role), color);
     }
     QApplication::setPalette(palette);
+}
+
+QString TCLSkin::PageStyleSheet() const
+{
+    return PageSkinStyleSheet(FChoice.StyleSheet());
+}
+
+QColor TCLSkin::PageColour(const QString &strName) const
+{
+    QString hex = PageColourValue(FChoice.StyleSheet(), strName).mid(1);
+    if (hex.size() <= 4) {
+        QString wide;
+        for (const QChar c : std::as_const(hex))
+            wide += QString(2, c);
+        hex = wide;
+    }
+    // Pages write the alpha last (#rrggbbaa), Qt first.
+    if (hex.size() == 8)
+        hex = hex.right(2) + hex.left(6);
+    return QColor::fromString(u'#' + hex);
+}
+
+QList<std::pair<QString, QString>> TCLSkin::PageVariables() const
+{
+    return PageSkinVariables(FChoice.StyleSheet());
 }
 
 bool TCLSkin::SetSkin(const QString &strName)

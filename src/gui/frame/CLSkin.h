@@ -32,6 +32,11 @@ public:
     QString Skin() const { return FChoice.Skin(); }
     QStringList SkinList() { return FChoice.SkinList(); }
     EDataFileProblem LastProblem() const { return FChoice.LastProblem(); }
+    // The colours of the program's pages under this skin: the style sheet "skin.css", and
+    // one colour by its name ("PlayerBackground").
+    QString PageStyleSheet() const;
+    QColor PageColour(const QString &strName) const;
+    QList<std::pair<QString, QString>> PageVariables() const;
     void SetLoading(bool bLoading) { FLoading = bLoading; }
 
     // The menu of skins, one checkable item per skin; hidden with only one skin. Built once,
