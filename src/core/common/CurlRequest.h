@@ -7,11 +7,14 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 // The one HTTP request shape of the program's fetchers, over a libcurl easy handle driven by
 // a multi handle so that a stop request from another thread cuts a transfer at once, even
 // while the server is silent.
 namespace velmaro {
+
+class TRateLimit;
 
 // "http://host/path" split the way the fetchers read an address: the scheme prefix is
 // compared without regard to case ("https://" means TLS), the host runs to the first "/" and
@@ -45,6 +48,9 @@ struct TCurlRequestShape {
     int StallSeconds = 60; // a transfer that receives nothing for this long fails
     // A transfer not done this many seconds after it began fails (0: no deadline).
     qint64 DeadlineSeconds = 0;
+    // The body bytes are passed on only as this cap allows (none: as fast as they come). Time
+    // spent waiting for it counts neither against the deadline nor as a stall.
+    std::shared_ptr<TRateLimit> RateLimit;
 };
 
 class TCurlTransfer {
@@ -102,6 +108,8 @@ private:
     long FResponseCode = 0;
     QList<QByteArray> FHeaderLines; // of the latest answer
     qint64 FDeadlineMs = 0;         // of the running Perform, from its start; 0: none
+    TRateLimit *FRateLimit = nullptr; // of the running Perform
+    qint64 FPauseMs = 0;              // > 0: the body waits this long for the cap
 };
 
 } // namespace velmaro
