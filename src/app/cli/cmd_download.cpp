@@ -274,6 +274,8 @@ int RunDownloads(const QList<TSongRequest> &songs, const TDownloadOptions &optio
         manager.SetMaxTasks(options.maxTasks);
     if (options.limitRate >= 0)
         manager.RateLimit().SetBytesPerSecond(options.limitRate * 1024);
+    if (const qint64 cap = manager.RateLimit().BytesPerSecond(); cap > 0)
+        Err(QStringLiteral("all downloads together kept to %1 KiB/s").arg(cap / 1024));
     TTaskIntake &intake = session.Intake();
     TDownloadList &list = manager.DownloadList();
 
