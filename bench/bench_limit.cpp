@@ -109,8 +109,12 @@ int RunLimit(const QStringList &args)
     qint64 lastBytes = total();
     qint64 lastMs = 0;
     for (int window = 1; window <= seconds * 1000 / KWindowMs; ++window) {
-        while (run.elapsed() < qint64(window) * KWindowMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        // An event loop rather than a loop of processEvents, which would spin on a core the
+        // fetches need.
+        QEventLoop wait;
+        QTimer::singleShot(std::max<qint64>(0, qint64(window) * KWindowMs - run.elapsed()), Qt::PreciseTimer, &wait,
+                           &QEventLoop::quit);
+        wait.exec();
         const qint64 now = run.elapsed();
         const qint64 bytes = total();
         rates.push_back(double(bytes - lastBytes) * 1000.0 / double(now - lastMs));

@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace velmaro {
@@ -119,7 +120,12 @@ TCurlTransfer::~TCurlTransfer()
 
 void TCurlTransfer::Cancel()
 {
-    FCancelled.store(true, std::memory_order_release);
+    {
+        // Under the lock: a waiter that has just found the flag unset is sure to be woken.
+        const std::lock_guard<std::mutex> guard(FWaitLock);
+        FCancelled.store(true, std::memory_order_release);
+    }
+    FWaitWake.notify_all();
     if (FMulti)
         curl_multi_wakeup(static_cast<CURLM *>(FMulti));
 }
@@ -333,11 +339,13 @@ bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &on
                 // (the write callback runs inside curl_easy_pause and may pause once more).
                 QElapsedTimer waited;
                 waited.start();
-                const int wait = int(FPauseMs);
+                {
+                    std::unique_lock<std::mutex> lock(FWaitLock);
+                    FWaitWake.wait_for(lock, std::chrono::milliseconds(FPauseMs), [this] { return IsCancelled(); });
+                }
                 FPauseMs = 0;
-                const CURLMcode polled = curl_multi_poll(multi, nullptr, 0, wait, nullptr);
                 pausedMs += waited.elapsed();
-                if (polled != CURLM_OK || IsCancelled())
+                if (IsCancelled())
                     break;
                 if (curl_easy_pause(easy, CURLPAUSE_CONT) != CURLE_OK)
                     break;

@@ -5,9 +5,11 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // The one HTTP request shape of the program's fetchers, over a libcurl easy handle driven by
 // a multi handle so that a stop request from another thread cuts a transfer at once, even
@@ -99,6 +101,10 @@ private:
     void *FMulti = nullptr; // CURLM*, made once so Cancel can wake it from any thread
     void *FEasy = nullptr;  // CURL* of the running Perform
     std::atomic<bool> FCancelled{false};
+    // A wait for the rate limit, which Cancel() ends: while a transfer is paused its socket may
+    // stay readable, so waiting on the transfer handle would return at once, again and again.
+    std::mutex FWaitLock;
+    std::condition_variable FWaitWake;
     const THeadersFn *FOnHeaders = nullptr;
     const TChunkFn *FOnChunk = nullptr;
     qint64 FChunks = 0; // pieces handed on, to see whether a perform call moved data
