@@ -35,11 +35,16 @@ void TRateLimit::Refill(std::int64_t iNow)
 
 void TRateLimit::SetBytesPerSecond(qint64 iRate)
 {
-    const std::int64_t now = FClock();
-    const std::lock_guard<std::mutex> guard(FLock);
-    iRate = std::max<qint64>(iRate, 0);
-    if (iRate == FRate)
-        return;
+    FWanted.store(std::max<qint64>(iRate, 0), std::memory_order_relaxed);
+}
+
+qint64 TRateLimit::BytesPerSecond() const
+{
+    return FWanted.load(std::memory_order_relaxed);
+}
+
+void TRateLimit::Adopt(qint64 iRate, std::int64_t iNow)
+{
     if (FRate == 0 || iRate == 0) {
         // A cap starts from an empty bucket: nothing passed before it is held against it.
         FTokens = 0;
@@ -47,23 +52,20 @@ void TRateLimit::SetBytesPerSecond(qint64 iRate)
         // What passed under the old cap is settled at the old pace; a debt left over is kept,
         // but never more than a second at the new cap, so a lowered cap means the new pace
         // within that second rather than a long silence.
-        Refill(now);
+        Refill(iNow);
         FTokens = std::max(FTokens, -double(iRate));
     }
-    FLast = now;
+    FLast = iNow;
     FRate = iRate;
-}
-
-qint64 TRateLimit::BytesPerSecond() const
-{
-    const std::lock_guard<std::mutex> guard(FLock);
-    return FRate;
 }
 
 qint64 TRateLimit::Take(qint64 iBytes)
 {
+    const qint64 wanted = FWanted.load(std::memory_order_relaxed);
     const std::int64_t now = FClock();
     const std::lock_guard<std::mutex> guard(FLock);
+    if (wanted != FRate)
+        Adopt(wanted, now);
     if (FRate <= 0)
         return 0;
     Refill(now);

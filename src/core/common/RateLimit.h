@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -40,10 +41,15 @@ public:
 
 private:
     void Refill(std::int64_t iNow);
+    void Adopt(qint64 iRate, std::int64_t iNow);
 
     const TClock FClock;
-    mutable std::mutex FLock;
-    qint64 FRate = 0;       // bytes per second; 0: no cap
+    // The cap asked for. Whoever changes it only stores it here; the transfers take it over
+    // into the bucket (under FLock) at their next Take, so the thread that sets the cap shares
+    // nothing else with them.
+    std::atomic<qint64> FWanted{0};
+    std::mutex FLock;
+    qint64 FRate = 0;       // bytes per second the bucket runs at; 0: no cap
     double FTokens = 0;     // bytes that may pass now; below 0: a debt to wait off
     std::int64_t FLast = 0; // when FTokens was last brought up to date
 };
