@@ -237,3 +237,45 @@ TEST_F(CliDownload, UsageErrors)
     EXPECT_EQ(Run({QStringLiteral("tasks"), QStringLiteral("extra")}).exitCode, 2);
     EXPECT_EQ(Run({QStringLiteral("tasks")}).out, QString()) << "no list yet: nothing";
 }
+
+// The bandwidth cap of a run: the setting, overridden by --limit-rate (0: none); a bad value is
+// a usage error that changes nothing.
+TEST_F(CliDownload, TheBandwidthCapComesFromTheSettingOrTheOption)
+{
+    const struct {
+        const char *name;
+        const char *setting; // nullptr: not set
+        QStringList options;
+        int exitCode;
+        const char *capLine; // nullptr: none is said
+    } cases[] = {
+        {"NoCapAtFirst", nullptr, {}, 0, nullptr},
+        {"TheSetting", "48", {}, 0, "all downloads together kept to 48 KiB/s"},
+        {"TheOptionOverTheSetting", "48", {QStringLiteral("--limit-rate"), QStringLiteral("512")}, 0,
+         "all downloads together kept to 512 KiB/s"},
+        {"ZeroTakesTheCapAway", "48", {QStringLiteral("--limit-rate"), QStringLiteral("0")}, 0, nullptr},
+        {"Negative", nullptr, {QStringLiteral("--limit-rate"), QStringLiteral("-5")}, 2, nullptr},
+        {"NotANumber", nullptr, {QStringLiteral("--limit-rate"), QStringLiteral("fast")}, 2, nullptr},
+        {"Missing", nullptr, {QStringLiteral("--limit-rate")}, 2, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir.filePath(QStringLiteral("userdata"))).removeRecursively();
+        if (c.setting) {
+            ASSERT_EQ(Run({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("Settings.LimitRate"),
+                           QString::fromLatin1(c.setting)}).exitCode, 0);
+        }
+        const QString music = dir.filePath(QStringLiteral("music-%1").arg(QLatin1String(c.name)));
+        const TRun run = Run(QStringList{QStringLiteral("download"), ids.at(1), QStringLiteral("--dir"), music} + c.options);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_EQ(run.err.contains(QStringLiteral("kept to")), c.capLine != nullptr) << run.err.toStdString();
+        if (c.capLine) {
+            EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.capLine))) << run.err.toStdString();
+        }
+        if (c.exitCode == 0) {
+            EXPECT_EQ(QDir(music).entryList({QStringLiteral("*.mp3")}, QDir::Files).size(), 1);
+        } else {
+            EXPECT_FALSE(QFile::exists(ListFile())) << "a usage error queues nothing";
+        }
+    }
+}

@@ -23,9 +23,10 @@ struct TDownloadOptions {
     QString title, artist, album, dir;
     int bitrate = 0;  // kbit/s; 0: the rate the download dialog proposes
     int maxTasks = 0; // 0: the setting
+    qint64 limitRate = -1; // KiB/s of all fetches together; 0: none; -1: the setting
 };
 
-// Takes the run's options (--artist, --album, --bitrate, --dir, --max-tasks and, with
+// Takes the run's options (--artist, --album, --bitrate, --dir, --max-tasks, --limit-rate and, with
 // bTitle, --title) out of args; false on a bad value.
 bool TakeDownloadOptions(QStringList &args, TDownloadOptions &options, bool bTitle);
 

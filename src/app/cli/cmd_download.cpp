@@ -6,6 +6,7 @@
 #include "TaskListCli.h"
 
 #include "common/FileUtils.h"
+#include "common/RateLimit.h"
 #include "common/StringUtils.h"
 #include "common/SignalShutdown.h"
 #include "download/DownloadChoices.h"
@@ -189,7 +190,7 @@ int RunDownloadCommand(const QStringList &argsIn)
             ok = false;
     if (!ok) {
         Err(QStringLiteral("usage: velmaro-cli download [ID...] [--title T] [--artist A] [--album B] "
-                           "[--bitrate K] [--dir D] [--max-tasks N]"));
+                           "[--bitrate K] [--dir D] [--max-tasks N] [--limit-rate N]"));
         return 2;
     }
     QList<TSongRequest> songs;
@@ -204,7 +205,7 @@ int RunDownloadCommand(const QStringList &argsIn)
 }
 
 const CliCommand cmd("download",
-                     "download [ID...] [--title T] [--artist A] [--album B] [--bitrate K] [--dir D] [--max-tasks N]"
+                     "download [ID...] [--title T] [--artist A] [--album B] [--bitrate K] [--dir D] [--max-tasks N] [--limit-rate N]"
                      "   without ids: continue the unfinished tasks",
                      RunDownloadCommand);
 
@@ -227,6 +228,13 @@ bool TakeDownloadOptions(QStringList &args, TDownloadOptions &options, bool bTit
         options.maxTasks = SafeStrToInt(value, -1);
         if (options.maxTasks <= 0)
             return false;
+    }
+    if (TakeOption(args, QStringLiteral("--limit-rate"), value)) {
+        bool number = false;
+        options.limitRate = value.trimmed().toLongLong(&number);
+        if (!number || options.limitRate < 0)
+            return false;
+        options.limitRate = TRateLimit::KiBPerSecondOf(value);
     }
     return true;
 }
@@ -264,6 +272,10 @@ int RunDownloads(const QList<TSongRequest> &songs, const TDownloadOptions &optio
     TMultiDownloader &manager = session.Manager();
     if (options.maxTasks > 0)
         manager.SetMaxTasks(options.maxTasks);
+    if (options.limitRate >= 0)
+        manager.RateLimit().SetBytesPerSecond(options.limitRate * 1024);
+    if (const qint64 cap = manager.RateLimit().BytesPerSecond(); cap > 0)
+        Err(QStringLiteral("all downloads together kept to %1 KiB/s").arg(cap / 1024));
     TTaskIntake &intake = session.Intake();
     TDownloadList &list = manager.DownloadList();
 

@@ -278,7 +278,7 @@ int RunCategory(const QStringList &argsIn)
 
 CliCommand searchCmd("search",
                      "search KEYWORDS... [--page N] [--html FILE] [--download N[,M...] [--artist A] [--album B] "
-                     "[--bitrate K] [--dir D] [--max-tasks N]]",
+                     "[--bitrate K] [--dir D] [--max-tasks N] [--limit-rate N]]",
                      RunSearch);
 CliCommand categoriesCmd("categories", "categories", RunCategories);
 CliCommand categoryCmd("category", "category ID [--page N]", RunCategory);

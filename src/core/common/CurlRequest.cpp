@@ -1,11 +1,14 @@
 #include "common/CurlRequest.h"
 
+#include "common/RateLimit.h"
+
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace velmaro {
@@ -117,7 +120,12 @@ TCurlTransfer::~TCurlTransfer()
 
 void TCurlTransfer::Cancel()
 {
-    FCancelled.store(true, std::memory_order_release);
+    {
+        // Under the lock: a waiter that has just found the flag unset is sure to be woken.
+        const std::lock_guard<std::mutex> guard(FWaitLock);
+        FCancelled.store(true, std::memory_order_release);
+    }
+    FWaitWake.notify_all();
     if (FMulti)
         curl_multi_wakeup(static_cast<CURLM *>(FMulti));
 }
@@ -171,6 +179,15 @@ std::size_t TCurlTransfer::WriteCallback(char *ptr, std::size_t size, std::size_
             return 0;
         if (bytes == 0)
             return 0;
+        // Held back while the cap says wait; libcurl hands the same bytes again once the
+        // transfer is let go on.
+        if (self->FRateLimit) {
+            const qint64 wait = self->FRateLimit->Take(qint64(bytes));
+            if (wait > 0) {
+                self->FPauseMs = wait;
+                return CURL_WRITEFUNC_PAUSE;
+            }
+        }
         ++self->FChunks;
         if (self->FOnChunk && *self->FOnChunk && !(*self->FOnChunk)(ptr, bytes)) {
             self->FStoppedByCaller = true;
@@ -192,9 +209,13 @@ bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &on
     FHeadersDelivered = false;
     FStoppedByCaller = false;
     FHeaderLines.clear();
+    FRateLimit = shape.RateLimit.get();
+    FPauseMs = 0;
     SetDeadlineSeconds(shape.DeadlineSeconds);
     QElapsedTimer started;
     started.start();
+    qint64 pausedMs = 0; // waited for the cap: not part of the deadline
+    const auto elapsed = [&] { return started.elapsed() - pausedMs; };
     bool timedOut = false;
     if (!FMulti) {
         FError = QStringLiteral("no transfer handle");
@@ -294,7 +315,7 @@ bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &on
     } else {
         while (!IsCancelled()) {
             // An overall deadline: the stall limit alone lets a trickle of bytes go on for ever.
-            if (FDeadlineMs > 0 && started.hasExpired(FDeadlineMs)) {
+            if (FDeadlineMs > 0 && elapsed() >= FDeadlineMs) {
                 timedOut = true;
                 break;
             }
@@ -312,11 +333,29 @@ bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &on
             }
             if (done || IsCancelled())
                 break;
+            if (FPauseMs > 0) {
+                // The cap's turn: a paused transfer reads nothing, so this wait is the cap's
+                // alone; Cancel() still ends it at once. Then the held bytes are offered again
+                // (the write callback runs inside curl_easy_pause and may pause once more).
+                QElapsedTimer waited;
+                waited.start();
+                {
+                    std::unique_lock<std::mutex> lock(FWaitLock);
+                    FWaitWake.wait_for(lock, std::chrono::milliseconds(FPauseMs), [this] { return IsCancelled(); });
+                }
+                FPauseMs = 0;
+                pausedMs += waited.elapsed();
+                if (IsCancelled())
+                    break;
+                if (curl_easy_pause(easy, CURLPAUSE_CONT) != CURLE_OK)
+                    break;
+                continue;
+            }
             // One call reads one chunk; while data flows the next call needs no wait.
             if (gotData)
                 continue;
             // Cancel() wakes this wait; the timeout only bounds the worst case.
-            const qint64 left = FDeadlineMs > 0 ? FDeadlineMs - started.elapsed() : 1000;
+            const qint64 left = FDeadlineMs > 0 ? FDeadlineMs - elapsed() : 1000;
             if (curl_multi_poll(multi, nullptr, 0, int(std::clamp<qint64>(left, 1, 1000)), nullptr) != CURLM_OK)
                 break;
         }
@@ -349,6 +388,7 @@ bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &on
     FEasy = nullptr;
     FOnHeaders = nullptr;
     FOnChunk = nullptr;
+    FRateLimit = nullptr;
     return success;
 }
 

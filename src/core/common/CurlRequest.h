@@ -5,13 +5,18 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 // The one HTTP request shape of the program's fetchers, over a libcurl easy handle driven by
 // a multi handle so that a stop request from another thread cuts a transfer at once, even
 // while the server is silent.
 namespace velmaro {
+
+class TRateLimit;
 
 // "http://host/path" split the way the fetchers read an address: the scheme prefix is
 // compared without regard to case ("https://" means TLS), the host runs to the first "/" and
@@ -45,6 +50,9 @@ struct TCurlRequestShape {
     int StallSeconds = 60; // a transfer that receives nothing for this long fails
     // A transfer not done this many seconds after it began fails (0: no deadline).
     qint64 DeadlineSeconds = 0;
+    // The body bytes are passed on only as this cap allows (none: as fast as they come). Time
+    // spent waiting for it counts neither against the deadline nor as a stall.
+    std::shared_ptr<TRateLimit> RateLimit;
 };
 
 class TCurlTransfer {
@@ -93,6 +101,10 @@ private:
     void *FMulti = nullptr; // CURLM*, made once so Cancel can wake it from any thread
     void *FEasy = nullptr;  // CURL* of the running Perform
     std::atomic<bool> FCancelled{false};
+    // A wait for the rate limit, which Cancel() ends: while a transfer is paused its socket may
+    // stay readable, so waiting on the transfer handle would return at once, again and again.
+    std::mutex FWaitLock;
+    std::condition_variable FWaitWake;
     const THeadersFn *FOnHeaders = nullptr;
     const TChunkFn *FOnChunk = nullptr;
     qint64 FChunks = 0; // pieces handed on, to see whether a perform call moved data
@@ -102,6 +114,8 @@ private:
     long FResponseCode = 0;
     QList<QByteArray> FHeaderLines; // of the latest answer
     qint64 FDeadlineMs = 0;         // of the running Perform, from its start; 0: none
+    TRateLimit *FRateLimit = nullptr; // of the running Perform
+    qint64 FPauseMs = 0;              // > 0: the body waits this long for the cap
 };
 
 } // namespace velmaro

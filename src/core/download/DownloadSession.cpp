@@ -1,6 +1,7 @@
 #include "download/DownloadSession.h"
 
 #include "common/FetchLimits.h"
+#include "common/RateLimit.h"
 #include "common/Trace.h"
 #include "download/DownloadEvents.h"
 #include "download/DownloadList.h"
@@ -42,11 +43,16 @@ TDownloadSession::TDownloadSession(TCLSettings &settings, IUserPrompt *prompt, T
     , FSettings(settings)
     , FPrompt(prompt)
 {
-    // Fetches keep to the size and time limits of the settings unless the caller brings its own.
+    // Fetches keep to the size and time limits of the settings unless the caller brings its own,
+    // and share one bandwidth cap.
+    auto rateLimit = std::make_shared<TRateLimit>();
+    rateLimit->SetBytesPerSecond(
+        TRateLimit::KiBPerSecondOf(settings.GetSettingString(QString::fromLatin1(KLimitRateSetting))) * 1024);
     if (!fetchFactory)
         fetchFactory = HttpTaskFetchFactory(
-            FetchLimitsFrom([&settings](const QString &strName) { return settings.GetSettingString(strName); }));
-    FManager = std::make_unique<TMultiDownloader>(nullptr, std::move(fetchFactory));
+            FetchLimitsFrom([&settings](const QString &strName) { return settings.GetSettingString(strName); }),
+            rateLimit);
+    FManager = std::make_unique<TMultiDownloader>(nullptr, std::move(fetchFactory), rateLimit);
     FManager->SetMaxTasks(
         TMultiDownloader::MaxTasksOf(settings.GetSettingInteger(QStringLiteral("Settings.MaxTasks"))));
     FManager->YouTubeVideoFmt = -1;

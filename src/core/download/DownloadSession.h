@@ -30,6 +30,10 @@ class TTaskListLock;
 class TDownloadSession : public QObject {
     Q_OBJECT
 public:
+    // The bandwidth cap of all media fetches together in KiB/s (absent or 0: none); the
+    // session starts with it, Manager().RateLimit() changes it while fetches run.
+    static constexpr const char *KLimitRateSetting = "Settings.LimitRate";
+
     // strModuleFolder holds the conversion module; prompt (may be null) asks the session's
     // questions and tells about a missing module; appText gives the texts.
     TDownloadSession(TCLSettings &settings, IUserPrompt *prompt, TTextLookup appText,

@@ -16,13 +16,14 @@ THttpDownloadThread::THttpDownloadThread(
     const QString &aFileName, const QString &aUserName, const QString &aPassword,
     const QByteArray &aPostQuery, const QString &aReferer, bool aBinaryData, bool aUseCache,
     TOnWorkerProgressEvent aProgress, TOnWorkerStateChangedEvent aStateChange, bool aToFile,
-    TOnLog aOnLog, THttpCharset aCharset, int aStallSeconds, const TFetchLimits &aLimits)
+    TOnLog aOnLog, THttpCharset aCharset, int aStallSeconds, const TFetchLimits &aLimits,
+    std::shared_ptr<TRateLimit> aRateLimit)
     : FTAcceptTypes(aAcceptTypes), FTAgent(aAgent), FTURL(aURL), FTFileName(aFileName),
       FTUserName(aUserName), FTPassword(aPassword), FTPostQuery(aPostQuery), FTReferer(aReferer),
       FTBinaryData(aBinaryData), FTUseCache(aUseCache), FTToFile(aToFile),
       FTProgress(std::move(aProgress)), FTStateChange(std::move(aStateChange)),
       FOnLog(std::move(aOnLog)), FHttpCharset(aCharset), FStallSeconds(aStallSeconds),
-      FLimits(aLimits)
+      FLimits(aLimits), FRateLimit(std::move(aRateLimit))
 {
     Start();
 }
@@ -95,6 +96,7 @@ bool THttpDownloadThread::RunFetch()
     shape.Password = FTPassword;
     shape.UseCache = FTUseCache;
     shape.StallSeconds = FStallSeconds;
+    shape.RateLimit = FRateLimit;
     // A file fetch learns its deadline from the length its answer announces.
     shape.DeadlineSeconds = FTToFile ? FLimits.MediaSeconds(0) : FLimits.PageSeconds;
     shape.Body = FTPostQuery;

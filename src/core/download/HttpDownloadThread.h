@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // One HTTP fetch of a download task on a thread of its own: the answer goes into the task's
 // file or comes back as text. Progress and the change to KDownloading are reported on the
@@ -25,6 +26,9 @@
 // The limits (FetchLimits.h) bound every fetch: a file answer may neither announce nor bring
 // more than MaxMediaBytes, and one with a length stops at it; a text answer may not exceed
 // MaxPageBytes; a text fetch ends after PageSeconds, a file fetch after MediaSeconds().
+//
+// With a rate limit the body is taken only as fast as that cap (shared with other fetches)
+// allows; the time spent waiting for it is not held against the fetch's deadline.
 //
 // The owner holds the worker and destroys it to stop it: destruction cuts the transfer, waits
 // for the thread (a few milliseconds) and guarantees that no handler is called afterwards, also
@@ -56,7 +60,8 @@ public:
                         const QString &aReferer, bool aBinaryData, bool aUseCache,
                         TOnWorkerProgressEvent aProgress, TOnWorkerStateChangedEvent aStateChange,
                         bool aToFile, TOnLog aOnLog, THttpCharset aCharset,
-                        int aStallSeconds = 60, const TFetchLimits &aLimits = {});
+                        int aStallSeconds = 60, const TFetchLimits &aLimits = {},
+                        std::shared_ptr<TRateLimit> aRateLimit = {});
     ~THttpDownloadThread() override;
 
     // The completion handler: called once on the owner's thread when the run has ended.
@@ -104,6 +109,7 @@ private:
     const THttpCharset FHttpCharset;
     const int FStallSeconds;
     const TFetchLimits FLimits;
+    const std::shared_ptr<TRateLimit> FRateLimit;
     TOnWorkerTerminate FOnTerminate; // owner's thread only
     long FHttpStatus = 0;
     TCurlTransfer FTransfer;

@@ -1,12 +1,15 @@
 #include "download/MultiDownloader.h"
 
+#include "common/RateLimit.h"
 #include "download/YoutubeFLVGet.h"
 
 namespace velmaro {
 
-TMultiDownloader::TMultiDownloader(QObject *parent, TTaskFetchFactory fetchFactory)
+TMultiDownloader::TMultiDownloader(QObject *parent, TTaskFetchFactory fetchFactory,
+                                   std::shared_ptr<TRateLimit> rateLimit)
     : QObject(parent)
-    , FFetchFactory(std::move(fetchFactory))
+    , FRateLimit(rateLimit ? std::move(rateLimit) : std::make_shared<TRateLimit>())
+    , FFetchFactory(fetchFactory ? std::move(fetchFactory) : HttpTaskFetchFactory({}, FRateLimit))
     , FDownloadList(new TDownloadList(this))
 {
     FDownloadList->setParent(this);

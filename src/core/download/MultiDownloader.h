@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 // The download manager: owns the task list, creates tasks, runs at most MaxTasks of them at a
 // time in list order, stops everything on exit and reports the task events with the task's
 // list index. Main thread only; every signal is raised on the main thread.
@@ -13,8 +15,11 @@ namespace velmaro {
 class TMultiDownloader : public QObject {
     Q_OBJECT
 public:
-    // fetchFactory makes the worker of each fetch (the real HTTP worker when empty).
-    explicit TMultiDownloader(QObject *parent = nullptr, TTaskFetchFactory fetchFactory = {});
+    // fetchFactory makes the worker of each fetch (the real HTTP worker when empty, drawing
+    // from RateLimit). rateLimit: the cap the factory's fetches share (a new one, no cap, when
+    // empty).
+    explicit TMultiDownloader(QObject *parent = nullptr, TTaskFetchFactory fetchFactory = {},
+                              std::shared_ptr<TRateLimit> rateLimit = {});
     ~TMultiDownloader() override;
 
     // Creates a task and offers it to the list; false when the list refuses it (its address
@@ -32,6 +37,10 @@ public:
     int MaxTasks() const { return FDownloadList->MaxTasks; }
     // Does not reschedule; the caller calls Resume.
     void SetMaxTasks(int iValue) { FDownloadList->MaxTasks = iValue; }
+
+    // The one bandwidth cap of all media fetches together; a change is felt by running ones.
+    TRateLimit &RateLimit() { return *FRateLimit; }
+    const TRateLimit &RateLimit() const { return *FRateLimit; }
 
     // Tasks that run at once when nothing else is asked for.
     static constexpr int KDefaultMaxTasks = 5;
@@ -54,6 +63,7 @@ signals:
 private:
     void SyncEvents();
 
+    const std::shared_ptr<TRateLimit> FRateLimit;
     TTaskFetchFactory FFetchFactory;
     TDownloadList *FDownloadList;
 };

@@ -22,7 +22,10 @@ std::uint32_t Clamp32(qint64 value)
 // that none of its handlers runs afterwards, so releasing the fetch is simply freeing it.
 class THttpTaskFetch final : public ITaskFetch {
 public:
-    explicit THttpTaskFetch(const TFetchLimits &limits) : FLimits(limits) {}
+    THttpTaskFetch(const TFetchLimits &limits, std::shared_ptr<TRateLimit> rateLimit)
+        : FLimits(limits), FRateLimit(std::move(rateLimit))
+    {
+    }
 
     void Start(const TTaskFetchRequest &request, TTaskFetchHandlers handlers) override
     {
@@ -39,7 +42,8 @@ public:
                 if (FHandlers.OnStateChanged)
                     FHandlers.OnStateChanged(state);
             },
-            request.ToFile, request.OnLog, THttpCharset(request.Charset), 60, FLimits);
+            request.ToFile, request.OnLog, THttpCharset(request.Charset), 60, FLimits,
+            request.ToFile ? FRateLimit : nullptr);
         FWorker->SetOnTerminate([this](THttpDownloadThread *worker) {
             TTaskFetchOutcome outcome;
             // An error page is no media file: a file fetch needs a success status.
@@ -72,20 +76,21 @@ private:
     ~THttpTaskFetch() override = default;
 
     const TFetchLimits FLimits;
+    const std::shared_ptr<TRateLimit> FRateLimit;
     TTaskFetchHandlers FHandlers;
     std::unique_ptr<THttpDownloadThread> FWorker;
 };
 
 } // namespace
 
-ITaskFetch *CreateHttpTaskFetch(const TFetchLimits &limits)
+ITaskFetch *CreateHttpTaskFetch(const TFetchLimits &limits, std::shared_ptr<TRateLimit> rateLimit)
 {
-    return new THttpTaskFetch(limits);
+    return new THttpTaskFetch(limits, std::move(rateLimit));
 }
 
-TTaskFetchFactory HttpTaskFetchFactory(const TFetchLimits &limits)
+TTaskFetchFactory HttpTaskFetchFactory(const TFetchLimits &limits, std::shared_ptr<TRateLimit> rateLimit)
 {
-    return [limits] { return CreateHttpTaskFetch(limits); };
+    return [limits, rateLimit] { return CreateHttpTaskFetch(limits, rateLimit); };
 }
 
 } // namespace velmaro

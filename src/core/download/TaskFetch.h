@@ -16,6 +16,8 @@
 // whatever the worker is still doing.
 namespace velmaro {
 
+class TRateLimit;
+
 struct TTaskFetchRequest {
     QString AcceptTypes;
     QString Agent;
@@ -63,9 +65,12 @@ public:
 using TTaskFetchFactory = std::function<ITaskFetch *()>;
 
 // The fetch over the program's HTTP download worker, within the limits given (the built-in
-// ones unless the program passes those of its settings, FetchLimitsFrom).
-ITaskFetch *CreateHttpTaskFetch(const TFetchLimits &limits = {});
-// A factory of such fetches, for the download manager.
-TTaskFetchFactory HttpTaskFetchFactory(const TFetchLimits &limits);
+// ones unless the program passes those of its settings, FetchLimitsFrom). A media fetch (to a
+// file) draws from the rate limit when one is given; a page fetch never waits for it.
+ITaskFetch *CreateHttpTaskFetch(const TFetchLimits &limits = {},
+                                std::shared_ptr<TRateLimit> rateLimit = {});
+// A factory of such fetches, for the download manager; all of them share the one rate limit.
+TTaskFetchFactory HttpTaskFetchFactory(const TFetchLimits &limits,
+                                       std::shared_ptr<TRateLimit> rateLimit = {});
 
 } // namespace velmaro

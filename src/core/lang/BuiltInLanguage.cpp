@@ -288,6 +288,8 @@ lblMaxTasks.Caption=Max simultaneous &jobs
 btnClearShowAgainFlag.Caption=Clear Show Again Flag
 btnOk.Caption=&OK
 btnCancel.Caption=Cancel
+lblLimitRate.Caption=Bandwidth &limit of all downloads together (KiB/s, 0 = none)
+edtLimitRate.AccessibleName=Bandwidth limit of all downloads together in KiB per second, 0 for none
 
 [TfrmPrepareDownload]
 frmPrepareDownload.Caption=Download MP3

@@ -1,6 +1,8 @@
 #include "main/SettingsDialog.h"
 
 #include "common/FileUtils.h"
+#include "common/RateLimit.h"
+#include "download/DownloadSession.h"
 #include "download/MultiDownloader.h"
 #include "download/TaskIntake.h"
 #include "frame/CLEngine.h"
@@ -22,12 +24,16 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velmaro {
 
 namespace {
 
 TfrmSettings *g_settings = nullptr;
 const QString KForm = QStringLiteral("TfrmSettings");
+// 1 GiB/s: beyond any real link; the box offers no more.
+constexpr int KMaxLimitRateKiB = 1 << 20;
 
 } // namespace
 
@@ -76,6 +82,20 @@ TfrmSettings::TfrmSettings(TCLEngine &engine, TMultiDownloader &manager, QWidget
     maxRow->addWidget(edtMaxTasks);
     maxRow->addStretch(1);
     pageLayout->addLayout(maxRow);
+
+    auto *rateRow = new QHBoxLayout();
+    auto *lblLimitRate = new QLabel(FormText(engine, KForm, QStringLiteral("lblLimitRate")), page);
+    lblLimitRate->setObjectName(QStringLiteral("lblLimitRate"));
+    edtLimitRate = new QSpinBox(page);
+    edtLimitRate->setObjectName(QStringLiteral("edtLimitRate"));
+    edtLimitRate->setRange(0, KMaxLimitRateKiB);
+    edtLimitRate->setSingleStep(64);
+    lblLimitRate->setBuddy(edtLimitRate);
+    edtLimitRate->setAccessibleName(FormText(engine, KForm, edtLimitRate->objectName(), QStringLiteral("AccessibleName")));
+    rateRow->addWidget(lblLimitRate);
+    rateRow->addWidget(edtLimitRate);
+    rateRow->addStretch(1);
+    pageLayout->addLayout(rateRow);
 
     btnClearShowAgainFlag = new QPushButton(FormText(engine, KForm, QStringLiteral("btnClearShowAgainFlag")), page);
     btnClearShowAgainFlag->setObjectName(QStringLiteral("btnClearShowAgainFlag"));
@@ -126,6 +146,7 @@ void TfrmSettings::FormCreate()
     cbReplayGain->setChecked(settings.GetSettingBool(KReplayGainSetting));
     cbNormalise->setChecked(settings.GetSettingBool(KNormaliseSetting));
     edtMaxTasks->setValue(FManager.MaxTasks());
+    edtLimitRate->setValue(int(std::min<qint64>(FManager.RateLimit().BytesPerSecond() / 1024, KMaxLimitRateKiB)));
     FbFilling = false;
 }
 
@@ -146,6 +167,10 @@ void TfrmSettings::btnOkClick()
     settings.SetSettingInteger(QStringLiteral("Settings.MaxTasks"), FManager.MaxTasks());
     // A raised limit starts waiting tasks at once.
     FManager.Resume();
+    // Running fetches keep to the new cap from their next piece on.
+    if (edtLimitRate->value() != FManager.RateLimit().BytesPerSecond() / 1024)
+        FManager.RateLimit().SetBytesPerSecond(qint64(edtLimitRate->value()) * 1024);
+    settings.SetSettingInteger(QString::fromLatin1(TDownloadSession::KLimitRateSetting), edtLimitRate->value());
     settings.SetMessageShowAgainResult(TTaskIntake::KContinueLastTaskId, cbRestart->isChecked() ? 1 : 2);
     settings.SetSettingBool(QStringLiteral("Settings.ShowListWhenAddTask"), cbShowAddTask->isChecked());
     SetArtistFromTitle(settings, cbArtistFromTitle->isChecked());

@@ -12,7 +12,8 @@ class TCLEngine;
 class TMultiDownloader;
 
 // The "Options" dialog: start at log-on, update check, restarting unfinished tasks, showing
-// the list when a task is added, the number of simultaneous downloads, and forgetting every
+// the list when a task is added, the number of simultaneous downloads, the bandwidth cap of
+// all of them together, and forgetting every
 // "do not show again" answer. OK saves; Cancel leaves no trace.
 class TfrmSettings : public QDialog {
     Q_OBJECT
@@ -28,6 +29,7 @@ public:
     QCheckBox *cbReplayGain = nullptr;   // Settings.ReplayGain
     QCheckBox *cbNormalise = nullptr;    // Settings.Normalise
     QSpinBox *edtMaxTasks = nullptr;
+    QSpinBox *edtLimitRate = nullptr;    // Settings.LimitRate (KiB/s; 0: none), live on OK
     QPushButton *btnClearShowAgainFlag = nullptr;
     QPushButton *btnOk = nullptr;
     QPushButton *btnCancel = nullptr;
