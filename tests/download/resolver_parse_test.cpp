@@ -3,16 +3,17 @@
 
 #include "common/StringUtils.h"
 
+#include "EventWait.h"
 #include "QtPrinters.h"
 #include "SiteProcess.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMap>
 
 #include <gtest/gtest.h>
 
 using namespace velmaro;
+using velmaro::test::WaitFor;
 
 namespace {
 
@@ -32,10 +33,7 @@ struct TAnswers {
     // Reports come from the event loop.
     void Wait()
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (uris.isEmpty() && bad.isEmpty() && timer.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        WaitFor([this] { return !uris.isEmpty() || !bad.isEmpty(); }, 2000);
     }
 };
 
@@ -225,11 +223,8 @@ TEST(ResolverRetries, AFailingInformationQueryEndsInABadResponse)
     resolver.YoutubeID = QStringLiteral("anyid");
     // Every answer breaks off half way.
     resolver.YoutubeGetInfoURI = site.Url(QStringLiteral("/fault/drop/get_video_info?&video_id="));
-    QElapsedTimer timer;
-    timer.start();
     resolver.Get();
-    while (answers.uris.isEmpty() && answers.bad.isEmpty() && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    WaitFor([&] { return !answers.uris.isEmpty() || !answers.bad.isEmpty(); }, 10000);
     EXPECT_TRUE(answers.uris.isEmpty());
     ASSERT_EQ(answers.bad.size(), 1);
     EXPECT_FALSE(resolver.IsBusy());
