@@ -4,6 +4,7 @@
 #include "common/Trace.h"
 #include "download/DownloadEvents.h"
 #include "download/DownloadList.h"
+#include "download/DuplicateGuard.h"
 #include "download/Mp3Converter.h"
 #include "download/MultiDownloader.h"
 #include "download/SongLibrary.h"
@@ -91,14 +92,7 @@ TDownloadSession::TDownloadSession(TCLSettings &settings, IUserPrompt *prompt, T
 
 QSet<QString> TDownloadSession::TaskVideoIds() const
 {
-    QSet<QString> ids;
-    const TDownloadList &list = FManager->DownloadList();
-    for (int i = 0; i < list.ItemCount(); ++i) {
-        const QString id = list.Items(i)->Comment.Value(QStringLiteral("Id"));
-        if (!id.isEmpty())
-            ids.insert(id);
-    }
-    return ids;
+    return QueuedVideoIds(std::as_const(*FManager).DownloadList());
 }
 
 TDownloadSession::~TDownloadSession()

@@ -49,7 +49,7 @@ public:
     // The songs made so far (the index in the user data folder); every song made and tagged
     // in this session is recorded there at once.
     TSongLibrary &Library() { return *FLibrary; }
-    // The video ids of the tasks in the list.
+    // The video ids of the tasks of the list whose song is still to come.
     QSet<QString> TaskVideoIds() const;
 
     enum class EOpen { Opened, HeldByOther, LockFailed };

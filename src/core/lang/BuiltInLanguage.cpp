@@ -214,6 +214,11 @@ Text.TitleMaxLength=No more than 30 characters.
 Tpl.CategoryFile=res\categories_en.html
 Tpl.KeywordListFile=res\keywordlist_en.html
 Tpl.ResultFile=res\result_en.html
+Badge.InList=In the list
+Badge.Downloaded=Downloaded
+Badge.MaybeDownloaded=Maybe downloaded
+MsgBox.SongDownloaded="{1}" is already downloaded: {2}<BR>Yes opens it, No downloads it again, Cancel does nothing.
+MsgBox.SongInList="{1}" is already in the download list. Add it once more?
 
 [TfrmMain]
 frmMain.Caption={AppName}
