@@ -2,7 +2,6 @@
 
 #include "common/FileUtils.h"
 #include "common/Trace.h"
-#include "download/DownloadChoices.h"
 #include "download/ID3v2.h"
 #include "download/SongTags.h"
 
@@ -10,6 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <algorithm>
+#include <array>
+
+#include <sys/stat.h>
 
 namespace velmaro {
 
@@ -49,44 +53,115 @@ bool IsMark(QChar c)
 
 } // namespace
 
-QString FoldSongText(const QString &strText)
+namespace {
+
+// The folded form of one character by the Unicode way: decomposed, case-folded, marks and
+// apostrophes dropped, anything but letters and digits a blank.
+QString FoldSlowly(QStringView text)
 {
     // Compatibility decomposition splits accented letters into letter and mark and turns
-    // ligatures and full-width forms into plain letters.
-    // Qt folds case one character for one: the sharp s that full folding makes "ss" is done here.
-    QString decomposed = strText.normalized(QString::NormalizationForm_KD).toCaseFolded();
+    // ligatures and full-width forms into plain letters. Qt folds case one character for one:
+    // the sharp s that full folding makes "ss" is done here.
+    QString decomposed = text.toString().normalized(QString::NormalizationForm_KD).toCaseFolded();
     decomposed.replace(u'\u00DF', QStringLiteral("ss"));
     QString out;
-    out.reserve(decomposed.size());
-    bool blank = true;
     for (const QChar c : decomposed) {
-        if (IsMark(c) || c == u'\'' || c == u'\u2019')
+        if (c == u'\'' || c == u'\u2019' || IsMark(c))
             continue;   // "Don't" and "Dont" are one name
-        if (c.isLetterOrNumber() || c.isSurrogate()) {
-            out.append(c);
-            blank = false;
-        } else if (!blank) {
-            out.append(u' ');
-            blank = true;
-        }
+        out.append(c.isLetterOrNumber() || c.isSurrogate() ? c : QChar(u' '));
     }
-    if (out.endsWith(u' '))
+    return out;
+}
+
+// What each character below U+0100 folds into ("" dropped, " " a blank): most titles hold no
+// other, and are folded without the Unicode tables (a result page folds all of its titles).
+const std::array<QString, 256> &Latin1Folds()
+{
+    static const std::array<QString, 256> folds = [] {
+        std::array<QString, 256> table;
+        for (char16_t u = 0; u < 256; ++u)
+            table[u] = FoldSlowly(QStringView(&u, 1));
+        return table;
+    }();
+    return folds;
+}
+
+// Appends the folded words of text to out, one blank between them.
+void FoldInto(QStringView text, QString &out)
+{
+    const qsizetype start = out.size();
+    if (!std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x100; })) {
+        bool blank = true;
+        for (const QChar c : FoldSlowly(text)) {
+            if (c != u' ') {
+                out.append(c);
+                blank = false;
+            } else if (!blank) {
+                out.append(u' ');
+                blank = true;
+            }
+        }
+    } else {
+        // Written straight into the string: no fold of a character below U+0100 is longer
+        // than three characters ("1/4" gives "1 4").
+        const std::array<QString, 256> &folds = Latin1Folds();
+        out.resize(start + 3 * text.size());
+        char16_t *const begin = reinterpret_cast<char16_t *>(out.data()) + start;
+        char16_t *at = begin;
+        bool blank = true;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) {
+                *at++ = u;
+                blank = false;
+                continue;
+            }
+            for (const QChar f : folds[u]) {
+                if (f != u' ') {
+                    *at++ = f.unicode();
+                    blank = false;
+                } else if (!blank) {
+                    *at++ = u' ';
+                    blank = true;
+                }
+            }
+        }
+        out.resize(start + (at - begin));
+    }
+    if (out.size() > start && out.back() == u' ')
         out.chop(1);
+}
+
+} // namespace
+
+QString FoldSongText(const QString &strText)
+{
+    QString out;
+    FoldInto(strText, out);
     return out;
 }
 
 QString NormalisedSongKey(const QString &strArtist, const QString &strTitle)
 {
-    QString artist = strArtist;
-    QString title = strTitle;
-    if (FoldSongText(artist).isEmpty()) {
-        artist.clear();
-        SplitArtistTitle(strTitle, artist, title);
+    QString key;
+    key.reserve(strArtist.size() + strTitle.size() + 3);
+    FoldInto(strArtist, key);
+    QStringView title(strTitle);
+    if (key.isEmpty()) {
+        // "Artist - Title" split at the first " - " when both sides hold text, as the download
+        // dialog proposes them.
+        const qsizetype at = strTitle.indexOf(QStringLiteral(" - "));
+        if (at >= 0 && !title.left(at).trimmed().isEmpty() && !title.mid(at + 3).trimmed().isEmpty()) {
+            FoldInto(title.left(at), key);
+            title = title.mid(at + 3);
+        }
     }
-    const QString foldedTitle = FoldSongText(title);
-    if (foldedTitle.isEmpty())
-        return {};
-    return FoldSongText(artist) + QStringLiteral(" - ") + foldedTitle;
+    const qsizetype before = key.size();
+    key.append(QStringLiteral(" - "));
+    FoldInto(title, key);
+    if (key.size() == before + 3)
+        return {};   // no title
+    return key;
 }
 
 TSongLibrary::TSongLibrary(QString strIndexFile)
@@ -210,34 +285,41 @@ bool TSongLibrary::AddFile(const QString &strFileName)
 
 bool TSongLibrary::Exists(const QString &strPath)
 {
-    if (QFileInfo(strPath).isFile())
-        return true;
-    Remove(strPath);   // moved or deleted: it is no longer here
-    return false;
+    // One stat, without the allocations of a file info: a page looks up hundreds of songs.
+    struct stat info {};
+    return ::stat(QFile::encodeName(strPath).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::optional<TLibrarySong> TSongLibrary::Find(const QMultiHash<QString, QString> &index, const QString &strKey,
+                                               const QString &strExceptId)
+{
+    if (strKey.isEmpty())
+        return std::nullopt;
+    std::optional<TLibrarySong> found;
+    QStringList gone;
+    for (auto it = index.constFind(strKey); it != index.cend() && it.key() == strKey; ++it) {
+        const auto song = FSongs.constFind(it.value());
+        if (song == FSongs.cend() || (!strExceptId.isEmpty() && song->VideoId == strExceptId))
+            continue;
+        if (Exists(song->Path)) {
+            found = *song;
+            break;
+        }
+        gone << song->Path;
+    }
+    for (const QString &path : std::as_const(gone))
+        Remove(path);   // moved or deleted: it is no longer here
+    return found;
 }
 
 std::optional<TLibrarySong> TSongLibrary::FindById(const QString &strVideoId)
 {
-    if (strVideoId.isEmpty())
-        return std::nullopt;
-    const QStringList paths = FById.values(strVideoId);
-    for (const QString &path : paths)
-        if (Exists(path))
-            return FSongs.value(path);
-    return std::nullopt;
+    return Find(FById, strVideoId, QString());
 }
 
 std::optional<TLibrarySong> TSongLibrary::FindByKey(const QString &strKey, const QString &strExceptId)
 {
-    if (strKey.isEmpty())
-        return std::nullopt;
-    const QStringList paths = FByKey.values(strKey);
-    for (const QString &path : paths) {
-        const auto it = FSongs.constFind(path);
-        if (it != FSongs.constEnd() && it->VideoId != strExceptId && Exists(path))
-            return FSongs.value(path);
-    }
-    return std::nullopt;
+    return Find(FByKey, strKey, strExceptId);
 }
 
 int TSongLibrary::Rescan(const QStringList &folders)

@@ -67,7 +67,10 @@ public:
 
 private:
     void Remove(const QString &strPath);
-    bool Exists(const QString &strPath);
+    static bool Exists(const QString &strPath);
+    // The first song under strKey in index, not made from strExceptId, whose file is there.
+    std::optional<TLibrarySong> Find(const QMultiHash<QString, QString> &index, const QString &strKey,
+                                     const QString &strExceptId);
     void Load();
     void Stamp();
 
