@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QDir>
+#include <QImage>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -166,12 +167,15 @@ TEST_F(DownloadFromWindow, ASongMadeIsMarkedAndDownloadOnItAsksFirst)
     const QString song = list.Items(0)->Comment.Value(QStringLiteral("SavePath"));
     ASSERT_TRUE(QFileInfo::exists(song)) << song.toStdString();
 
+    // The picture of the page before, to know when the new one has been drawn.
+    const QImage before = view->grab().toImage();
     TypeKeywordAndEnter(QStringLiteral("Mira Lane"));
     ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KContentPage));
     ASSERT_TRUE(WaitFor([&] { return RunJs(view, QStringLiteral("document.querySelectorAll('#entry0 .badge').length")).toInt() == 1; }, 5000));
     EXPECT_EQ(RunJs(view, QStringLiteral("document.querySelector('#entry0 .badge').textContent")).toString(), QStringLiteral("Downloaded"));
     EXPECT_EQ(RunJs(view, QStringLiteral("document.querySelector('#entry0 .badge').title")).toString(), song);
     EXPECT_EQ(RunJs(view, QStringLiteral("document.querySelectorAll('.badge').length")).toInt(), 1);
+    WaitFor([&] { return view->grab().toImage() != before; }, 5000);
     SaveScreenshot(Window.get(), QStringLiteral("download_window_badge"));
 
     // The badge's link opens the song's folder.
