@@ -1,5 +1,7 @@
 // The index of the songs we made: the song key, the look-ups that drop songs whose files are
 // gone, the index file shared by several programs, and the rebuild from a folder's MP3 files.
+#include "common/UserPrompt.h"
+#include "download/DuplicateGuard.h"
 #include "download/ID3v2.h"
 #include "download/SongLibrary.h"
 #include "download/SongTags.h"
@@ -180,6 +182,79 @@ TEST_F(SongLibraryTest, RescanFindsExactlyOurMp3s)
     expected.sort();
     EXPECT_EQ(paths, expected);
     EXPECT_FALSE(library.FindById(QStringLiteral("old")));
+}
+
+// The question before a copy: which one is asked, under which show-again number, and what
+// each answer does.
+class TAnsweringPrompt : public IUserPrompt {
+public:
+    PromptAnswer ShowMessage(const QString &strKey, const QString &strText, PromptButtons buttons, PromptKind,
+                             int iShowAgainId) override
+    {
+        Key = strKey;
+        Text = strText;
+        Buttons = buttons;
+        ShowAgainId = iShowAgainId;
+        return Answer;
+    }
+    PromptAnswer Answer = PromptAnswer::Cancel;
+    QString Key, Text;
+    PromptButtons Buttons = PromptButtons::Ok;
+    int ShowAgainId = -1;
+};
+
+TEST_F(SongLibraryTest, ASongAlreadyHereIsNotCopiedWithoutAsking)
+{
+    QDir().mkpath(m_dir.filePath(QStringLiteral("data")));
+    TSongLibrary library(Index());
+    const QString made = Song(QStringLiteral("made.mp3"), QStringLiteral("made"));
+    ASSERT_TRUE(library.AddFile(made));
+    const QSet<QString> queued{QStringLiteral("queued"), QStringLiteral("made")};
+    const auto texts = [](const QString &strKey) { return strKey + QStringLiteral(" {1} {2}"); };
+    struct {
+        const char *id;
+        PromptAnswer answer;
+        EDuplicateChoice choice;
+        const char *key;    // empty: nothing asked
+        int showAgainId;
+    } const cases[] = {
+        {"new", PromptAnswer::Yes, EDuplicateChoice::KDownload, "", -1},
+        {"made", PromptAnswer::Yes, EDuplicateChoice::KOpen, "MsgBox.SongDownloaded", KSongDownloadedId},
+        {"made", PromptAnswer::No, EDuplicateChoice::KDownload, "MsgBox.SongDownloaded", KSongDownloadedId},
+        {"made", PromptAnswer::Cancel, EDuplicateChoice::KCancel, "MsgBox.SongDownloaded", KSongDownloadedId},
+        {"queued", PromptAnswer::Yes, EDuplicateChoice::KDownload, "MsgBox.SongInList", KSongInListId},
+        {"queued", PromptAnswer::No, EDuplicateChoice::KCancel, "MsgBox.SongInList", KSongInListId},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + c.key);
+        TAnsweringPrompt prompt;
+        prompt.Answer = c.answer;
+        const TDuplicate duplicate = FindDuplicate(library, queued, QString::fromLatin1(c.id));
+        EXPECT_EQ(AskAboutDuplicate(&prompt, duplicate, QStringLiteral("Song"), texts), c.choice);
+        EXPECT_EQ(prompt.Key, QString::fromLatin1(c.key));
+        EXPECT_EQ(prompt.ShowAgainId, c.showAgainId);
+        if (duplicate.Kind == EDuplicate::KDownloaded) {
+            EXPECT_EQ(prompt.Text, QStringLiteral("MsgBox.SongDownloaded Song ") + QFileInfo(made).absoluteFilePath());
+        }
+    }
+    // The song's file gone: nothing to ask about, and without a prompt nothing is asked.
+    ASSERT_TRUE(QFile::remove(made));
+    EXPECT_EQ(FindDuplicate(library, {}, QStringLiteral("made")).Kind, EDuplicate::KNone);
+    EXPECT_EQ(AskAboutDuplicate(nullptr, {EDuplicate::KInList, QString()}, QStringLiteral("Song"), texts),
+              EDuplicateChoice::KDownload);
+}
+
+TEST(OnDuplicateOption, ReadsItsThreeWords)
+{
+    EOnDuplicate mode = EOnDuplicate::KAgain;
+    EXPECT_TRUE(ParseOnDuplicate(QStringLiteral("SKIP"), mode));
+    EXPECT_EQ(mode, EOnDuplicate::KSkip);
+    EXPECT_TRUE(ParseOnDuplicate(QStringLiteral("ask"), mode));
+    EXPECT_EQ(mode, EOnDuplicate::KAsk);
+    EXPECT_TRUE(ParseOnDuplicate(QStringLiteral("again"), mode));
+    EXPECT_EQ(mode, EOnDuplicate::KAgain);
+    for (const char *bad : {"", "copy", "skip ", "againn"})
+        EXPECT_FALSE(ParseOnDuplicate(QString::fromLatin1(bad), mode)) << bad;
 }
 
 } // namespace
