@@ -25,7 +25,8 @@ TSongBadge TSongBadges::Lookup(const QString &strVideoId, const QString &strTitl
         return {ESongBadge::KDownloaded, song->Path};
     if (!strVideoId.isEmpty() && FListIds.contains(strVideoId))
         return {ESongBadge::KInList, QString()};
-    if (const auto song = FLibrary.FindByKey(NormalisedSongKey(QString(), strTitle), strVideoId))
+    NormalisedSongKeyInto(QString(), strTitle, FKey);
+    if (const auto song = FLibrary.FindByKey(FKey, strVideoId))
         return {ESongBadge::KMaybeDownloaded, song->Path};
     return {};
 }

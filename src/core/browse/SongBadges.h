@@ -45,6 +45,7 @@ private:
     QSet<QString> FListIds;
     TTextLookup FAppText;
     QString FInListText, FDownloadedText, FMaybeText;
+    QString FKey;   // the key of the entry being looked up
 };
 
 // The maker for one page: the library is read again first when another program of ours

@@ -141,10 +141,9 @@ QString FoldSongText(const QString &strText)
     return out;
 }
 
-QString NormalisedSongKey(const QString &strArtist, const QString &strTitle)
+void NormalisedSongKeyInto(const QString &strArtist, const QString &strTitle, QString &key)
 {
-    QString key;
-    key.reserve(strArtist.size() + strTitle.size() + 3);
+    key.resize(0);   // keeps its room: a page folds hundreds of titles into one buffer
     FoldInto(strArtist, key);
     QStringView title(strTitle);
     if (key.isEmpty()) {
@@ -160,8 +159,15 @@ QString NormalisedSongKey(const QString &strArtist, const QString &strTitle)
     key.append(QStringLiteral(" - "));
     FoldInto(title, key);
     if (key.size() == before + 3)
-        return {};   // no title
-    return key;
+        key.resize(0);   // no title
+}
+
+QString NormalisedSongKey(const QString &strArtist, const QString &strTitle)
+{
+    QString key;
+    key.reserve(strArtist.size() + strTitle.size() + 3);
+    NormalisedSongKeyInto(strArtist, strTitle, key);
+    return key.isEmpty() ? QString() : key;
 }
 
 TSongLibrary::TSongLibrary(QString strIndexFile)

@@ -28,6 +28,8 @@ QString FoldSongText(const QString &strText);
 // The key of an artist and title; without an artist the title is split at its first " - "
 // the way the download dialog proposes them. Empty when there is no title.
 QString NormalisedSongKey(const QString &strArtist, const QString &strTitle);
+// The same into key, whose room is kept from one call to the next.
+void NormalisedSongKeyInto(const QString &strArtist, const QString &strTitle, QString &key);
 
 class TSongLibrary {
 public:
