@@ -251,9 +251,9 @@ void TSongLibrary::Add(const TLibrarySong &song)
 {
     Remove(song.Path);
     FSongs.insert(song.Path, song);
-    FById.insert(song.VideoId, song.Path);
+    FById[song.VideoId].append(song.Path);
     if (!song.Key.isEmpty())
-        FByKey.insert(song.Key, song.Path);
+        FByKey[song.Key].append(song.Path);
     FChanged = true;
 }
 
@@ -262,8 +262,16 @@ void TSongLibrary::Remove(const QString &strPath)
     const auto it = FSongs.constFind(strPath);
     if (it == FSongs.constEnd())
         return;
-    FById.remove(it->VideoId, strPath);
-    FByKey.remove(it->Key, strPath);
+    const auto drop = [&strPath](QHash<QString, QStringList> &index, const QString &strKey) {
+        const auto paths = index.find(strKey);
+        if (paths == index.end())
+            return;
+        paths->removeAll(strPath);
+        if (paths->isEmpty())
+            index.erase(paths);
+    };
+    drop(FById, it->VideoId);
+    drop(FByKey, it->Key);
     FSongs.erase(it);
     FChanged = true;
 }
@@ -296,15 +304,18 @@ bool TSongLibrary::Exists(const QString &strPath)
     return ::stat(QFile::encodeName(strPath).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::optional<TLibrarySong> TSongLibrary::Find(const QMultiHash<QString, QString> &index, const QString &strKey,
+std::optional<TLibrarySong> TSongLibrary::Find(const QHash<QString, QStringList> &index, const QString &strKey,
                                                const QString &strExceptId)
 {
     if (strKey.isEmpty())
         return std::nullopt;
+    const auto paths = index.constFind(strKey);
+    if (paths == index.cend())
+        return std::nullopt;
     std::optional<TLibrarySong> found;
     QStringList gone;
-    for (auto it = index.constFind(strKey); it != index.cend() && it.key() == strKey; ++it) {
-        const auto song = FSongs.constFind(it.value());
+    for (const QString &path : *paths) {
+        const auto song = FSongs.constFind(path);
         if (song == FSongs.cend() || (!strExceptId.isEmpty() && song->VideoId == strExceptId))
             continue;
         if (Exists(song->Path)) {

@@ -71,15 +71,15 @@ private:
     void Remove(const QString &strPath);
     static bool Exists(const QString &strPath);
     // The first song under strKey in index, not made from strExceptId, whose file is there.
-    std::optional<TLibrarySong> Find(const QMultiHash<QString, QString> &index, const QString &strKey,
+    std::optional<TLibrarySong> Find(const QHash<QString, QStringList> &index, const QString &strKey,
                                      const QString &strExceptId);
     void Load();
     void Stamp();
 
     QString FIndexFile;
     QHash<QString, TLibrarySong> FSongs;   // path -> song
-    QMultiHash<QString, QString> FById;    // video id -> path
-    QMultiHash<QString, QString> FByKey;   // key -> path
+    QHash<QString, QStringList> FById;    // video id -> paths
+    QHash<QString, QStringList> FByKey;   // key -> paths
     // The index file as last read or written here; another size or time means another writer.
     qint64 FFileSize = -1;
     QDateTime FFileTime;
