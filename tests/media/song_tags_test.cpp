@@ -312,3 +312,60 @@ TEST_F(SongTags, SongInAFolderThatCannotBeWrittenIsRefusedWhole)
 }
 
 } // namespace
+
+// The song's source (its video id in our TXXX frame, the watch page in WOAS) as an independent
+// reader sees it, and kept by a retag that does not name it.
+struct SourceCase {
+    const char *name;
+    const char *id;
+    const char *url;
+    const char *title;
+};
+
+class SongTagsSource : public SongTags, public ::testing::WithParamInterface<SourceCase> {};
+
+TEST_P(SongTagsSource, MutagenReadsTheSourceAndARetagKeepsIt)
+{
+    const QString id = QString::fromUtf8(GetParam().id);
+    const QString url = QString::fromUtf8(GetParam().url);
+    const QString title = QString::fromUtf8(GetParam().title);
+    const TSongSource source{id, url};
+    ASSERT_TRUE(WriteSongTags(m_file, title, QStringLiteral("Mira Lane"), QString(), &source));
+    for (const char *step : {"written", "retagged"}) {
+        SCOPED_TRACE(step);
+        const QJsonObject v2 = MutagenTags(m_file).value(QStringLiteral("v2")).toObject();
+        EXPECT_EQ(v2.value(QStringLiteral("txxx")).toObject().value(KVideoIdFrame).toString(), id);
+        EXPECT_EQ(v2.value(QStringLiteral("txxx_count")).toInt(), 1);
+        EXPECT_EQ(v2.value(QStringLiteral("woas")).toString(), url);
+        EXPECT_EQ(ReadSongVideoId(m_file), id);
+        TID3v2 ours;
+        ASSERT_TRUE(ours.ReadFromFile(m_file));
+        EXPECT_EQ(ours.SourceUrl(), url);
+        // A retag without a source (the tags command, the dialog) keeps both.
+        ASSERT_TRUE(WriteSongTags(m_file, QStringLiteral("New title"), QStringLiteral("Mira Lane"), QString()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, SongTagsSource,
+    ::testing::Values(
+        SourceCase{"PlainId", "_tSJmhtlGsh", "http://127.0.0.1:8765/watch?v=_tSJmhtlGsh", "Don't Stop Now"},
+        SourceCase{"DashId", "-NbcFYOHBph", "http://127.0.0.1:8765/watch?v=-NbcFYOHBph", "\xd0\x97\xd0\xb2\xd1\x91\xd0\xb7\xd0\xb4\xd0\xbd\xd0\xb0\xd1\x8f"},
+        // An id of another alphabet needs UTF-16 in the TXXX frame; the address keeps it
+        // percent-encoded, as single-byte text must.
+        SourceCase{"WideId", "\xe5\xa4\x9c\xe6\x98\x8e", "http://127.0.0.1:8765/watch?v=%E5%A4%9C%E6%98%8E", "Song"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SongTags, ASecondSourceReplacesTheFirstAndOtherUserFramesStay)
+{
+    TID3v2 v2;
+    v2.SetUserText(QStringLiteral("REPLAYGAIN_TRACK_GAIN"), QStringLiteral("-3.20 dB"));
+    v2.SetUserText(KVideoIdFrame, QStringLiteral("old-id"));
+    ASSERT_TRUE(v2.SaveToFile(m_file));
+    const TSongSource source{QStringLiteral("new-id"), QStringLiteral("http://127.0.0.1:1/watch?v=new-id")};
+    ASSERT_TRUE(WriteSongTags(m_file, QStringLiteral("T"), QStringLiteral("A"), QString(), &source));
+    const QJsonObject txxx = MutagenTags(m_file).value(QStringLiteral("v2")).toObject().value(QStringLiteral("txxx")).toObject();
+    EXPECT_EQ(txxx.value(KVideoIdFrame).toString(), QStringLiteral("new-id"));
+    EXPECT_EQ(txxx.value(QStringLiteral("REPLAYGAIN_TRACK_GAIN")).toString(), QStringLiteral("-3.20 dB"));
+    EXPECT_EQ(txxx.size(), 2);
+}

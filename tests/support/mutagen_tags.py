@@ -42,9 +42,10 @@ def read(path):
             "year": text_of(tags, "TYER"),
             "genre": text_of(tags, "TCON"),
             "comment": str(comm[0].text[0]) if comm and comm[0].text else None,
-            "encodings": {k: int(f.encoding) for k, f in tags.items()},
+            "encodings": {k: int(f.encoding) for k, f in tags.items() if hasattr(f, "encoding")},
             "txxx": {f.desc: str(f.text[0]) if f.text else "" for k, f in tags.items() if k.startswith("TXXX")},
             "txxx_count": sum(1 for k in tags.keys() if k.startswith("TXXX")),
+            "woas": str(tags["WOAS"].url) if "WOAS" in tags else None,
         }
     return out
 

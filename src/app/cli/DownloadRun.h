@@ -1,5 +1,7 @@
 #pragma once
 
+#include "download/DuplicateGuard.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,10 +26,12 @@ struct TDownloadOptions {
     int bitrate = 0;  // kbit/s; 0: the rate the download dialog proposes
     int maxTasks = 0; // 0: the setting
     qint64 limitRate = -1; // KiB/s of all fetches together; 0: none; -1: the setting
+    // A song already made from the same video, or already in the task list for another folder.
+    EOnDuplicate onDuplicate = EOnDuplicate::KSkip;
 };
 
-// Takes the run's options (--artist, --album, --bitrate, --dir, --max-tasks, --limit-rate and, with
-// bTitle, --title) out of args; false on a bad value.
+// Takes the run's options (--artist, --album, --bitrate, --dir, --max-tasks, --limit-rate,
+// --on-duplicate and, with bTitle, --title) out of args; false on a bad value.
 bool TakeDownloadOptions(QStringList &args, TDownloadOptions &options, bool bTitle);
 
 // Queues the songs (a song already in the task list for the same folder is continued, or

@@ -12,6 +12,7 @@
 #include "download/DownloadChoices.h"
 #include "download/DownloadEvents.h"
 #include "download/DownloadSession.h"
+#include "download/DuplicateGuard.h"
 #include "download/FetchResume.h"
 #include "download/Mp3Converter.h"
 #include "download/MultiDownloader.h"
@@ -28,6 +29,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QTextStream>
 #include <QTimer>
 
 #include <functional>
@@ -180,6 +182,20 @@ TDownloadItem *FindSongTask(TDownloadList &list, const QString &strId, const QSt
     return nullptr;
 }
 
+// --on-duplicate ask: the question on the terminal; anything but "again" keeps the song as
+// it is (an answer that never comes, too).
+bool AskToCopy(const TDuplicate &duplicate, const QString &strWhat)
+{
+    if (duplicate.Kind == EDuplicate::KDownloaded)
+        Err(QStringLiteral("%1 is already downloaded: %2").arg(Field(strWhat), duplicate.Path));
+    else
+        Err(QStringLiteral("%1 is already in the task list").arg(Field(strWhat)));
+    Err(QStringLiteral("download it again? [again/skip] "));
+    QTextStream in(stdin);
+    const QString answer = in.readLine().trimmed().toLower();
+    return answer == QLatin1StringView("again") || answer == QLatin1StringView("a");
+}
+
 int RunDownloadCommand(const QStringList &argsIn)
 {
     QStringList args = argsIn;
@@ -190,7 +206,7 @@ int RunDownloadCommand(const QStringList &argsIn)
             ok = false;
     if (!ok) {
         Err(QStringLiteral("usage: velmaro-cli download [ID...] [--title T] [--artist A] [--album B] "
-                           "[--bitrate K] [--dir D] [--max-tasks N] [--limit-rate N]"));
+                           "[--bitrate K] [--dir D] [--max-tasks N] [--limit-rate N] [--on-duplicate skip|ask|again]"));
         return 2;
     }
     QList<TSongRequest> songs;
@@ -205,7 +221,8 @@ int RunDownloadCommand(const QStringList &argsIn)
 }
 
 const CliCommand cmd("download",
-                     "download [ID...] [--title T] [--artist A] [--album B] [--bitrate K] [--dir D] [--max-tasks N] [--limit-rate N]"
+                     "download [ID...] [--title T] [--artist A] [--album B] [--bitrate K] [--dir D] [--max-tasks N] "
+                     "[--limit-rate N] [--on-duplicate skip|ask|again]"
                      "   without ids: continue the unfinished tasks",
                      RunDownloadCommand);
 
@@ -236,6 +253,8 @@ bool TakeDownloadOptions(QStringList &args, TDownloadOptions &options, bool bTit
             return false;
         options.limitRate = TRateLimit::KiBPerSecondOf(value);
     }
+    if (TakeOption(args, QStringLiteral("--on-duplicate"), value) && !ParseOnDuplicate(value, options.onDuplicate))
+        return false;
     return true;
 }
 
@@ -320,6 +339,20 @@ int RunDownloads(const QList<TSongRequest> &songs, const TDownloadOptions &optio
                 tasks.insert(task);
             }
             continue;
+        }
+        // Made already, or queued for another folder: skipped unless asked for again.
+        const TDuplicate duplicate = FindDuplicate(session.Library(), session.TaskVideoIds(), song.Id);
+        if (duplicate.Kind != EDuplicate::KNone && options.onDuplicate != EOnDuplicate::KAgain) {
+            const QString what = song.Title.isEmpty() ? song.Id : song.Title;
+            if (options.onDuplicate == EOnDuplicate::KSkip || !AskToCopy(duplicate, what)) {
+                if (duplicate.Kind == EDuplicate::KDownloaded) {
+                    Err(QStringLiteral("skipped, already downloaded: %1 (%2)").arg(Field(what), duplicate.Path));
+                    Out(duplicate.Path);
+                } else {
+                    Err(QStringLiteral("skipped, already in the task list: %1").arg(Field(what)));
+                }
+                continue;
+            }
         }
         TUrlInfo info;
         info.Action = UA_DOWNLOAD;

@@ -2,17 +2,23 @@
 // program without a window, against the site the installation data points at.
 #include "CliCommand.h"
 #include "DownloadRun.h"
+#include "TaskListCli.h"
 
 #include "browse/SearchBrowser.h"
 #include "common/FileUtils.h"
 #include "common/StringUtils.h"
 #include "common/UserPrompt.h"
 #include "download/CurrentInfo.h"
+#include "download/DownloadList.h"
+#include "download/DuplicateGuard.h"
+#include "download/MultiDownloader.h"
+#include "download/SongLibrary.h"
 #include "frame/CLSettings.h"
 #include "lang/CLMultiLangData.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSet>
 #include <QTimer>
 
 namespace velmaro::cli {
@@ -114,6 +120,15 @@ struct TCliBrowse {
     QStringList Errors;
 };
 
+// The video ids of the saved task list (read as it was last saved; no lock needed).
+QSet<QString> SavedTaskVideoIds()
+{
+    TMultiDownloader manager;
+    TDownloadList &list = manager.DownloadList();
+    list.LoadFromFile(TaskListFileName());
+    return QueuedVideoIds(list);
+}
+
 // An option given last, without its value, would otherwise be searched for as a word.
 bool OptionWithoutValue(const QStringList &args, const QString &strName)
 {
@@ -181,6 +196,11 @@ int RunSearch(const QStringList &argsIn)
     browse.Current.Keyword = keyword;
     browse.Current.PID = -1;
     browse.Current.Page = page;
+    // The page marks what is already here, as the window's does.
+    TSongLibrary library(TSongLibrary::IndexFileIn(CLSettings().UserDataPath()));
+    browse.Browser.SetBadgeSource([&library, &browse] {
+        return MakeBadgeMaker(library, SavedTaskVideoIds(), browse.AppText);
+    });
     browse.Browser.ShowSearch(keyword, page);
     browse.Wait();
 
@@ -278,7 +298,7 @@ int RunCategory(const QStringList &argsIn)
 
 CliCommand searchCmd("search",
                      "search KEYWORDS... [--page N] [--html FILE] [--download N[,M...] [--artist A] [--album B] "
-                     "[--bitrate K] [--dir D] [--max-tasks N] [--limit-rate N]]",
+                     "[--bitrate K] [--dir D] [--max-tasks N] [--limit-rate N] [--on-duplicate skip|ask|again]]",
                      RunSearch);
 CliCommand categoriesCmd("categories", "categories", RunCategories);
 CliCommand categoryCmd("category", "category ID [--page N]", RunCategory);

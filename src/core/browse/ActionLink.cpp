@@ -49,6 +49,10 @@ TActionLink SplitActionLink(const QString &strUrl, const QString &strCurrentKeyw
         link.Route = EActionRoute::KCategory;
         return link;
     }
+    if (SameText(action, "ShowSong")) {
+        link.Route = EActionRoute::KShowSong;
+        return link;
+    }
 
     link.Route = EActionRoute::KRecord;
     TUrlInfo &info = link.Info;
@@ -94,6 +98,9 @@ bool RouteActionLink(const QString &strUrl, TCurrentInfo &currentInfo, IActionHa
         return true;
     case EActionRoute::KCategory:
         handler.ShowCategoryList();
+        return true;
+    case EActionRoute::KShowSong:
+        handler.ShowSongFolder(link.Params.Value(QStringLiteral("ID")));
         return true;
     case EActionRoute::KRecord:
         break;

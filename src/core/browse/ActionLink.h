@@ -18,6 +18,7 @@ enum class EActionRoute {
     KNotAction,   // not a zoz: address: the browser navigates as usual
     KCategories,  // one page of one category (CATEGORYID, CATEGORYPAGE)
     KCategory,    // the category list
+    KShowSong,    // the folder of a song of the library (ID: its video id)
     KRecord,      // a song record for DoUrlAction (UA_NONE for an unknown action)
 };
 
@@ -45,6 +46,8 @@ public:
     virtual void ShowCategoryList() = 0;
     // Acts on the record; true when the action was taken.
     virtual bool DoUrlAction(const TUrlInfo &info) = 0;
+    // Opens the folder of the library's song made from that video.
+    virtual void ShowSongFolder(const QString &strVideoId) { Q_UNUSED(strVideoId); }
 };
 
 // The navigation handler: splits the link, stores PID and keyword in the current info and

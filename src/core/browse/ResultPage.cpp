@@ -12,7 +12,7 @@ QString DownloadTabClass(int n)
 
 std::optional<QString> BuildResultPage(TSearchResult &result, const QString &strTemplateFile,
                                        const QString &strAppPath, int iCurrentPage,
-                                       QString &strError)
+                                       QString &strError, const TBadgeMaker &badges)
 {
     TYewTpl tpl;
     if (!tpl.LoadTpl(strTemplateFile)) {
@@ -45,6 +45,7 @@ std::optional<QString> BuildResultPage(TSearchResult &result, const QString &str
         tpl.SetVar(QStringLiteral("POPULARITY"), popularity);
         tpl.SetVar(QStringLiteral("ID"), QString::number(n));
         tpl.SetVar(QStringLiteral("DOWNLOADTAB_CLASS"), DownloadTabClass(n));
+        tpl.SetVar(QStringLiteral("YT_BADGE"), badges ? badges(*entry.Id, title) : QString());
         tpl.EndBlock(youtube);
     }
     result.SetVCount(shown);

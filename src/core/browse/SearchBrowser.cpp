@@ -100,7 +100,7 @@ void TSearchBrowser::sdYoutubeDoneString(QObject *, const QString &strResult)
     QString templateError;
     const std::optional<QString> html = BuildResultPage(
         FSearchResult, TemplateFile(QStringLiteral("Tpl.ResultFile"), QStringLiteral("res/result_en.html")),
-        FProgramFolder, FCurrentInfo.Page, templateError);
+        FProgramFolder, FCurrentInfo.Page, templateError, FBadgeSource ? FBadgeSource() : TBadgeMaker());
     if (html)
         emit OnShowPage(KResultView, *html);
     if (error)

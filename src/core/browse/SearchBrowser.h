@@ -2,6 +2,7 @@
 
 #include "browse/CategoryPages.h"
 #include "browse/SearchResult.h"
+#include "browse/SongBadges.h"
 #include "common/SettingLookup.h"
 
 #include <QObject>
@@ -39,6 +40,9 @@ public:
     void Abort();
 
     const TSearchResult &SearchResult() const { return FSearchResult; }
+    // Called for each result page built: what marks its entries (see TSongBadges); none
+    // when not set.
+    void SetBadgeSource(std::function<TBadgeMaker()> source) { FBadgeSource = std::move(source); }
     const TCategoryBrowser &CategoryBrowser() const { return FCategory; }
 
     // Full path of the template named by an application text key (e.g. "Tpl.ResultFile"),
@@ -72,6 +76,7 @@ private:
     TCategoryBrowser FCategory;
     TSingleDownloader *sdYoutube = nullptr;
     TSingleDownloader *sdYouTubeCategory = nullptr;
+    std::function<TBadgeMaker()> FBadgeSource;
 };
 
 } // namespace velmaro

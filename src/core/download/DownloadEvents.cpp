@@ -190,6 +190,9 @@ void TDownloadEvents::mdDownloaderFinishedEvent(int Index, const QString &FileNa
             conversion.Title = comment.Value(QStringLiteral("Title"));
             conversion.Artist = comment.Value(QStringLiteral("Artist"));
             conversion.Album = comment.Value(QStringLiteral("Album"));
+            conversion.VideoId = comment.Value(QStringLiteral("Id"));
+            if (FWatchAddress && !conversion.VideoId.isEmpty())
+                conversion.WatchUrl = FWatchAddress(conversion.VideoId);
             const int task = FConverter.ConvertToMp3(FileName, conversion.Song,
                                                      comment.Value(QStringLiteral("ConvertType")), bitrate, length);
             if (task >= 0) {
@@ -272,7 +275,9 @@ void TDownloadEvents::TagSong(const TConversion &conversion, ETaskReason note, c
     ++FTagging;
     ++FConverting[conversion.TaskId];
     FTagPool.start([this, conversion, note, strNoteArg] {
-        const bool tagged = WriteSongTags(conversion.Song, conversion.Title, conversion.Artist, conversion.Album);
+        const TSongSource source{conversion.VideoId, conversion.WatchUrl};
+        const bool tagged = WriteSongTags(conversion.Song, conversion.Title, conversion.Artist, conversion.Album,
+                                          conversion.VideoId.isEmpty() ? nullptr : &source);
         QMetaObject::invokeMethod(
             this,
             [this, conversion, tagged, note, strNoteArg] {

@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <cstdint>
+#include <functional>
 
 namespace velmaro {
 
@@ -81,6 +82,8 @@ public:
 
     // The rows the events write to from now on (null: none).
     void SetRows(IDownloadRows *rows) { FRows = rows; }
+    // The watch page address of a video id, written into each song's tag with the id.
+    void SetWatchAddress(std::function<QString(const QString &strVideoId)> address) { FWatchAddress = std::move(address); }
 
     void mdDownloaderStateChanged(int Index, EDownloadState CurrentState);
     void mdDownloaderProgress(quint32 Index, quint32 TotalSize, quint32 Readed);
@@ -111,6 +114,7 @@ private:
     struct TConversion {
         quint64 TaskId = 0;
         QString Song, Title, Artist, Album;
+        QString VideoId, WatchUrl;
     };
     // note, when not None, is what the finished row tells about the song (its tooltip).
     void TagSong(const TConversion &conversion, ETaskReason note = ETaskReason::None,
@@ -129,6 +133,7 @@ private:
     TMp3Converter &FConverter;
     IDownloadRows *FRows;
     TTextLookup FAppText;
+    std::function<QString(const QString &)> FWatchAddress;
     QThreadPool FTagPool;
     QHash<int, TConversion> FConversions;   // task index of the converter -> its song
     QHash<quint64, int> FConverting;    // task id -> conversions and tag writes running

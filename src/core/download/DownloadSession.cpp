@@ -5,8 +5,10 @@
 #include "common/Trace.h"
 #include "download/DownloadEvents.h"
 #include "download/DownloadList.h"
+#include "download/DuplicateGuard.h"
 #include "download/Mp3Converter.h"
 #include "download/MultiDownloader.h"
+#include "download/SongLibrary.h"
 #include "download/TaskFetch.h"
 #include "download/TaskIntake.h"
 #include "download/TaskListLock.h"
@@ -15,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QUrl>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -64,6 +67,20 @@ TDownloadSession::TDownloadSession(TCLSettings &settings, IUserPrompt *prompt, T
     FConverter = std::make_unique<TMp3Converter>(
         strModuleFolder, prompt, appText, [&settings](const QString &strName) { return settings.GetSettingString(strName); });
     FEvents = std::make_unique<TDownloadEvents>(*FManager, *FConverter, nullptr, appText);
+    FEvents->SetWatchAddress([&settings](const QString &strVideoId) {
+        const QString watch = settings.GetSettingString(QStringLiteral("WatchURL"));
+        return watch.isEmpty() ? QString() : watch + QString::fromLatin1(QUrl::toPercentEncoding(strVideoId));
+    });
+    FLibrary = std::make_unique<TSongLibrary>(TSongLibrary::IndexFileIn(settings.UserDataPath()));
+    connect(FEvents.get(), &TDownloadEvents::OnSongReady, this,
+            [this](const QString &strFileName, bool bTagged, quint64) {
+                if (!bTagged)
+                    return;
+                // Another program of ours may have recorded songs since this one last looked.
+                FLibrary->Refresh();
+                if (FLibrary->AddFile(strFileName) && !FLibrary->Save())
+                    Trace(QStringLiteral("Library: %1 not recorded").arg(strFileName));
+            });
 
     FSavePool.setMaxThreadCount(1);
     FSaveTimer.setSingleShot(true);
@@ -77,6 +94,11 @@ TDownloadSession::TDownloadSession(TCLSettings &settings, IUserPrompt *prompt, T
     connect(FManager.get(), &TMultiDownloader::OnFinishedEvent, this, &TDownloadSession::ScheduleSave);
     connect(FEvents.get(), &TDownloadEvents::OnSongReady, this, &TDownloadSession::ScheduleSave);
     connect(FEvents.get(), &TDownloadEvents::OnSongFailed, this, &TDownloadSession::ScheduleSave);
+}
+
+QSet<QString> TDownloadSession::TaskVideoIds() const
+{
+    return QueuedVideoIds(std::as_const(*FManager).DownloadList());
 }
 
 TDownloadSession::~TDownloadSession()

@@ -5,6 +5,7 @@
 #include "download/TaskFetch.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QThreadPool>
 #include <QTimer>
@@ -24,6 +25,7 @@ class TDownloadEvents;
 class TDownloadItem;
 class TMp3Converter;
 class TMultiDownloader;
+class TSongLibrary;
 class TTaskIntake;
 class TTaskListLock;
 
@@ -48,6 +50,11 @@ public:
     TMp3Converter &Converter() { return *FConverter; }
     TDownloadEvents &Events() { return *FEvents; }
     const TDownloadEvents &Events() const { return *FEvents; }
+    // The songs made so far (the index in the user data folder); every song made and tagged
+    // in this session is recorded there at once.
+    TSongLibrary &Library() { return *FLibrary; }
+    // The video ids of the tasks of the list whose song is still to come.
+    QSet<QString> TaskVideoIds() const;
 
     enum class EOpen { Opened, HeldByOther, LockFailed };
     // Takes the list file for this process alone (a lock file beside it). Until then nothing
@@ -103,6 +110,7 @@ private:
     std::unique_ptr<TMp3Converter> FConverter;
     std::unique_ptr<TDownloadEvents> FEvents;
     std::unique_ptr<TTaskListLock> FLock;
+    std::unique_ptr<TSongLibrary> FLibrary;
     QTimer FSaveTimer;
     QThreadPool FSavePool;   // one writer at a time
     bool FSaving = false;    // a background save is on its way

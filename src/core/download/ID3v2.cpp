@@ -25,6 +25,7 @@ constexpr qint64 KMaxFrameRead = 500;
 constexpr qint64 KMaxUserTextFrame = 64 * 1024;
 constexpr int KMaxUserTextFrames = 64;
 constexpr quint32 KMaxSyncsafe = 0x0FFFFFFF;
+constexpr qint64 KMaxUrlFrameRead = 4096;
 
 quint8 Byte(const QByteArray &b, qsizetype i) { return quint8(b.at(i)); }
 
@@ -136,6 +137,45 @@ QString DecodeCommentFrame(const QByteArray &data)
         return Trimmed(DecodeAs(enc, zero >= 0 ? rest.mid(zero + 1) : rest));
     }
     return Trimmed(QString::fromLatin1(rest));
+}
+
+// A TXXX frame (header included): its description and its value.
+void SplitUserTextFrame(const QByteArray &frame, QString &strDescription, QString &strValue)
+{
+    strDescription.clear();
+    strValue.clear();
+    const QByteArray data = frame.mid(10);
+    if (data.isEmpty())
+        return;
+    const char enc = data.at(0);
+    const QByteArray rest = data.mid(1);
+    if (enc == 1 || enc == 2) {
+        for (qsizetype i = 0; i + 1 < rest.size(); i += 2)
+            if (rest.at(i) == '\0' && rest.at(i + 1) == '\0') {
+                strDescription = DecodeAs(enc, rest.left(i));
+                strValue = Trimmed(DecodeAs(enc, rest.mid(i + 2)));
+                return;
+            }
+        strDescription = DecodeAs(enc, rest);
+        return;
+    }
+    const qsizetype zero = rest.indexOf('\0');
+    strDescription = DecodeAs(enc, zero >= 0 ? rest.left(zero) : rest);
+    if (zero >= 0) {
+        QByteArray value = rest.mid(zero + 1);
+        const qsizetype end = value.indexOf('\0');
+        if (end >= 0)
+            value.truncate(end);
+        strValue = Trimmed(DecodeAs(enc, value));
+    }
+}
+
+QByteArray FrameHeader(const char *strId, qsizetype iSize)
+{
+    QByteArray out(strId, 4);
+    out.append(BigEndianBytes(quint32(iSize)));
+    out.append(2, '\0');
+    return out;
 }
 
 bool FitsLatin1(const QString &s)
@@ -266,6 +306,7 @@ void TID3v2::ResetData()
     FYear.clear();
     FGenre.clear();
     FComment.clear();
+    FSourceUrl.clear();
     FUserTextFrames.clear();
 }
 
@@ -275,6 +316,53 @@ void TID3v2::SetAlbum(const QString &strValue) { FAlbum = TrimmedRight(strValue)
 void TID3v2::SetYear(const QString &strValue) { FYear = TrimmedRight(strValue); }
 void TID3v2::SetGenre(const QString &strValue) { FGenre = TrimmedRight(strValue); }
 void TID3v2::SetComment(const QString &strValue) { FComment = TrimmedRight(strValue); }
+
+void TID3v2::SetSourceUrl(const QString &strValue)
+{
+    // The frame holds single-byte text: an address with other characters keeps them as the
+    // percent-encoded UTF-8 an address would carry anyway.
+    QString url;
+    for (const QChar c : Trimmed(strValue)) {
+        if (c.unicode() > 0x20 && c.unicode() < 0x7F)
+            url.append(c);
+        else
+            for (const char b : QString(c).toUtf8())
+                url.append(QStringLiteral("%%1").arg(uint(quint8(b)), 2, 16, QLatin1Char('0')).toUpper());
+    }
+    FSourceUrl = url;
+}
+
+QString TID3v2::UserText(const QString &strDescription) const
+{
+    QString description;
+    QString value;
+    for (const QByteArray &frame : FUserTextFrames) {
+        SplitUserTextFrame(frame, description, value);
+        if (description == strDescription)
+            return value;
+    }
+    return {};
+}
+
+void TID3v2::SetUserText(const QString &strDescription, const QString &strValue)
+{
+    QString description;
+    QString value;
+    FUserTextFrames.removeIf([&](const QByteArray &frame) {
+        SplitUserTextFrame(frame, description, value);
+        return description == strDescription;
+    });
+    const QString text = Trimmed(strValue);
+    if (text.isEmpty())
+        return;
+    const bool latin1 = FitsLatin1(strDescription) && FitsLatin1(text);
+    QByteArray data(1, latin1 ? '\0' : '\1');
+    if (latin1)
+        data.append(strDescription.toLatin1()).append('\0').append(text.toLatin1());
+    else
+        data.append(Utf16WithMark(strDescription)).append(2, '\0').append(Utf16WithMark(text));
+    FUserTextFrames.append(FrameHeader("TXXX", data.size()) + data);
+}
 
 bool TID3v2::ReadFromFile(const QString &strFileName)
 {
@@ -324,7 +412,13 @@ bool TID3v2::ReadFromDevice(QIODevice &device)
         const qint64 frameSize = qint64(BigEndian32(frame, 4));
         const QByteArray id = frame.left(4);
         const bool userText = id == "TXXX";
-        const QByteArray data = device.read(std::min(frameSize, userText ? KMaxUserTextFrame : KMaxFrameRead));
+        const bool sourceUrl = id == "WOAS";
+        const QByteArray data = device.read(
+            std::min(frameSize, userText ? KMaxUserTextFrame : sourceUrl ? KMaxUrlFrameRead : KMaxFrameRead));
+        if (sourceUrl) {
+            const qsizetype zero = data.indexOf('\0');
+            FSourceUrl = Trimmed(QString::fromLatin1(zero >= 0 ? data.left(zero) : data));
+        }
         // Kept byte for byte, which an unsynchronised tag's frames cannot be.
         if (userText && !unsynchronised && data.size() == frameSize && FUserTextFrames.size() < KMaxUserTextFrames)
             FUserTextFrames.append(frame + data);
@@ -365,6 +459,10 @@ QByteArray TID3v2::ToBytes() const
         frames.append(BigEndianBytes(quint32(data.size())));
         frames.append(2, '\0');
         frames.append(data);
+    }
+    if (!FSourceUrl.isEmpty()) {
+        const QByteArray url = FSourceUrl.toLatin1();
+        frames.append(FrameHeader("WOAS", url.size())).append(url);
     }
     for (const QByteArray &frame : FUserTextFrames)
         frames.append(frame);

@@ -10,9 +10,10 @@ namespace velmaro {
 
 // The ID3v2 tag at the start of an MP3 file. Reads version 2.3 frames (a tag of another
 // version is recognised but its frames are not read); writes version 2.3 with the seven
-// frames TIT2, TPE1, TALB, TRCK, TYER, TCON, COMM in this order, then the user-defined text
-// frames (TXXX) the tag held, as they were (the ReplayGain values live there). A text that
-// ISO-8859-1 cannot hold is written as UTF-16 with a byte-order mark.
+// frames TIT2, TPE1, TALB, TRCK, TYER, TCON, COMM in this order, then the source address
+// (WOAS), then the user-defined text frames (TXXX) the tag held, as they were (the ReplayGain
+// values and the song's video id live there). A text that ISO-8859-1 cannot hold is written as
+// UTF-16 with a byte-order mark.
 class TID3v2 {
 public:
     TID3v2();
@@ -39,6 +40,11 @@ public:
     QString Year() const { return FYear; }
     QString Genre() const { return FGenre; }
     QString Comment() const { return FComment; }
+    // The WOAS frame: the address of the page the song was made from.
+    QString SourceUrl() const { return FSourceUrl; }
+    // The value of the first TXXX frame whose description is strDescription (letter case
+    // counts); empty when there is none.
+    QString UserText(const QString &strDescription) const;
 
     void SetTitle(const QString &strValue);
     void SetArtist(const QString &strValue);
@@ -47,6 +53,12 @@ public:
     void SetYear(const QString &strValue);
     void SetGenre(const QString &strValue);
     void SetComment(const QString &strValue);
+    // Only ISO-8859-1 text can be held (the frame has no encoding); other characters are
+    // written percent-encoded. Empty: no frame.
+    void SetSourceUrl(const QString &strValue);
+    // Every TXXX frame of that description gives way to one holding strValue, appended after
+    // the others; an empty value only removes them.
+    void SetUserText(const QString &strDescription, const QString &strValue);
 
 private:
     bool FExists = false;
@@ -59,6 +71,7 @@ private:
     QString FYear;
     QString FGenre;
     QString FComment;
+    QString FSourceUrl;
     QList<QByteArray> FUserTextFrames;   // whole TXXX frames, header included
 };
 

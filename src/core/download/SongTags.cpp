@@ -106,8 +106,17 @@ bool IsMpegAudio(QIODevice &device)
     return false;
 }
 
+QString ReadSongVideoId(const QString &strFileName)
+{
+    TID3v2 v2;
+    if (!v2.ReadFromFile(strFileName))
+        return {};
+    return v2.UserText(KVideoIdFrame);
+}
+
 ETagWriteResult WriteSongTagsChecked(const QString &strFileName, const QString &strTitle,
-                                     const QString &strArtist, const QString &strAlbum)
+                                     const QString &strArtist, const QString &strAlbum,
+                                     const TSongSource *source)
 {
     const QFileInfo info(strFileName);
     if (!info.exists() || !info.isFile())
@@ -128,6 +137,10 @@ ETagWriteResult WriteSongTagsChecked(const QString &strFileName, const QString &
     v2.SetTitle(strTitle);
     v2.SetArtist(strArtist);
     v2.SetAlbum(strAlbum);
+    if (source) {
+        v2.SetUserText(KVideoIdFrame, source->VideoId);
+        v2.SetSourceUrl(source->WatchUrl);
+    }
     file.close();
     const QByteArray v2Tag = v2.ToBytes();
     if (v2Tag.isEmpty())
@@ -143,9 +156,9 @@ ETagWriteResult WriteSongTagsChecked(const QString &strFileName, const QString &
 }
 
 bool WriteSongTags(const QString &strFileName, const QString &strTitle, const QString &strArtist,
-                   const QString &strAlbum)
+                   const QString &strAlbum, const TSongSource *source)
 {
-    return WriteSongTagsChecked(strFileName, strTitle, strArtist, strAlbum) == ETagWriteResult::KTagsWritten;
+    return WriteSongTagsChecked(strFileName, strTitle, strArtist, strAlbum, source) == ETagWriteResult::KTagsWritten;
 }
 
 } // namespace velmaro

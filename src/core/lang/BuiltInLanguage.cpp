@@ -217,6 +217,11 @@ Tpl.ResultFile=res\result_en.html
 Notify.SongsFinishedCount={1} songs are ready
 Notify.SongFailed={1}: {2}
 Notify.SongFailedTitle=A song could not be downloaded
+Badge.InList=In the list
+Badge.Downloaded=Downloaded
+Badge.MaybeDownloaded=Maybe downloaded
+MsgBox.SongDownloaded="{1}" is already downloaded: {2}<BR>Yes opens it, No downloads it again, Cancel does nothing.
+MsgBox.SongInList="{1}" is already in the download list. Add it once more?
 
 [TfrmMain]
 frmMain.Caption={AppName}

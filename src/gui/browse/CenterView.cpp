@@ -432,6 +432,12 @@ bool TfrmCenterView::DoUrlAction(const TUrlInfo &info)
     return OnUrlAction ? OnUrlAction(info) : false;
 }
 
+void TfrmCenterView::ShowSongFolder(const QString &strVideoId)
+{
+    if (OnShowSong)
+        OnShowSong(strVideoId);
+}
+
 bool TfrmCenterView::CatchActionLink(const QUrl &url)
 {
     const QString address = url.toString(QUrl::FullyEncoded);

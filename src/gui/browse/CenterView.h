@@ -55,11 +55,14 @@ public:
 
     // The main window's DoUrlAction.
     std::function<bool(const TUrlInfo &)> OnUrlAction;
+    // Opens the folder of the library's song of a video id (a badge's link).
+    std::function<void(const QString &strVideoId)> OnShowSong;
 
     // IActionHandler: what a routed link asks for.
     void ShowCategoryPage(const QString &strCategoryId, const QString &strCategoryPage) override;
     void ShowCategoryList() override;
     bool DoUrlAction(const TUrlInfo &info) override;
+    void ShowSongFolder(const QString &strVideoId) override;
 
     QTabWidget *pcMain = nullptr;
     QWidget *tsResult = nullptr;

@@ -4,12 +4,17 @@
 
 #include "common/FileUtils.h"
 #include "download/DownloadRelay.h"
+#include "download/DownloadSession.h"
+#include "download/DuplicateGuard.h"
+#include "download/SongLibrary.h"
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
+#include "main/FormText.h"
 #include "main/TrayIcon.h"
 #include "services/NoticeRouter.h"
 #include "services/Notifier.h"
 
+#include <QFileInfo>
 #include <QSystemTrayIcon>
 
 #include <cstdio>
@@ -58,9 +63,31 @@ void TfrmMain::ConnectNotices()
 
 void TfrmMain::Download(const TUrlInfo &info)
 {
-    if (!FDownloads || !FDownloads->Download(info))
+    if (!FDownloads)
+        return;
+    // A song already made from this video, or already queued, is not copied without asking.
+    const TDuplicate duplicate = FindDuplicate(FSession->Library(), FSession->TaskVideoIds(), info.Id);
+    switch (AskAboutDuplicate(&FEngine, duplicate, info.Title,
+                              [this](const QString &strKey) { return AppText(FEngine, strKey); })) {
+    case EDuplicateChoice::KDownload:
+        break;
+    case EDuplicateChoice::KOpen:
+        if (FDownloads->OpenPath)
+            FDownloads->OpenPath(duplicate.Path);
+        return;
+    case EDuplicateChoice::KCancel:
+        return;
+    }
+    if (!FDownloads->Download(info))
         return;
     ExecPageScript(QStringLiteral("ShowDIcon(") + QString::number(info.PId) + QStringLiteral(");"));
+}
+
+void TfrmMain::ShowLibrarySong(const QString &strVideoId)
+{
+    const std::optional<TLibrarySong> song = FSession->Library().FindById(strVideoId);
+    if (song && FDownloads && FDownloads->OpenPath)
+        FDownloads->OpenPath(QFileInfo(song->Path).absolutePath());
 }
 
 } // namespace velmaro

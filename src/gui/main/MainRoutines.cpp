@@ -8,6 +8,7 @@
 #include "browse/SearchFrame.h"
 #include "browse/PlayerFrame.h"
 #include "browse/SearchKeyword.h"
+#include "browse/SongBadges.h"
 #include "download/DownloadRelay.h"
 #include "download/DownloadSession.h"
 #include "common/FileUtils.h"
@@ -43,6 +44,11 @@ void TfrmMain::PlaceWindow()
     frmCenterView->SetPageVisible(true, frmCenterView->tsHome);
     frmCenterView->SetPageVisible(true, frmCenterView->tsCategory);
     frmCenterView->OnUrlAction = [this](const TUrlInfo &info) { return DoUrlAction(info); };
+    frmCenterView->OnShowSong = [this](const QString &strVideoId) { ShowLibrarySong(strVideoId); };
+    frmCenterView->Browser().SetBadgeSource([this] {
+        return MakeBadgeMaker(FSession->Library(), FSession->TaskVideoIds(),
+                              [this](const QString &strKey) { return AppText(FEngine, strKey); });
+    });
     Dock(pnlCenterView, frmCenterView);
 
     FCurrentInfo.FlashPlayerWidth = 800;

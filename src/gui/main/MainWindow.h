@@ -49,6 +49,8 @@ public:
     void StartSearch(const QString &strKeyword, int iPage);
     // The download dialog for one song and, when confirmed, its task (the download windows).
     void Download(const TUrlInfo &info);
+    // Opens the folder of the library's song made from that video (a result badge's link).
+    void ShowLibrarySong(const QString &strVideoId);
     // Plays one song of the result page (the player frame).
     void Play(const TUrlInfo &info);
     // The status line: how many tasks are running.

@@ -19,8 +19,10 @@
 #include "main/MainWindow.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QDir>
+#include <QImage>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -128,6 +130,68 @@ TEST_F(DownloadFromWindow, TypedKeywordBecomesATaggedSong)
     EXPECT_TRUE(WaitFor([&] { return RunJs(view, QStringLiteral("document.getElementById('entry0').className")).toString().contains(QStringLiteral("queued")) ; }, 5000))
         << RunJs(view, QStringLiteral("document.getElementById('entry0').className")).toString().toStdString();
     SaveScreenshot(Window.get(), QStringLiteral("download_window_finished"));
+}
+
+// The page knows what is here: the song made is marked on the next search, its badge opens its
+// folder, and Download on it asks first; Cancel queues nothing.
+TEST_F(DownloadFromWindow, ASongMadeIsMarkedAndDownloadOnItAsksFirst)
+{
+    TDownloadRelay *downloads = Window->Downloads();
+    ASSERT_NE(downloads, nullptr);
+    QStringList opened;
+    downloads->OpenPath = [&opened](const QString &strPath) {
+        opened << strPath;
+        return true;
+    };
+    ShowWindow();
+    Window->ShowDownloadList(true);
+    QWebEngineView *view = Window->frmCenterView->wbMain;
+    TypeKeywordAndEnter(QStringLiteral("Mira Lane"));
+    ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KContentPage));
+    // Nothing is here yet: no entry carries a badge.
+    EXPECT_EQ(RunJs(view, QStringLiteral("document.querySelectorAll('.badge').length")).toInt(), 0);
+
+    const QString music = IsolatedRoot() + QStringLiteral("/Marked songs");
+    int dialogs = 0;
+    downloads->RunDialog = [&](TfrmPrepareDownload &dialog) {
+        ++dialogs;
+        dialog.cbSaveto->setEditText(music);
+        QTest::mouseClick(dialog.btnDownload, Qt::LeftButton);
+        return dialog.result();
+    };
+    ASSERT_TRUE(ClickElement(view, QStringLiteral("#entry0 a.btn.dl")));
+    const TDownloadList &list = std::as_const(Window->Downloader()).DownloadList();
+    ASSERT_TRUE(WaitFor([&] { return list.ItemCount() == 1; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return (list.Items(0)->DownloadState() == KFinished && downloads->Events().PendingCount() == 0)
+                                     || list.Items(0)->DownloadState() == KFailed; }, 120000));
+    const QString song = list.Items(0)->Comment.Value(QStringLiteral("SavePath"));
+    ASSERT_TRUE(QFileInfo::exists(song)) << song.toStdString();
+
+    // The picture of the page before, to know when the new one has been drawn.
+    const QImage before = view->grab().toImage();
+    TypeKeywordAndEnter(QStringLiteral("Mira Lane"));
+    ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KContentPage));
+    ASSERT_TRUE(WaitFor([&] { return RunJs(view, QStringLiteral("document.querySelectorAll('#entry0 .badge').length")).toInt() == 1; }, 5000));
+    EXPECT_EQ(RunJs(view, QStringLiteral("document.querySelector('#entry0 .badge').textContent")).toString(), QStringLiteral("Downloaded"));
+    EXPECT_EQ(RunJs(view, QStringLiteral("document.querySelector('#entry0 .badge').title")).toString(), song);
+    EXPECT_EQ(RunJs(view, QStringLiteral("document.querySelectorAll('.badge').length")).toInt(), 1);
+    WaitFor([&] { return view->grab().toImage() != before; }, 5000);
+    SaveScreenshot(Window.get(), QStringLiteral("download_window_badge"));
+
+    // The badge's link opens the song's folder.
+    ASSERT_TRUE(ClickElement(view, QStringLiteral("#entry0 a.badge")));
+    ASSERT_TRUE(WaitFor([&] { return !opened.isEmpty(); }, 5000));
+    EXPECT_EQ(opened, QStringList{QFileInfo(song).absolutePath()});
+
+    // Download on it asks; Cancel: no dialog, no task.
+    Prompt.Keys.clear();
+    Prompt.Answer = PromptAnswer::Cancel;
+    ASSERT_TRUE(ClickElement(view, QStringLiteral("#entry0 a.btn.dl")));
+    ASSERT_TRUE(WaitFor([&] { return Prompt.Keys.contains(QStringLiteral("MsgBox.SongDownloaded")); }, 5000)) << Prompt.Keys.join(u',').toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(list.ItemCount(), 1);
+    EXPECT_EQ(opened.size(), 1);
 }
 
 } // namespace
