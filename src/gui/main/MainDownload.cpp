@@ -2,6 +2,8 @@
 // confirms; the download list docked into its panel. The download windows do the work.
 #include "main/MainWindow.h"
 
+#include "browse/CenterView.h"
+#include "browse/SearchResult.h"
 #include "common/FileUtils.h"
 #include "download/DownloadRelay.h"
 #include "frame/CLEngine.h"
@@ -55,8 +57,12 @@ void TfrmMain::ConnectNotices()
         connect(FTray->spTrayIcon, &QSystemTrayIcon::messageClicked, this, openList);
 }
 
-void TfrmMain::Download(const TUrlInfo &info)
+void TfrmMain::Download(const TUrlInfo &linkInfo)
 {
+    // The link names its entry of the result page: the entry's picture becomes the cover.
+    TUrlInfo info = linkInfo;
+    if (info.Thumb.isEmpty())
+        info.Thumb = EntryThumbnail(frmCenterView->Browser().SearchResult(), info.PId, info.Id);
     if (!FDownloads || !FDownloads->Download(info))
         return;
     ExecPageScript(QStringLiteral("ShowDIcon(") + QString::number(info.PId) + QStringLiteral(");"));
