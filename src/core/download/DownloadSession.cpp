@@ -58,6 +58,7 @@ TDownloadSession::TDownloadSession(TCLSettings &settings, IUserPrompt *prompt, T
     FConverter = std::make_unique<TMp3Converter>(
         strModuleFolder, prompt, appText, [&settings](const QString &strName) { return settings.GetSettingString(strName); });
     FEvents = std::make_unique<TDownloadEvents>(*FManager, *FConverter, nullptr, appText);
+    FEvents->SetSettings([&settings](const QString &strName) { return settings.GetSettingString(strName); });
 
     FSavePool.setMaxThreadCount(1);
     FSaveTimer.setSingleShot(true);

@@ -214,6 +214,8 @@ Text.TitleMaxLength=No more than 30 characters.
 Tpl.CategoryFile=res\categories_en.html
 Tpl.KeywordListFile=res\keywordlist_en.html
 Tpl.ResultFile=res\result_en.html
+Status.CoverUnreachable=Made without a cover: its picture could not be fetched ({1}).
+Status.CoverUnreadable=Made without a cover: its picture could not be read.
 
 [TfrmMain]
 frmMain.Caption={AppName}
