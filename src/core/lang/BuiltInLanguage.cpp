@@ -303,6 +303,9 @@ btnShowTagEdit.Caption=Show tag edit
 btnHideTagEdit.Caption=Hide tag edit
 btnDownload.Caption=&OK
 btnCancel.Caption=&Cancel
+lblCover.Caption=Cover
+cbbCover.Items=Square picture<BR>Whole picture<BR>No picture
+cbNormalise.Caption=Make songs equally loud
 
 [TfrmDownloadList]
 lvDL.AccessibleName=Download List
