@@ -7,8 +7,9 @@ PACKAGES=(
   qt6-webchannel-dev libqt6svg6 xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi
   libcurl4-openssl-dev libpcre2-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libebur128-dev
-  libgtest-dev googletest
+  libgtest-dev googletest libturbojpeg0-dev
   ffmpeg python3 python3-mutagen curl openssl yt-dlp desktop-file-utils playerctl
+  eyed3 libimage-exiftool-perl
   clang libclang-rt-14-dev
 )
 missing=()

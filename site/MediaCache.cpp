@@ -44,6 +44,8 @@ const TClipRecipe kClips[] = {
      "-c:a aac -b:a 96k -movflags +faststart"},
 };
 
+} // namespace
+
 bool RunFfmpeg(const QStringList &args, QString *pError)
 {
     QProcess ffmpeg;
@@ -64,7 +66,6 @@ bool RunFfmpeg(const QStringList &args, QString *pError)
     }
     return true;
 }
-} // namespace
 
 TMediaCache::TMediaCache(const QString &strCacheDir, bool bLong) : FCacheDir(strCacheDir), FLong(bLong) {}
 

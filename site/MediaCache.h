@@ -16,6 +16,9 @@ struct TMediaClip {
     QByteArray FETag;      // a strong entity tag made from the bytes
 };
 
+// Runs the ffmpeg command-line tool with args; false, with its output, when it fails.
+bool RunFfmpeg(const QStringList &args, QString *pError);
+
 class TMediaCache {
 public:
     // bLong: every clip lasts four minutes (for benchmarks) instead of 6 to 20 seconds.

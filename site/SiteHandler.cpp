@@ -83,8 +83,9 @@ bool ParseRange(const QByteArray &header, qint64 size, qint64 &from, qint64 &to,
 }
 } // namespace
 
-TSiteHandler::TSiteHandler(const TSiteCatalog &catalog, const TMediaCache &media, const TSiteOptions &options)
-    : FCatalog(catalog), FMedia(media), FOptions(options)
+TSiteHandler::TSiteHandler(const TSiteCatalog &catalog, const TMediaCache &media, const TThumbCache &thumbs,
+                           const TSiteOptions &options)
+    : FCatalog(catalog), FMedia(media), FThumbs(thumbs), FOptions(options)
 {
 }
 
@@ -244,6 +245,17 @@ THttpResponse TSiteHandler::Route(const THttpRequest &request, bool bBig) const
         if (!clip)
             return THttpResponse::Html(ErrorPage(404, QStringLiteral("Not Found")), 404);
         return Media(request, *clip);
+    }
+    if (path.startsWith("/thumbs/") && path.endsWith(".jpg")) {
+        // A video's thumbnail by its id, or one of the pictures by its key ("t3").
+        const QString name = QString::fromUtf8(path.mid(8, path.size() - 12));
+        const TThumb *thumb = FCatalog.Find(name) ? FThumbs.ForVideo(name) : FThumbs.ForKey(name);
+        if (!thumb)
+            return THttpResponse::Html(ErrorPage(404, QStringLiteral("Not Found")), 404);
+        THttpResponse r;
+        r.FContentType = "image/jpeg";
+        r.FBody = thumb->FBytes;
+        return r;
     }
     if (path == "/")
         return THttpResponse::Html(NamedPage(QStringLiteral("home")));

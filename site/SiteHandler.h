@@ -4,6 +4,7 @@
 #include "MediaCache.h"
 #include "SiteCatalog.h"
 #include "SiteFault.h"
+#include "ThumbCache.h"
 
 // Turns one request into one answer: routing, stream tokens, and the fault a request asks for.
 namespace velmaro::site {
@@ -32,7 +33,8 @@ struct TSiteReply {
 
 class TSiteHandler {
 public:
-    TSiteHandler(const TSiteCatalog &catalog, const TMediaCache &media, const TSiteOptions &options);
+    TSiteHandler(const TSiteCatalog &catalog, const TMediaCache &media, const TThumbCache &thumbs,
+                 const TSiteOptions &options);
 
     TSiteReply Handle(THttpRequest request) const;
     QString Token(const QString &strId) const;
@@ -50,6 +52,7 @@ private:
 
     const TSiteCatalog &FCatalog;
     const TMediaCache &FMedia;
+    const TThumbCache &FThumbs;
     TSiteOptions FOptions;
 };
 

@@ -2,6 +2,7 @@
 
 #include "HttpMessage.h"
 #include "SiteStyle.h"
+#include "ThumbCache.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -14,13 +15,6 @@ namespace velmaro::site {
 
 namespace {
 const QString kSiteName = QStringLiteral("Tubemix");
-
-// A stable colour per video so thumbnails differ without pictures.
-QString ThumbColour(const QString &strId)
-{
-    const uint hue = qHash(strId) % 360;
-    return QStringLiteral("hsl(%1,55%,45%)").arg(hue);
-}
 
 // Title with the keyword's words in <b>, escaped for HTML.
 QString MarkedTitle(const QString &strTitle, const QString &strKeyword, bool bHighlight)
@@ -55,12 +49,12 @@ QString ResultEntry(const TSiteSong &song, const TResultPageArgs &args, int iSer
     const QString title = song.VideoTitle();
     QString entry = QStringLiteral(
                         "<div class=\"result-item\" data-context-item-id=\"%1\">\n"
-                        "<a class=\"ux-thumb\" href=\"/watch?v=%1\"><span class=\"thumb-box\" style=\"background:%2\">&#9835;</span></a>\n"
+                        "<a class=\"ux-thumb\" href=\"/watch?v=%1\"><img class=\"thumb-img\" src=\"%2\" alt=\"\" width=\"120\" height=\"68\"></a>\n"
                         "<div class=\"result-body\">\n"
                         "<h3 class=\"video-title\"><a href=\"/watch?v=%1\" title=\"%3\">%4</a></h3>\n"
                         "<p class=\"video-artist\">by <span class=\"artist-name\">%5</span></p>\n"
                         "<p class=\"video-meta\"><span class=\"video-time\">%6</span> &middot; <span class=\"video-views\">%7 views</span></p>\n")
-                        .arg(id, ThumbColour(id), HtmlEscape(title),
+                        .arg(id, HtmlEscape(ThumbPath(id)), HtmlEscape(title),
                              MarkedTitle(title, args.FKeyword, args.FHighlight),
                              HtmlEscape(song.FArtist.isEmpty() ? QStringLiteral("unknown") : song.FArtist),
                              song.FDuration, ThousandsText(song.FViews));

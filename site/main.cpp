@@ -148,7 +148,11 @@ int main(int argc, char **argv)
     std::signal(SIGINT, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
 
-    TSiteHandler handler(catalog, media, options);
+    TThumbCache thumbs(cacheDir);
+    if (!thumbs.Prepare(&error))
+        return Fail(error);
+
+    TSiteHandler handler(catalog, media, thumbs, options);
     TSiteServer server(handler, parser.isSet(log));
     if (!server.Listen(quint16(portNumber), &error))
         return Fail(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(portNumber).arg(error));

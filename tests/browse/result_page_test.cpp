@@ -147,4 +147,30 @@ TEST_F(ResultPage, DownloadLinksGiveBackTheRecord)
     }
 }
 
+// An entry with a picture shows it (its address escaped for the attribute); an entry without
+// one shows no image at all.
+TEST(ResultPageThumbnails, OnlyEntriesWithAPictureShowOne)
+{
+    QTemporaryDir dir;
+    const QString tplFile = dir.filePath(QStringLiteral("t.html"));
+    QFile file(tplFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<!-- begin block youtube -->[{ID}<!-- begin block thumb --><img src=\"{YT_THUMB}\"><!-- end block thumb -->]"
+               "<!-- end block youtube -->");
+    file.close();
+    TSearchResult result;
+    result.StartRequest({}, QStringLiteral("k"), 1);
+    const QString shown[] = {QStringLiteral("http://127.0.0.1:9/a.jpg?x=1&y=2"), QString(),
+                             QStringLiteral("http://127.0.0.1:9/q'%22.jpg")};
+    for (const QString &thumb : shown) {
+        TSearchEntry entry{QStringLiteral("i"), QStringLiteral("t"), QStringLiteral("1:00"), QStringLiteral("10")};
+        entry.Thumbnail = thumb;
+        result.Entries().append(entry);
+    }
+    QString error;
+    EXPECT_EQ(BuildResultPage(result, tplFile, QString(), 1, error).value_or(QString()).trimmed(),
+              QStringLiteral("[0<img src=\"http://127.0.0.1:9/a.jpg?x=1&amp;y=2\">][1]"
+                             "[2<img src=\"http://127.0.0.1:9/q&#39;%22.jpg\">]"));
+}
+
 } // namespace

@@ -256,4 +256,71 @@ TEST(Extraction, BrokenPatternSettingsAreNamed)
     }
 }
 
+// The thumbnail address is site text: resolved against the result page, only http(s) with a
+// host, and fully encoded so that nothing in it can end an attribute of the page it goes into.
+TEST(Extraction, ThumbnailAddressesAreResolvedAndChecked)
+{
+    const QString page = QStringLiteral("http://127.0.0.1:9/results?q=x&page=2");
+    const struct {
+        const char *Text;
+        const char *Expected;
+    } cases[] = {
+        {"/thumbs/a.jpg", "http://127.0.0.1:9/thumbs/a.jpg"},
+        {"b.jpg", "http://127.0.0.1:9/b.jpg"},
+        {"//127.0.0.1:9/c.jpg", "http://127.0.0.1:9/c.jpg"},
+        {"https://img.example/d.jpg?w=1&amp;h=2", "https://img.example/d.jpg?w=1&h=2"},
+        {" /e f.jpg ", "http://127.0.0.1:9/e%20f.jpg"},
+        {"/q\"uote'<x>.jpg", "http://127.0.0.1:9/q%22uote'.jpg"}, // markup is dropped
+        {"javascript:alert(1)", ""},
+        {"data:image/jpeg;base64,AAAA", ""},
+        {"file:///etc/passwd", ""},
+        {"ftp://127.0.0.1/a.jpg", ""},
+        {"http://user:pw@127.0.0.1/a.jpg", ""},
+        {"http:///a.jpg", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(ResolveThumbnailUrl(QString::fromUtf8(c.Text), page), QString::fromUtf8(c.Expected));
+    }
+}
+
+// With Pattern.thumbnail each entry carries its picture; without it, or with a broken one,
+// the entries are cut as before and carry none.
+TEST(Extraction, ThumbnailPatternIsOptional)
+{
+    TNameValueList md;
+    md.Add(QStringLiteral("SearchKeyURL=http://127.0.0.1:9/results?q="));
+    const QString page = Entry(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("1:00"), QStringLiteral("5"))
+                             .replace(QStringLiteral("<h3>"), QStringLiteral("<img src=\"/t/a.jpg\"><h3>"))
+        + Entry(QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("2:00"), QStringLiteral("6"));
+    const struct {
+        const char *Pattern;
+        const char *First;
+    } cases[] = {
+        {"<img src=\"([^\"]+)\"", "http://127.0.0.1:9/t/a.jpg"},
+        {nullptr, ""},
+        {"<img src=\"([^\"]+\"", ""},   // does not compile
+        {"<img src=\"[^\"]+\"", ""},    // no group
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Pattern ? c.Pattern : "(absent)");
+        QHash<QString, QString> table = FixturePatterns();
+        if (c.Pattern)
+            table.insert(QStringLiteral("Pattern.thumbnail"), QString::fromUtf8(c.Pattern));
+        const TSearchPatterns patterns(Lookup(table));
+        TSearchResult result;
+        result.StartRequest(md, QStringLiteral("k"), 1);
+        EXPECT_FALSE(ExtractSearchPage(page, patterns, result, [] { return 0; }).has_value());
+        ASSERT_EQ(result.ShownCount(), 2);
+        EXPECT_EQ(result.Entries().at(0).Thumbnail, QString::fromUtf8(c.First));
+        EXPECT_EQ(result.Entries().at(1).Thumbnail, QString());
+        EXPECT_EQ(result.Value(QStringLiteral("THUMB0")), QString::fromUtf8(c.First));
+        EXPECT_EQ(EntryThumbnail(result, 0, QStringLiteral("a")), QString::fromUtf8(c.First));
+        // A link that names the entry with another video gets no picture.
+        EXPECT_EQ(EntryThumbnail(result, 0, QStringLiteral("b")), QString());
+        EXPECT_EQ(EntryThumbnail(result, 7, QStringLiteral("a")), QString());
+    }
+}
+
 } // namespace

@@ -100,3 +100,25 @@ TEST(SongRecord, CommentWithoutArtistAndAlbumHasElevenLinesInOrder)
     reread.SetCommaText(comment.CommaText());
     EXPECT_EQ(UrlInfoFromComment(reread), info);
 }
+
+// The video's picture travels as "Thumb", last; a comment of an older list without it reads
+// as a song without a cover.
+TEST(SongRecord, ThumbIsTheLastLineAndMayBeAbsent)
+{
+    TUrlInfo info;
+    info.Action = UA_DOWNLOAD;
+    info.Id = QStringLiteral("abc");
+    info.Title = QStringLiteral("T");
+    info.Thumb = QStringLiteral("http://127.0.0.1:9/thumbs/abc.jpg?a=1,b=2");
+    const TNameValueList comment = UrlInfoToComment(info);
+    EXPECT_EQ(comment.Name(comment.Count() - 1), QStringLiteral("Thumb"));
+    TNameValueList reread;
+    reread.SetCommaText(comment.CommaText());
+    EXPECT_EQ(UrlInfoFromComment(reread), info);
+
+    TNameValueList older;
+    older.SetCommaText(QStringLiteral("Action=2,Id=abc,Title=T,Long=0,Page=0,PId=0,Bitrate=0"));
+    EXPECT_EQ(UrlInfoFromComment(older).Thumb, QString());
+    info.Thumb.clear();
+    EXPECT_EQ(UrlInfoFromComment(older), info);
+}

@@ -90,6 +90,8 @@ const TBuiltInEntry kEntries[] = {
     {"AppRes", "Status.Progress", "{1}, {2} left"},
     {"AppRes", "Status.SongMissing", "The song is no longer in its folder."},
     {"AppRes", "Status.TagFailed", "The song was made, but its tags could not be written."},
+    {"AppRes", "Status.CoverUnreachable", "Made without a cover: its picture could not be fetched ({1})."},
+    {"AppRes", "Status.CoverUnreadable", "Made without a cover: its picture could not be read."},
     {"AppRes", "Text.TitleMaxLength", "No more than 30 characters."},
     {"AppRes", "Text.AdvanceSearch", "Advance Search:"},
     {"AppRes", "Text.BlankKeyWord", "Title/Artist/Album"},

@@ -7,6 +7,7 @@
 #include "common/UserPrompt.h"
 
 #include "EventWait.h"
+#include "HttpTestServers.h"
 #include "MediaTools.h"
 #include "QtPrinters.h"
 #include "TagTestFiles.h"
@@ -14,6 +15,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -329,5 +331,107 @@ TEST_F(DownloadEventsTest, SavePathLookupIsExactAndTakesTheFirst)
     EXPECT_EQ(GetIdxBySavePath(list, QStringLiteral("/m/song.mp3")), 1);
     EXPECT_EQ(GetIdxBySavePath(list, QStringLiteral("/m/SONG.mp3")), -1);
 }
+
+
+// --- the cover after the tags -------------------------------------------------------------
+
+struct TCoverCase {
+    const char *Name;
+    const char *Path;        // on the picture server (p:) or the misbehaving one (m:), else as it is
+    const char *Shape;       // Settings.Cover
+    ETaskReason Reason;      // what the finished row says
+    const char *ReasonArg;   // a part of its argument
+    bool Cover;              // the song carries one
+};
+
+// Songs whose picture is a letterboxed JPEG, a 404, a stall, no picture, too large a file, or
+// an address that is not http: each is finished and tagged, with a square cover or without one.
+class SongCover : public DownloadEventsTest, public ::testing::WithParamInterface<TCoverCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        BypassProxyForLoopback();
+        s_pictures = std::make_unique<QTemporaryDir>();
+        // Square art between black bars, as a video site shows a song's cover.
+        RunTool(QStringLiteral("ffmpeg"),
+                {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=s=270x270:d=1"),
+                 QStringLiteral("-vf"), QStringLiteral("noise=alls=30:allf=u,pad=480:270:105:0:color=black,format=yuvj420p"),
+                 QStringLiteral("-frames:v"), QStringLiteral("1"), s_pictures->filePath(QStringLiteral("letterbox.jpg"))});
+        s_files = std::make_unique<TPythonFileServer>();
+        s_files->Start(s_pictures->path());
+        s_misbehaving = std::make_unique<TMisbehavingServer>();
+        s_misbehaving->Start();
+    }
+    static void TearDownTestSuite()
+    {
+        s_files.reset();
+        s_misbehaving.reset();
+        s_pictures.reset();
+    }
+
+    static std::unique_ptr<QTemporaryDir> s_pictures;
+    static std::unique_ptr<TPythonFileServer> s_files;
+    static std::unique_ptr<TMisbehavingServer> s_misbehaving;
+};
+std::unique_ptr<QTemporaryDir> SongCover::s_pictures;
+std::unique_ptr<TPythonFileServer> SongCover::s_files;
+std::unique_ptr<TMisbehavingServer> SongCover::s_misbehaving;
+
+TEST_P(SongCover, SongIsFinishedAndTaggedWhateverThePicture)
+{
+    const TCoverCase &c = GetParam();
+    ASSERT_TRUE(s_files->IsRunning() && s_misbehaving->IsRunning());
+    ASSERT_TRUE(QFileInfo::exists(s_pictures->filePath(QStringLiteral("letterbox.jpg"))));
+    QString url = QString::fromUtf8(c.Path);
+    if (url.startsWith(QLatin1String("p:")))
+        url = s_files->BaseUrl() + url.mid(2);
+    else if (url.startsWith(QLatin1String("m:")))
+        url = s_misbehaving->BaseUrl() + url.mid(2);
+    m_settings.insert(QStringLiteral("Settings.Cover"), QString::fromUtf8(c.Shape));
+    m_settings.insert(QStringLiteral("Settings.CoverTimeout"), QStringLiteral("1"));
+    m_events.SetSettings([this](const QString &strName) { return m_settings.value(strName); });
+
+    const QString media = m_dir.filePath(QStringLiteral("fetched.mtd"));
+    ASSERT_TRUE(MakeMedia(media, QStringLiteral("mp4"), 1.0));
+    const QString song = m_dir.filePath(QStringLiteral("Song.mp3"));
+    AddTask(QStringLiteral("a"), song, 0);
+    m_manager.DownloadList().Items(0)->Comment.SetValue(QStringLiteral("Thumb"), url);
+    bool tagged = false;
+    QObject::connect(&m_events, &TDownloadEvents::OnSongReady, [&](const QString &, bool t) { tagged = t; });
+    m_manager.DownloadList().Items(0)->SetDownloadState(KFinished);
+    m_events.mdDownloaderFinishedEvent(0, media, QString(), quint32(QFileInfo(media).size()));
+    ASSERT_TRUE(WaitFor([&] { return m_events.PendingCount() == 0; }, 60000));
+
+    EXPECT_TRUE(tagged);
+    EXPECT_EQ(m_rows.Rows[0].Status, ETaskStatus::Finished);
+    EXPECT_EQ(m_rows.Rows[0].Reason, c.Reason);
+    EXPECT_TRUE(m_rows.Rows[0].ReasonArg.contains(QString::fromUtf8(c.ReasonArg))) << m_rows.Rows[0].ReasonArg.toStdString();
+    const QJsonObject v2 = MutagenTags(song).value(QStringLiteral("v2")).toObject();
+    EXPECT_EQ(v2.value(QStringLiteral("title")).toString(), QStringLiteral("Title"));
+    const QJsonArray apic = v2.value(QStringLiteral("apic")).toArray();
+    ASSERT_EQ(apic.size(), c.Cover ? 1 : 0);
+    if (c.Cover) {
+        const QJsonObject cover = apic.at(0).toObject();
+        EXPECT_EQ(cover.value(QStringLiteral("type")).toInt(), 3);
+        EXPECT_EQ(cover.value(QStringLiteral("mime")).toString(), QStringLiteral("image/jpeg"));
+        EXPECT_TRUE(cover.value(QStringLiteral("baseline")).toBool());
+        // The art between the bars: 270 pixels square, give or take the bars' edges.
+        EXPECT_EQ(cover.value(QStringLiteral("width")).toInt(), cover.value(QStringLiteral("height")).toInt());
+        EXPECT_NEAR(cover.value(QStringLiteral("width")).toInt(), 270, 4);
+    }
+    EXPECT_EQ(Probe(song).Codec, QStringLiteral("mp3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, SongCover,
+    ::testing::Values(TCoverCase{"letterboxed", "p:/letterbox.jpg", "0", ETaskReason::None, "", true},
+                      TCoverCase{"shape_none", "p:/letterbox.jpg", "2", ETaskReason::None, "", false},
+                      TCoverCase{"not_found", "m:/status?code=404&body=gone", "0", ETaskReason::CoverUnreachable, "HTTP 404", false},
+                      TCoverCase{"stall", "m:/stall?size=10&length=100000&seconds=4", "0", ETaskReason::CoverUnreachable, "", false},
+                      TCoverCase{"not_a_picture", "m:/bytes?size=5000", "0", ETaskReason::CoverUnreadable, "", false},
+                      TCoverCase{"too_large", "m:/bytes?size=100&length=20000000", "0", ETaskReason::CoverUnreadable, "", false},
+                      TCoverCase{"not_http", "file:///etc/hostname", "0", ETaskReason::CoverUnreachable, "", false}),
+    [](const auto &info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -306,3 +306,32 @@ TEST_F(SitePages, HighlightedTitlesCarryMarkup)
         EXPECT_FALSE(QString(e.title).remove(QRegularExpression(QStringLiteral("<[^>]*>"))).contains(u'<'));
     }
 }
+
+// Each entry of a result page shows its video's picture: the shipped pattern finds its address,
+// and the site answers it with a 16:9 JPEG (the size read from the picture's own frame header).
+TEST_F(SitePages, EntriesShowTheirThumbnails)
+{
+    const QString page = Search(QStringLiteral("Mira Lane"), 1);
+    const auto s = ShippedSettings();
+    const QStringList texts = MatchAll(s.value(QStringLiteral("Pattern.entry")), page, true);
+    ASSERT_GE(texts.size(), 2);
+    QSet<QByteArray> distinct;
+    for (const QString &text : texts) {
+        const QString id = MatchFirst(s.value(QStringLiteral("Pattern.id")), text);
+        const QString address = MatchFirst(s.value(QStringLiteral("Pattern.thumbnail")), text);
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_EQ(address, QStringLiteral("/thumbs/%1.jpg").arg(id));
+        const RawReply r = Get(s_site->Url(address));
+        ASSERT_EQ(r.FStatus, 200);
+        EXPECT_EQ(r.FHeaders.value("content-type"), "image/jpeg");
+        // The first baseline or progressive frame header holds height and width.
+        const qsizetype sof = std::max(r.FBody.indexOf("\xFF\xC0"), r.FBody.indexOf("\xFF\xC2"));
+        ASSERT_TRUE(r.FBody.startsWith("\xFF\xD8") && sof > 0);
+        const int height = (quint8(r.FBody.at(sof + 5)) << 8) | quint8(r.FBody.at(sof + 6));
+        const int width = (quint8(r.FBody.at(sof + 7)) << 8) | quint8(r.FBody.at(sof + 8));
+        EXPECT_EQ(width * 9, height * 16) << width << "x" << height;
+        distinct.insert(r.FBody);
+    }
+    EXPECT_GE(distinct.size(), 2) << "videos show different pictures";
+    EXPECT_EQ(Get(s_site->Url(QStringLiteral("/thumbs/no-such-video.jpg"))).FStatus, 404);
+}

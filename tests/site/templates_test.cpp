@@ -71,6 +71,7 @@ TEST(Templates, TagsNameValuesOfTheirScope)
         {QString(), Names({"SC_KEY", "APP_PATH"})},
         {QStringLiteral("youtube"), Names({"YT_TITLE", "YT_TITLE_URL", "RUN_TIME", "YT_ID", "YT_LONG", "APP_PATH",
                                            "POPULARITY", "ID", "DOWNLOADTAB_CLASS", "YT_BADGE"})},
+        {QStringLiteral("thumb"), Names({"YT_THUMB"})},
         {QStringLiteral("pages"), Names({"PAGE", "PAGE_ID", "CURRENTPAGE"})}};
     const QStringList resultNeeds{QStringLiteral("<script src=\"res/result.js\"></script>"), QStringLiteral("ACTION=Download"),
                                   QStringLiteral("ACTION=Play"), QStringLiteral("ACTION=FlipPage&PAGE={PAGE_ID}")};

@@ -46,7 +46,35 @@ def read(path):
             "txxx": {f.desc: str(f.text[0]) if f.text else "" for k, f in tags.items() if k.startswith("TXXX")},
             "txxx_count": sum(1 for k in tags.keys() if k.startswith("TXXX")),
             "woas": str(tags["WOAS"].url) if "WOAS" in tags else None,
+            "apic": pictures(tags),
         }
+    return out
+
+
+def jpeg_info(data):
+    """Size and kind of a JPEG from its first frame header (SOF0 baseline, SOF2 progressive)."""
+    if data[:2] != b"\xff\xd8":
+        return None
+    at = 2
+    while at + 4 <= len(data):
+        if data[at] != 0xFF:
+            return None
+        marker = data[at + 1]
+        length = int.from_bytes(data[at + 2:at + 4], "big")
+        if marker in (0xC0, 0xC1, 0xC2):
+            height = int.from_bytes(data[at + 5:at + 7], "big")
+            width = int.from_bytes(data[at + 7:at + 9], "big")
+            return {"width": width, "height": height, "baseline": marker == 0xC0}
+        at += 2 + length
+    return None
+
+
+def pictures(tags):
+    out = []
+    for key, frame in tags.items():
+        if key.startswith("APIC"):
+            info = jpeg_info(frame.data) or {}
+            out.append({"type": int(frame.type), "mime": frame.mime, "bytes": len(frame.data), **info})
     return out
 
 

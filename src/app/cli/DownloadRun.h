@@ -19,6 +19,7 @@ struct TSongRequest {
     QString SC_Key; // the keyword it was found with
     int Page = 0;
     int PId = 0;
+    QString Thumb;  // the video's picture: the song's cover
 };
 
 struct TDownloadOptions {

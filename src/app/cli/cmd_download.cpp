@@ -362,6 +362,7 @@ int RunDownloads(const QList<TSongRequest> &songs, const TDownloadOptions &optio
         info.SC_Key = song.SC_Key;
         info.Page = song.Page;
         info.PId = song.PId;
+        info.Thumb = song.Thumb;
         info.Artist = options.artist;
         info.Album = options.album;
         info.Bitrate = bitrate;

@@ -252,6 +252,7 @@ int RunSearch(const QStringList &argsIn)
         song.SC_Key = keyword;
         song.Page = page;
         song.PId = n;
+        song.Thumb = entry.Thumbnail;
         songs.append(song);
     }
     return RunDownloads(songs, downloadOptions);

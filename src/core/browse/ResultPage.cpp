@@ -46,6 +46,13 @@ std::optional<QString> BuildResultPage(TSearchResult &result, const QString &str
         tpl.SetVar(QStringLiteral("ID"), QString::number(n));
         tpl.SetVar(QStringLiteral("DOWNLOADTAB_CLASS"), DownloadTabClass(n));
         tpl.SetVar(QStringLiteral("YT_BADGE"), badges ? badges(*entry.Id, title) : QString());
+        // The picture only where the site shows one: no empty image for the others.
+        if (!entry.Thumbnail.isEmpty()) {
+            const QString thumb = QStringLiteral("thumb");
+            tpl.BeginBlock(thumb);
+            tpl.SetVar(QStringLiteral("YT_THUMB"), EscapeHtmlText(entry.Thumbnail));
+            tpl.EndBlock(thumb);
+        }
         tpl.EndBlock(youtube);
     }
     result.SetVCount(shown);

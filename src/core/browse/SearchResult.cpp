@@ -1,9 +1,11 @@
 #include "SearchResult.h"
 
 #include "common/SiteText.h"
+#include "common/Trace.h"
 #include "common/StringUtils.h"
 
 #include <QRandomGenerator>
+#include <QUrl>
 
 #include <cmath>
 
@@ -15,7 +17,7 @@ const QString KSearchKeyURL = QStringLiteral("SearchKeyURL");
 const QString KPage = QStringLiteral("Page");
 const QString KSearchKey = QStringLiteral("SearchKey");
 
-enum class ENumbered { KId, KTitle, KDuration, KPopularity, KPage };
+enum class ENumbered { KId, KTitle, KDuration, KPopularity, KPage, KThumb };
 
 struct TPrefix {
     QLatin1StringView Text;
@@ -28,6 +30,7 @@ const TPrefix KPrefixes[] = {
     {QLatin1StringView("DURATION"), ENumbered::KDuration},
     {QLatin1StringView("POPULARITY"), ENumbered::KPopularity},
     {QLatin1StringView("PAGE"), ENumbered::KPage},
+    {QLatin1StringView("THUMB"), ENumbered::KThumb},
 };
 
 // The number after a prefix as the lines write it: decimal, no sign, no leading zero.
@@ -114,6 +117,10 @@ std::optional<QString> TSearchResult::NumberedValue(const QString &strName) cons
         case ENumbered::KTitle: return entry.Title;
         case ENumbered::KDuration: return entry.Duration;
         case ENumbered::KPopularity: return entry.Popularity;
+        case ENumbered::KThumb:
+            if (entry.Thumbnail.isEmpty())
+                return std::nullopt;
+            return entry.Thumbnail;
         case ENumbered::KPage: break;
         }
     }
@@ -148,6 +155,8 @@ QStringList TSearchResult::Lines() const
         add("TITLE", entry.Title);
         add("DURATION", entry.Duration);
         add("POPULARITY", entry.Popularity);
+        if (!entry.Thumbnail.isEmpty())
+            add("THUMB", entry.Thumbnail);
     }
     for (int k = 0; k < FPageLinks.size(); ++k)
         lines.append(QStringLiteral("PAGE") + QString::number(k) + u'=' + FPageLinks.at(k));
@@ -177,6 +186,14 @@ TSearchPatterns::TSearchPatterns(const TSettingLookup &settings)
     }
     FPagesError = CompilePatternSetting(settings, QStringLiteral("Pattern.pages"),
                                         KPagePatternOptions, Pages);
+    const QString thumbnail = QStringLiteral("Pattern.thumbnail");
+    if (settings && !settings(thumbnail).isEmpty()) {
+        TRegex regex;
+        if (const std::optional<TPatternError> error = CompilePatternSetting(settings, thumbnail, TRegex::KNone, regex))
+            TraceTag(QStringLiteral("Search"), error->Message());
+        else
+            Thumbnail = std::move(regex);
+    }
 }
 
 int PopularityFromCount(qint64 iCount)
@@ -213,6 +230,7 @@ std::optional<TPatternError> ExtractSearchPage(const QString &strPage,
         return patterns.EntryError();
     const QByteArray page = strPage.toUtf8();
     QList<TSearchEntry> &entries = result.Entries();
+    const QString pageUrl = result.RequestUrl();
 
     TRegex::TMatch match;
     qsizetype start = 0;
@@ -238,6 +256,10 @@ std::optional<TPatternError> ExtractSearchPage(const QString &strPage,
             }
             if (entry.Duration)
                 entry.Duration = PlainSiteText(*entry.Duration);
+            if (entry.Id && patterns.Thumbnail) {
+                if (const std::optional<QString> thumb = EntryField(*patterns.Thumbnail, text))
+                    entry.Thumbnail = ResolveThumbnailUrl(*thumb, pageUrl);
+            }
             if (entry.Duration) {
                 const std::optional<QString> views = EntryField(patterns.Popularity, text);
                 if (views) {
@@ -288,6 +310,28 @@ QString GetRuntimeLong(const QString &aRuntime)
     for (qsizetype i = qMax<qsizetype>(0, fields.size() - 3); i < fields.size(); ++i)
         seconds = seconds * 60 + field(i);
     return QString::number(seconds);
+}
+
+QString ResolveThumbnailUrl(const QString &strSiteText, const QString &strPageUrl)
+{
+    const QString text = PlainSiteText(strSiteText).trimmed();
+    if (text.isEmpty())
+        return QString();
+    const QUrl url = QUrl(strPageUrl).resolved(QUrl(text));
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || url.host().isEmpty() || !url.userInfo().isEmpty())
+        return QString();
+    // Fully encoded: no blank, quote or angle bracket is left to end an attribute or a line.
+    return QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded));
+}
+
+QString EntryThumbnail(const TSearchResult &result, int iEntry, const QString &strId)
+{
+    const QList<TSearchEntry> &entries = result.Entries();
+    if (iEntry < 0 || iEntry >= entries.size() || entries.at(iEntry).Id != strId)
+        return QString();
+    return entries.at(iEntry).Thumbnail;
 }
 
 QString GetTitleURL(const QString &strTitle)

@@ -24,6 +24,9 @@ struct TSearchEntry {
     std::optional<QString> Title;       // plain text: tags dropped, references decoded
     std::optional<QString> Duration;    // as shown (plain text), usually minutes:seconds
     std::optional<QString> Popularity;  // "10".."100", or "4.d" when no view count matched
+    // The video's picture: an absolute http(s) address, resolved against the result page;
+    // empty when the site shows none (or no thumbnail pattern is set).
+    QString Thumbnail = QString();
 };
 
 class TSearchResult {
@@ -76,6 +79,8 @@ public:
     const std::optional<TPatternError> &PagesError() const { return FPagesError; }
 
     TRegex Entry, Id, Title, Duration, Popularity, Pages;
+    // Pattern.thumbnail: optional; without it (or when it cannot be used) songs get no cover.
+    std::optional<TRegex> Thumbnail;
 
 private:
     std::optional<TPatternError> FEntryError;
@@ -105,6 +110,15 @@ QString PopularityFromViews(const QString &strViews);
 // Seconds of a playing-time text ("3:45" gives "225", "1:02:03" gives "3723", "5" counts
 // as minutes; markup around it is dropped); an empty text gives an empty result.
 QString GetRuntimeLong(const QString &aRuntime);
+
+// The address a thumbnail pattern cut out of a page (site text: character references are
+// decoded) resolved against the page's address; empty unless the result is http or https
+// with a host.
+QString ResolveThumbnailUrl(const QString &strSiteText, const QString &strPageUrl);
+
+// The thumbnail of entry iEntry of the result when that entry is the video strId (a link of
+// an older page may name an entry that has changed since); empty otherwise.
+QString EntryThumbnail(const TSearchResult &result, int iEntry, const QString &strId);
 
 // The link form of a title: tags removed, form-encoded, every "%" written as "%25", so
 // that decoding it twice gives the title back.

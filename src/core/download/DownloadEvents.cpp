@@ -48,6 +48,8 @@ QString TaskReasonKey(ETaskReason reason)
     case ETaskReason::ModuleMissing: return QStringLiteral("MsgBox.AVLibLoadFailed");
     case ETaskReason::SongMissing: return QStringLiteral("Status.SongMissing");
     case ETaskReason::GainLimited: return QStringLiteral("Status.GainLimited");
+    case ETaskReason::CoverUnreachable: return QStringLiteral("Status.CoverUnreachable");
+    case ETaskReason::CoverUnreadable: return QStringLiteral("Status.CoverUnreadable");
     }
     return {};
 }
@@ -122,6 +124,7 @@ TDownloadEvents::TDownloadEvents(TMultiDownloader &manager, TMp3Converter &conve
 
 TDownloadEvents::~TDownloadEvents()
 {
+    FCovers.StopAll();
     FTagPool.waitForDone();
 }
 
@@ -193,6 +196,8 @@ void TDownloadEvents::mdDownloaderFinishedEvent(int Index, const QString &FileNa
             conversion.VideoId = comment.Value(QStringLiteral("Id"));
             if (FWatchAddress && !conversion.VideoId.isEmpty())
                 conversion.WatchUrl = FWatchAddress(conversion.VideoId);
+            conversion.Thumb = comment.Value(QStringLiteral("Thumb"));
+            conversion.Cover = CoverOptionsFrom(FSettings);
             const int task = FConverter.ConvertToMp3(FileName, conversion.Song,
                                                      comment.Value(QStringLiteral("ConvertType")), bitrate, length);
             if (task >= 0) {
@@ -278,9 +283,34 @@ void TDownloadEvents::TagSong(const TConversion &conversion, ETaskReason note, c
         const TSongSource source{conversion.VideoId, conversion.WatchUrl};
         const bool tagged = WriteSongTags(conversion.Song, conversion.Title, conversion.Artist, conversion.Album,
                                           conversion.VideoId.isEmpty() ? nullptr : &source);
+        // The cover comes after the tags, so that a picture that never comes or cannot be read
+        // leaves a finished, tagged song; the row then says why it has no cover.
+        ETaskReason shown = note;
+        QString shownArg = strNoteArg;
+        if (tagged && !conversion.Thumb.isEmpty() && conversion.Cover.Shape != ECoverShape::KNone) {
+            const TCoverResult cover = FCovers.Make(conversion.Thumb, conversion.Cover);
+            ETaskReason missing = ETaskReason::None;
+            if (cover.Outcome == ECoverOutcome::KMade) {
+                const ETagWriteResult written = WriteSongCover(conversion.Song, cover.Jpeg);
+                if (written != ETagWriteResult::KTagsWritten) {
+                    missing = ETaskReason::CoverUnreadable;
+                    TraceTag(QStringLiteral("Cover"), QStringLiteral("%1: %2").arg(conversion.Song, TagWriteResultText(written)));
+                }
+            } else if (cover.Outcome != ECoverOutcome::KStopped) {
+                missing = cover.Outcome == ECoverOutcome::KUnreachable ? ETaskReason::CoverUnreachable
+                                                                      : ETaskReason::CoverUnreadable;
+                TraceTag(QStringLiteral("Cover"), QStringLiteral("no cover for %1 from %2: %3")
+                                                      .arg(conversion.Song, conversion.Thumb, cover.Detail));
+            }
+            // A note about the song's loudness says more than one about its cover.
+            if (missing != ETaskReason::None && shown == ETaskReason::None) {
+                shown = missing;
+                shownArg = cover.Detail;
+            }
+        }
         QMetaObject::invokeMethod(
             this,
-            [this, conversion, tagged, note, strNoteArg] {
+            [this, conversion, tagged, note = shown, strNoteArg = shownArg] {
                 --FTagging;
                 if (--FConverting[conversion.TaskId] <= 0)
                     FConverting.remove(conversion.TaskId);

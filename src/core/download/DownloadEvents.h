@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/SettingLookup.h"
+#include "download/CoverFetch.h"
 #include "download/DownloadDef.h"
 #include "download/Mp3Converter.h"
 
@@ -21,7 +22,8 @@ class TMultiDownloader;
 // make the texts in the current language only when they are shown.
 enum class ETaskStatus : std::uint8_t { None, Ready, Connecting, Downloading, Converting, Finished, Failed };
 // Why a task failed (or that its song went missing); None: nothing to say.
-enum class ETaskReason : std::uint8_t { None, DownloadFailed, ConvertFailed, TagFailed, ModuleMissing, SongMissing, GainLimited };
+enum class ETaskReason : std::uint8_t { None, DownloadFailed, ConvertFailed, TagFailed, ModuleMissing, SongMissing, GainLimited,
+                                        CoverUnreachable, CoverUnreadable };
 
 // The row status of a task state; None for the states a row does not show (KNone,
 // KRedirecting, KAbort).
@@ -84,6 +86,9 @@ public:
     void SetRows(IDownloadRows *rows) { FRows = rows; }
     // The watch page address of a video id, written into each song's tag with the id.
     void SetWatchAddress(std::function<QString(const QString &strVideoId)> address) { FWatchAddress = std::move(address); }
+    // Where the cover options of each song are read when its conversion starts (empty:
+    // square covers).
+    void SetSettings(TSettingLookup settings) { FSettings = std::move(settings); }
 
     void mdDownloaderStateChanged(int Index, EDownloadState CurrentState);
     void mdDownloaderProgress(quint32 Index, quint32 TotalSize, quint32 Readed);
@@ -98,7 +103,13 @@ public:
     bool IsConverting(quint64 iTaskId) const { return FConverting.contains(iTaskId); }
     // The program is ending: a conversion cancelled from now on leaves its task as it is
     // (fetched, its song not yet made, the media kept) for the next run to convert.
-    void SetStopping(bool bStopping) { FStopping = bStopping; }
+    // Picture fetches of covers stop at once.
+    void SetStopping(bool bStopping)
+    {
+        FStopping = bStopping;
+        if (bStopping)
+            FCovers.StopAll();
+    }
     // Waits for the tag writes running on workers; their results still arrive as events.
     void WaitForTagging() { FTagPool.waitForDone(); }
 
@@ -115,6 +126,8 @@ private:
         quint64 TaskId = 0;
         QString Song, Title, Artist, Album;
         QString VideoId, WatchUrl;
+        QString Thumb;         // the video's picture, made the song's cover after its tags
+        TCoverOptions Cover;
     };
     // note, when not None, is what the finished row tells about the song (its tooltip).
     void TagSong(const TConversion &conversion, ETaskReason note = ETaskReason::None,
@@ -134,6 +147,8 @@ private:
     IDownloadRows *FRows;
     TTextLookup FAppText;
     std::function<QString(const QString &)> FWatchAddress;
+    TSettingLookup FSettings;
+    TCoverFetches FCovers;
     QThreadPool FTagPool;
     QHash<int, TConversion> FConversions;   // task index of the converter -> its song
     QHash<quint64, int> FConverting;    // task id -> conversions and tag writes running

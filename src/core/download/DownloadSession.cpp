@@ -81,6 +81,7 @@ TDownloadSession::TDownloadSession(TCLSettings &settings, IUserPrompt *prompt, T
                 if (FLibrary->AddFile(strFileName) && !FLibrary->Save())
                     Trace(QStringLiteral("Library: %1 not recorded").arg(strFileName));
             });
+    FEvents->SetSettings([&settings](const QString &strName) { return settings.GetSettingString(strName); });
 
     FSavePool.setMaxThreadCount(1);
     FSaveTimer.setSingleShot(true);

@@ -24,6 +24,9 @@ constexpr qint64 KMaxFrameRead = 500;
 // A TXXX frame is kept whole up to this size; a larger one is dropped rather than cut.
 constexpr qint64 KMaxUserTextFrame = 64 * 1024;
 constexpr int KMaxUserTextFrames = 64;
+// An attached picture is kept whole up to this size (covers are far smaller).
+constexpr qint64 KMaxPictureFrame = 16 * 1024 * 1024;
+constexpr int KMaxPictureFrames = 8;
 constexpr quint32 KMaxSyncsafe = 0x0FFFFFFF;
 constexpr qint64 KMaxUrlFrameRead = 4096;
 
@@ -308,6 +311,7 @@ void TID3v2::ResetData()
     FComment.clear();
     FSourceUrl.clear();
     FUserTextFrames.clear();
+    FPictureFrames.clear();
 }
 
 void TID3v2::SetTitle(const QString &strValue) { FTitle = TrimmedRight(strValue); }
@@ -413,8 +417,9 @@ bool TID3v2::ReadFromDevice(QIODevice &device)
         const QByteArray id = frame.left(4);
         const bool userText = id == "TXXX";
         const bool sourceUrl = id == "WOAS";
-        const QByteArray data = device.read(
-            std::min(frameSize, userText ? KMaxUserTextFrame : sourceUrl ? KMaxUrlFrameRead : KMaxFrameRead));
+        const bool picture = id == "APIC";
+        const QByteArray data = device.read(std::min(
+            frameSize, userText ? KMaxUserTextFrame : sourceUrl ? KMaxUrlFrameRead : picture ? KMaxPictureFrame : KMaxFrameRead));
         if (sourceUrl) {
             const qsizetype zero = data.indexOf('\0');
             FSourceUrl = Trimmed(QString::fromLatin1(zero >= 0 ? data.left(zero) : data));
@@ -422,6 +427,8 @@ bool TID3v2::ReadFromDevice(QIODevice &device)
         // Kept byte for byte, which an unsynchronised tag's frames cannot be.
         if (userText && !unsynchronised && data.size() == frameSize && FUserTextFrames.size() < KMaxUserTextFrames)
             FUserTextFrames.append(frame + data);
+        if (picture && !unsynchronised && data.size() == frameSize && FPictureFrames.size() < KMaxPictureFrames)
+            FPictureFrames.append(frame + data);
         for (int i = 0; i < KSlotCount; ++i)
             if (id == KFrameIds[size_t(i)])
                 frameData[size_t(i)] = data;
@@ -466,12 +473,57 @@ QByteArray TID3v2::ToBytes() const
     }
     for (const QByteArray &frame : FUserTextFrames)
         frames.append(frame);
+    for (const QByteArray &frame : FPictureFrames)
+        frames.append(frame);
     if (quint64(frames.size()) > KMaxSyncsafe)
         return {};
     QByteArray tag("ID3\x03\x00\x00", 6);
     tag.append(EncodeSyncsafe(quint32(frames.size())));
     tag.append(frames);
     return tag;
+}
+
+void TID3v2::SetCover(const QByteArray &jpeg)
+{
+    FPictureFrames.clear();
+    if (jpeg.isEmpty())
+        return;
+    // Text encoding ISO-8859-1, the MIME type, picture type 3 (front cover), an empty
+    // description, the picture.
+    QByteArray data("\x00image/jpeg\x00\x03\x00", 14);
+    data.append(jpeg);
+    QByteArray frame("APIC", 4);
+    frame.append(BigEndianBytes(quint32(data.size())));
+    frame.append(2, '\0');
+    FPictureFrames.append(frame + data);
+}
+
+QByteArray TID3v2::FirstPicture() const
+{
+    if (FPictureFrames.isEmpty())
+        return {};
+    const QByteArray &frame = FPictureFrames.first();
+    // After the header: encoding, MIME type up to its NUL, type, description up to its end.
+    qsizetype at = 10;
+    if (frame.size() <= at + 1)
+        return {};
+    const char encoding = frame.at(at++);
+    at = frame.indexOf('\0', at);
+    if (at < 0 || at + 2 > frame.size())
+        return {};
+    at += 2; // the NUL and the picture type
+    if (encoding == 1 || encoding == 2) {
+        // A UTF-16 description ends with two NUL bytes on a character boundary.
+        while (at + 1 < frame.size() && (frame.at(at) != '\0' || frame.at(at + 1) != '\0'))
+            at += 2;
+        at += 2;
+    } else {
+        at = frame.indexOf('\0', at);
+        if (at < 0)
+            return {};
+        at += 1;
+    }
+    return at <= frame.size() ? frame.mid(at) : QByteArray();
 }
 
 bool TID3v2::SaveToFile(const QString &strFileName)

@@ -60,6 +60,14 @@ public:
     // the others; an empty value only removes them.
     void SetUserText(const QString &strDescription, const QString &strValue);
 
+    // The attached pictures (APIC frames) are kept as they were, after the TXXX frames.
+    // SetCover puts one front cover (type 3, image/jpeg) in place of all of them; an empty
+    // picture removes them.
+    void SetCover(const QByteArray &jpeg);
+    qsizetype PictureCount() const { return FPictureFrames.size(); }
+    // The picture data of the first APIC frame; empty when there is none.
+    QByteArray FirstPicture() const;
+
 private:
     bool FExists = false;
     quint8 FVersionID = 0;
@@ -73,6 +81,7 @@ private:
     QString FComment;
     QString FSourceUrl;
     QList<QByteArray> FUserTextFrames;   // whole TXXX frames, header included
+    QList<QByteArray> FPictureFrames;    // whole APIC frames, header included
 };
 
 // Size field of an ID3v2 header: 7 bits per byte, most significant first.

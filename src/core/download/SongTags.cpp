@@ -162,3 +162,35 @@ bool WriteSongTags(const QString &strFileName, const QString &strTitle, const QS
 }
 
 } // namespace velmaro
+
+namespace velmaro {
+
+ETagWriteResult WriteSongCover(const QString &strFileName, const QByteArray &jpeg)
+{
+    const QFileInfo info(strFileName);
+    if (!info.exists() || !info.isFile())
+        return ETagWriteResult::KNoSuchFile;
+    QFile file(strFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return ETagWriteResult::KUnreadable;
+    if (!IsMpegAudio(file))
+        return ETagWriteResult::KNotMpegAudio;
+    TID3v1 v1;
+    v1.ReadFromDevice(file);
+    TID3v2 v2;
+    v2.ReadFromDevice(file);
+    v2.SetCover(jpeg);
+    file.close();
+    const QByteArray v2Tag = v2.ToBytes();
+    if (v2Tag.isEmpty())
+        return ETagWriteResult::KWriteFailed;
+    {
+        const tagfile::TWriteAccess access(info.canonicalFilePath());
+        if (!access.Ok() || !QFileInfo(info.canonicalPath()).isWritable())
+            return ETagWriteResult::KUnwritable;
+    }
+    return RewriteWithTags(strFileName, v2Tag, v1.ToBytes()) ? ETagWriteResult::KTagsWritten
+                                                             : ETagWriteResult::KWriteFailed;
+}
+
+} // namespace velmaro

@@ -43,6 +43,11 @@ QString ReadSongVideoId(const QString &strFileName);
 ETagWriteResult WriteSongTagsChecked(const QString &strFileName, const QString &strTitle,
                                      const QString &strArtist, const QString &strAlbum,
                                      const TSongSource *source = nullptr);
+// Puts the JPEG picture into the file's ID3v2 tag as its one front cover (an empty picture
+// removes the pictures), keeping every other frame and the ID3v1 block. Same checks and the
+// same one rewrite as the tag write.
+ETagWriteResult WriteSongCover(const QString &strFileName, const QByteArray &jpeg);
+
 // True when both tags were written.
 bool WriteSongTags(const QString &strFileName, const QString &strTitle, const QString &strArtist,
                    const QString &strAlbum, const TSongSource *source = nullptr);

@@ -20,6 +20,7 @@ void WriteUrlInfoToComment(const TUrlInfo &info, TNameValueList &comment)
     comment.SetValue(QStringLiteral("Artist"), info.Artist);
     comment.SetValue(QStringLiteral("Album"), info.Album);
     comment.SetValue(QStringLiteral("Bitrate"), QString::number(info.Bitrate));
+    comment.SetValue(QStringLiteral("Thumb"), info.Thumb);
 }
 
 TNameValueList UrlInfoToComment(const TUrlInfo &info)
@@ -59,6 +60,7 @@ TUrlInfo UrlInfoFromComment(const TNameValueList &comment)
     info.Artist = comment.Value(QStringLiteral("Artist"));
     info.Album = comment.Value(QStringLiteral("Album"));
     info.Bitrate = CommentInt(comment, QStringLiteral("Bitrate"), 0);
+    info.Thumb = comment.Value(QStringLiteral("Thumb"));
     return info;
 }
 

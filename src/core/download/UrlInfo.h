@@ -34,6 +34,7 @@ struct TUrlInfo {
     QString Artist;
     QString Album;
     int Bitrate = 0;
+    QString Thumb; // the video's picture (an http(s) address), the song's cover; may be empty
 
     bool operator==(const TUrlInfo &other) const = default;
 };

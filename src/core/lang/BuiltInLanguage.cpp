@@ -222,6 +222,8 @@ Badge.Downloaded=Downloaded
 Badge.MaybeDownloaded=Maybe downloaded
 MsgBox.SongDownloaded="{1}" is already downloaded: {2}<BR>Yes opens it, No downloads it again, Cancel does nothing.
 MsgBox.SongInList="{1}" is already in the download list. Add it once more?
+Status.CoverUnreachable=Made without a cover: its picture could not be fetched ({1}).
+Status.CoverUnreadable=Made without a cover: its picture could not be read.
 
 [TfrmMain]
 frmMain.Caption={AppName}
@@ -312,6 +314,9 @@ btnShowTagEdit.Caption=Show tag edit
 btnHideTagEdit.Caption=Hide tag edit
 btnDownload.Caption=&OK
 btnCancel.Caption=&Cancel
+lblCover.Caption=Cover
+cbbCover.Items=Square picture<BR>Whole picture<BR>No picture
+cbNormalise.Caption=Make songs equally loud
 
 [TfrmDownloadList]
 lvDL.AccessibleName=Download List

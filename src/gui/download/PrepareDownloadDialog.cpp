@@ -1,6 +1,8 @@
 #include "download/PrepareDownloadDialog.h"
 
+#include "download/CoverImage.h"
 #include "download/DownloadChoices.h"
+#include "download/LoudnessSetting.h"
 #include "frame/CLEngine.h"
 #include "frame/CLSettings.h"
 #include "lang/CLMultiLang.h"
@@ -118,6 +120,15 @@ TfrmPrepareDownload::TfrmPrepareDownload(TCLEngine &engine, QWidget *parent)
     FTagWidgets = {edtTitle, MakeLabel("lblTitle", edtTitle, KTagTop),
                    cbArtist, MakeLabel("lblArtist", cbArtist, KTagTop + KRowHeight),
                    cbAlbum, MakeLabel("lblAlbum", cbAlbum, KTagTop + 2 * KRowHeight)};
+    // What the song gets beyond its texts: its cover and its loudness (settings shared with
+    // the options dialog, so a choice here holds for the songs that follow).
+    cbbCover = new QComboBox(this);
+    cbbCover->setObjectName(QStringLiteral("cbbCover"));
+    cbbCover->setGeometry(KBoxLeft, KTagTop + 3 * KRowHeight, 160, 24);
+    cbNormalise = new QCheckBox(this);
+    cbNormalise->setObjectName(QStringLiteral("cbNormalise"));
+    cbNormalise->setGeometry(KBoxLeft, KTagTop + 4 * KRowHeight, KBoxWidth, 24);
+    FTagWidgets << cbbCover << MakeLabel("lblCover", cbbCover, KTagTop + 3 * KRowHeight) << cbNormalise;
 
     cbAutoRename = new QCheckBox(this);
     cbAutoRename->setObjectName(QStringLiteral("cbAutoRename"));
@@ -143,7 +154,9 @@ TfrmPrepareDownload::TfrmPrepareDownload(TCLEngine &engine, QWidget *parent)
     setTabOrder(btnHideTagEdit, edtTitle);
     setTabOrder(edtTitle, cbArtist);
     setTabOrder(cbArtist, cbAlbum);
-    setTabOrder(cbAlbum, btnDownload);
+    setTabOrder(cbAlbum, cbbCover);
+    setTabOrder(cbbCover, cbNormalise);
+    setTabOrder(cbNormalise, btnDownload);
     setTabOrder(btnDownload, btnCancel);
 
     BrowseForFolder = [this](const QString &strStart) {
@@ -212,6 +225,12 @@ void TfrmPrepareDownload::Load()
     cbAlbum->addItems(choices.Albums);
     cbAlbum->setEditText(QString());
     FArtistFromTitle = choices.ArtistFromTitle;
+    TCLSettings &settings = FEngine.Settings();
+    const TSettingLookup lookup = [&settings](const QString &strName) { return settings.GetSettingString(strName); };
+    FLoadedCover = int(CoverShapeFrom(lookup));
+    FLoadedNormalise = LoudnessFrom(lookup) == ELoudness::KNormalise;
+    cbbCover->setCurrentIndex(FLoadedCover);
+    cbNormalise->setChecked(FLoadedNormalise);
     // Applied whatever the current state, so that the size and the links match it.
     FTagEditVisible = !choices.ShowTagEdit;
     SetTagEditVisible(choices.ShowTagEdit);
@@ -232,6 +251,11 @@ void TfrmPrepareDownload::Save()
     choices.ArtistText = cbArtist->currentText();
     choices.AlbumText = cbAlbum->currentText();
     SaveDownloadChoices(FEngine.Settings(), choices);
+    // Written only when changed: a user who never touches them keeps the program's defaults.
+    if (cbbCover->currentIndex() != FLoadedCover && cbbCover->currentIndex() >= 0)
+        FEngine.Settings().SetSettingInteger(KCoverSetting, cbbCover->currentIndex());
+    if (cbNormalise->isChecked() != FLoadedNormalise)
+        FEngine.Settings().SetSettingBool(KNormaliseSetting, cbNormalise->isChecked());
 }
 
 void TfrmPrepareDownload::done(int iResult)

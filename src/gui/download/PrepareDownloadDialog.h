@@ -49,7 +49,7 @@ public:
     // The folder browser; tests and scripted runs put their own chooser here.
     std::function<QString(const QString &strStart)> BrowseForFolder;
 
-    static constexpr int KTagEditHeight = 90;
+    static constexpr int KTagEditHeight = 150;
     static constexpr int KTitleMaxLength = 30;
 
     QLineEdit *edtFileName = nullptr;
@@ -59,6 +59,8 @@ public:
     QLineEdit *edtTitle = nullptr;
     TRecentComboBox *cbArtist = nullptr;
     TRecentComboBox *cbAlbum = nullptr;
+    QComboBox *cbbCover = nullptr;       // square / whole / none: Settings.Cover
+    QCheckBox *cbNormalise = nullptr;    // Settings.Normalise
     QCheckBox *cbAutoRename = nullptr;
     QLabel *btnShowTagEdit = nullptr;
     QLabel *btnHideTagEdit = nullptr;
@@ -90,6 +92,8 @@ private:
     bool FTagEditVisible = false;
     bool FArtistFromTitle = true;
     bool FHintShown = false;
+    int FLoadedCover = 0;
+    bool FLoadedNormalise = false;
     QList<QWidget *> FTagWidgets;
     QList<QLabel *> FLabels;
 };

@@ -2,6 +2,8 @@
 // confirms; the download list docked into its panel. The download windows do the work.
 #include "main/MainWindow.h"
 
+#include "browse/CenterView.h"
+#include "browse/SearchResult.h"
 #include "common/FileUtils.h"
 #include "download/DownloadRelay.h"
 #include "download/DownloadSession.h"
@@ -61,10 +63,14 @@ void TfrmMain::ConnectNotices()
     });
 }
 
-void TfrmMain::Download(const TUrlInfo &info)
+void TfrmMain::Download(const TUrlInfo &linkInfo)
 {
     if (!FDownloads)
         return;
+    // The link names its entry of the result page: the entry's picture becomes the cover.
+    TUrlInfo info = linkInfo;
+    if (info.Thumb.isEmpty())
+        info.Thumb = EntryThumbnail(frmCenterView->Browser().SearchResult(), info.PId, info.Id);
     // A song already made from this video, or already queued, is not copied without asking.
     const TDuplicate duplicate = FindDuplicate(FSession->Library(), FSession->TaskVideoIds(), info.Id);
     switch (AskAboutDuplicate(&FEngine, duplicate, info.Title,

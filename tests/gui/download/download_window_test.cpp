@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QImage>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
@@ -126,6 +127,14 @@ TEST_F(DownloadFromWindow, TypedKeywordBecomesATaggedSong)
     EXPECT_EQ(v2.value(QStringLiteral("title")).toString(), proposedTitle);
     EXPECT_EQ(v2.value(QStringLiteral("artist")).toString(), QStringLiteral("Mira Lane"));
     EXPECT_EQ(v2.value(QStringLiteral("album")).toString(), QStringLiteral("Harbor Lights"));
+    // The entry's picture, as the page shows it, became the song's square front cover.
+    EXPECT_EQ(list.Items(0)->Comment.Value(QStringLiteral("Thumb")),
+              RunJs(view, QStringLiteral("document.querySelector('#entry0 img.thumb').src")).toString());
+    const QJsonArray pictures = v2.value(QStringLiteral("apic")).toArray();
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_EQ(pictures.at(0).toObject().value(QStringLiteral("type")).toInt(), 3);
+    EXPECT_GT(pictures.at(0).toObject().value(QStringLiteral("width")).toInt(), 0);
+    EXPECT_EQ(pictures.at(0).toObject().value(QStringLiteral("width")), pictures.at(0).toObject().value(QStringLiteral("height")));
     // The page marks the entry as queued.
     EXPECT_TRUE(WaitFor([&] { return RunJs(view, QStringLiteral("document.getElementById('entry0').className")).toString().contains(QStringLiteral("queued")) ; }, 5000))
         << RunJs(view, QStringLiteral("document.getElementById('entry0').className")).toString().toStdString();

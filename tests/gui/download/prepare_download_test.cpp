@@ -1,6 +1,7 @@
 // The download dialog: the proposed names, the title hint, the folder list and its check, the
 // tag fields, and the choices it remembers on every close.
 #include "DownloadWindowFixture.h"
+#include "EventWait.h"
 #include "Screenshots.h"
 #include "TestEnv.h"
 
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -200,7 +202,7 @@ TEST_F(PrepareDownload, CancelStillSavesTheChoicesAndTheNextDialogOffersThem)
     EXPECT_TRUE(dialog->cbArtist->currentText().isEmpty());
 }
 
-TEST_F(PrepareDownload, TagFieldsToggleByNinetyPixelsAndAreRemembered)
+TEST_F(PrepareDownload, TagFieldsToggleByTheirPanelAndAreRemembered)
 {
     auto dialog = Open(QStringLiteral("x"));
     dialog->show();
@@ -209,7 +211,7 @@ TEST_F(PrepareDownload, TagFieldsToggleByNinetyPixelsAndAreRemembered)
     EXPECT_FALSE(dialog->edtTitle->isVisible());
     EXPECT_TRUE(dialog->btnShowTagEdit->isVisible());
     emit dialog->btnShowTagEdit->linkActivated(QStringLiteral("show"));
-    EXPECT_EQ(dialog->height(), hidden + 90);
+    EXPECT_EQ(dialog->height(), hidden + 150);
     EXPECT_TRUE(dialog->edtTitle->isVisible());
     EXPECT_TRUE(dialog->btnHideTagEdit->isVisible());
     EXPECT_FALSE(dialog->btnShowTagEdit->isVisible());
@@ -219,7 +221,56 @@ TEST_F(PrepareDownload, TagFieldsToggleByNinetyPixelsAndAreRemembered)
     SaveScreenshot(dialog.get(), QStringLiteral("download_dialog"));
     auto next = Open(QStringLiteral("y"));
     EXPECT_TRUE(next->TagEditVisible());
-    EXPECT_EQ(next->height(), hidden + 90);
+    EXPECT_EQ(next->height(), hidden + 150);
+}
+
+// The tag panel's cover choice and "Make songs equally loud": reached with Tab after the album,
+// named for screen readers, and kept as the settings the songs are made with; a dialog closed
+// without touching them writes neither.
+TEST_F(PrepareDownload, CoverAndLoudnessChoicesAreReachableAndRemembered)
+{
+    {
+        auto untouched = Open(QStringLiteral("x"));
+        untouched->reject();
+    }
+    {
+        QFile stored(FDir.filePath(QStringLiteral("userdata/setting.dat")));
+        const QByteArray text = stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
+        EXPECT_FALSE(text.contains("Settings.Cover")) << text.toStdString();
+        EXPECT_FALSE(text.contains("Settings.Normalise")) << text.toStdString();
+    }
+
+    auto dialog = Open(QStringLiteral("x"));
+    dialog->show();
+    emit dialog->btnShowTagEdit->linkActivated(QStringLiteral("show"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    EXPECT_EQ(dialog->cbbCover->currentIndex(), 0) << "square covers at first";
+    EXPECT_FALSE(dialog->cbNormalise->isChecked());
+    EXPECT_EQ(dialog->cbbCover->count(), 3);
+    EXPECT_EQ(dialog->cbbCover->accessibleName(), QStringLiteral("Cover"));
+    EXPECT_EQ(dialog->cbNormalise->text(), QStringLiteral("Make songs equally loud"));
+    dialog->activateWindow();
+    dialog->cbAlbum->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return dialog->cbAlbum->hasFocus(); }, 5000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(dialog->cbbCover->hasFocus());
+    QTest::keyClick(dialog->cbbCover, Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(dialog->cbNormalise->hasFocus());
+    QTest::keyClick(dialog->cbNormalise, Qt::Key_Space);
+    EXPECT_EQ(dialog->cbbCover->currentIndex(), 1);
+    EXPECT_TRUE(dialog->cbNormalise->isChecked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(dialog->btnDownload->hasFocus());
+    SaveScreenshot(dialog.get(), QStringLiteral("download_dialog_cover"));
+    dialog->reject();
+
+    EXPECT_EQ(FSettings->GetSettingInteger(QStringLiteral("Settings.Cover")), 1);
+    EXPECT_TRUE(FSettings->GetSettingBool(QStringLiteral("Settings.Normalise")));
+    MakeEngine();
+    auto next = Open(QStringLiteral("y"));
+    EXPECT_EQ(next->cbbCover->currentIndex(), 1);
+    EXPECT_TRUE(next->cbNormalise->isChecked());
 }
 
 struct TFolderCase {

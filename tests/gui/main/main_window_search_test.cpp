@@ -80,6 +80,48 @@ TEST_F(MainWindowSearch, TypedKeywordAndEnterShowsTheSitesSongs)
     EXPECT_FALSE(SaveScreenshot(Window.get(), QStringLiteral("main-results")).isEmpty());
 }
 
+// Each song of the result page shows its video's picture, loaded from the site the page allows
+// pictures from.
+TEST_F(MainWindowSearch, ResultRowsShowTheSitesThumbnails)
+{
+    ShowWindow();
+    QWebEngineView *view = Window->frmCenterView->wbMain;
+    TypeKeywordAndEnter(QStringLiteral("Mira Lane"));
+    ASSERT_TRUE(WaitForPage(view, TfrmCenterView::KContentPage));
+    const QString loaded = QStringLiteral(
+        "Array.from(document.querySelectorAll('.entry')).map(function(e){ var i = e.querySelector('img.thumb');"
+        " return i && i.complete && i.naturalWidth > 0 ? i.naturalWidth + 'x' + i.naturalHeight + ' ' + i.src : ''; })");
+    QStringList pictures;
+    EXPECT_TRUE(WaitFor([&] {
+        pictures = RunJs(view, loaded).toStringList();
+        return pictures.size() == 3 && !pictures.contains(QString());
+    }, 10000)) << pictures.join(u'|').toStdString();
+    for (const QString &picture : std::as_const(pictures)) {
+        EXPECT_TRUE(picture.contains(u' ' + FSite->Url(QStringLiteral("/thumbs/")))) << picture.toStdString();
+        // The site's pictures are 16:9.
+        const QStringList size = picture.section(u' ', 0, 0).split(u'x');
+        ASSERT_EQ(size.size(), 2);
+        EXPECT_EQ(size.at(0).toInt() * 9, size.at(1).toInt() * 16) << picture.toStdString();
+    }
+    // The pictures reach the widget a little after they loaded: wait (bounded) for a frame of
+    // the view that shows them (the site's pictures are far more colourful than the page).
+    const auto colourful = [view] {
+        const QImage image = view->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.hsvSaturation() > 160 && c.value() > 80;
+            }
+        return count;
+    };
+    WaitFor([&] {
+        view->update();
+        return colourful() > 4000;
+    }, 10000);
+    EXPECT_FALSE(SaveScreenshot(view, QStringLiteral("main-results-thumbnails")).isEmpty());
+}
+
 TEST_F(MainWindowSearch, EmptyKeywordAndTheHintAreRefused)
 {
     ShowWindow();
