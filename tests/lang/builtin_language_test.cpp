@@ -286,6 +286,8 @@ const TWindowKey kWindowKeys[] = {
     {"TfrmSettings", "cbArtistFromTitle.Caption", nullptr, false},
     {"TfrmSettings", "cbReplayGain.Caption", nullptr, false},
     {"TfrmSettings", "cbNormalise.Caption", nullptr, false},
+    {"TfrmSettings", "lblLimitRate.Caption", nullptr, false},
+    {"TfrmSettings", "edtLimitRate.AccessibleName", nullptr, false},
     // The download dialog.
     {"TfrmPrepareDownload", "frmPrepareDownload.Caption", "Download MP3", true},
     {"TfrmPrepareDownload", "btnBrowse.Caption", "...", true},
@@ -302,6 +304,9 @@ const TWindowKey kWindowKeys[] = {
     {"TfrmPrepareDownload", "lblArtist.Caption", "Artist", false},
     {"TfrmPrepareDownload", "lblAlbum.Caption", "Album", false},
     {"TfrmPrepareDownload", "btnBrowse.Hint", "Save to", false}, // also the folder browser's title
+    {"TfrmPrepareDownload", "lblCover.Caption", nullptr, false},
+    {"TfrmPrepareDownload", "cbbCover.Items", nullptr, false},
+    {"TfrmPrepareDownload", "cbNormalise.Caption", nullptr, false},
     // The download list.
     {"TfrmDownloadList", "lvDL.Columns[0].Caption", "Title", true},
     {"TfrmDownloadList", "lvDL.Columns[1].Caption", "Save Location", true},
