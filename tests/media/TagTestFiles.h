@@ -1,5 +1,9 @@
 #pragma once
 
+// WriteBytes and ReadBytes come from the shared file helpers: a second definition of the
+// same name here would be one function to the linker, whichever body it kept.
+#include "FileFixtures.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -26,18 +30,6 @@ inline QByteArray FakeAudio(int iSize = 4096)
         audio[at + 3] = char(0x00);
     }
     return audio;
-}
-
-inline bool WriteBytes(const QString &strPath, const QByteArray &bytes)
-{
-    QFile f(strPath);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-inline QByteArray ReadBytes(const QString &strPath)
-{
-    QFile f(strPath);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace velmaro::test

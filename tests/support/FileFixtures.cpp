@@ -12,12 +12,19 @@
 
 namespace velmaro::test {
 
-void WriteBytes(const QString &strPath, const QByteArray &bytes)
+bool WriteBytes(const QString &strPath, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(strPath).absolutePath());
     QFile file(strPath);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << strPath.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ADD_FAILURE() << "cannot write " << strPath.toStdString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        ADD_FAILURE() << "cannot write all of " << strPath.toStdString();
+        return false;
+    }
+    return true;
 }
 
 QByteArray ReadBytes(const QString &strPath)
