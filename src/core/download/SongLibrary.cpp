@@ -198,11 +198,18 @@ void TSongLibrary::Refresh()
     Load();
 }
 
-void TSongLibrary::Load()
+void TSongLibrary::Clear(qsizetype iExpected)
 {
     FSongs.clear();
     FById.clear();
     FByKey.clear();
+    FIdFilter.Reset(iExpected);
+    FKeyFilter.Reset(iExpected);
+}
+
+void TSongLibrary::Load()
+{
+    Clear(0);
     FChanged = false;
     Stamp();
     QFile file(FIndexFile);
@@ -210,6 +217,8 @@ void TSongLibrary::Load()
         return;
     const QByteArray bytes = file.readAll();
     const QList<QByteArray> lines = bytes.split('\n');
+    FIdFilter.Reset(lines.size());
+    FKeyFilter.Reset(lines.size());
     if (lines.isEmpty() || lines.first().trimmed() != KHeader) {
         Trace(QStringLiteral("Library: %1 is not a song index; it is rebuilt as songs come").arg(FIndexFile));
         return;
@@ -252,9 +261,23 @@ void TSongLibrary::Add(const TLibrarySong &song)
     Remove(song.Path);
     FSongs.insert(song.Path, song);
     FById[song.VideoId].append(song.Path);
-    if (!song.Key.isEmpty())
+    Note(FIdFilter, FById, song.VideoId);
+    if (!song.Key.isEmpty()) {
         FByKey[song.Key].append(song.Path);
+        Note(FKeyFilter, FByKey, song.Key);
+    }
     FChanged = true;
+}
+
+void TSongLibrary::Note(TTextFilter &filter, const QHash<QString, QStringList> &index, const QString &strKey)
+{
+    filter.Insert(strKey);
+    if (!filter.Full())
+        return;
+    // Twice the room, so that a library built song by song is filled again only now and then.
+    filter.Reset(2 * index.size());
+    for (auto it = index.keyBegin(); it != index.keyEnd(); ++it)
+        filter.Insert(*it);
 }
 
 void TSongLibrary::Remove(const QString &strPath)
@@ -304,10 +327,10 @@ bool TSongLibrary::Exists(const QString &strPath)
     return ::stat(QFile::encodeName(strPath).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::optional<TLibrarySong> TSongLibrary::Find(const QHash<QString, QStringList> &index, const QString &strKey,
-                                               const QString &strExceptId)
+std::optional<TLibrarySong> TSongLibrary::Find(const QHash<QString, QStringList> &index, const TTextFilter &filter,
+                                               const QString &strKey, const QString &strExceptId)
 {
-    if (strKey.isEmpty())
+    if (strKey.isEmpty() || !filter.MayHold(strKey))
         return std::nullopt;
     const auto paths = index.constFind(strKey);
     if (paths == index.cend())
@@ -331,19 +354,17 @@ std::optional<TLibrarySong> TSongLibrary::Find(const QHash<QString, QStringList>
 
 std::optional<TLibrarySong> TSongLibrary::FindById(const QString &strVideoId)
 {
-    return Find(FById, strVideoId, QString());
+    return Find(FById, FIdFilter, strVideoId, QString());
 }
 
 std::optional<TLibrarySong> TSongLibrary::FindByKey(const QString &strKey, const QString &strExceptId)
 {
-    return Find(FByKey, strKey, strExceptId);
+    return Find(FByKey, FKeyFilter, strKey, strExceptId);
 }
 
 int TSongLibrary::Rescan(const QStringList &folders)
 {
-    FSongs.clear();
-    FById.clear();
-    FByKey.clear();
+    Clear(0);
     FChanged = true;
     QSet<QString> seen;
     for (const QString &folder : folders) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/TextFilter.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -71,8 +73,10 @@ private:
     void Remove(const QString &strPath);
     static bool Exists(const QString &strPath);
     // The first song under strKey in index, not made from strExceptId, whose file is there.
-    std::optional<TLibrarySong> Find(const QHash<QString, QStringList> &index, const QString &strKey,
-                                     const QString &strExceptId);
+    std::optional<TLibrarySong> Find(const QHash<QString, QStringList> &index, const TTextFilter &filter,
+                                     const QString &strKey, const QString &strExceptId);
+    void Clear(qsizetype iExpected);
+    static void Note(TTextFilter &filter, const QHash<QString, QStringList> &index, const QString &strKey);
     void Load();
     void Stamp();
 
@@ -80,6 +84,9 @@ private:
     QHash<QString, TLibrarySong> FSongs;   // path -> song
     QHash<QString, QStringList> FById;    // video id -> paths
     QHash<QString, QStringList> FByKey;   // key -> paths
+    // Every id and key of the two above: most entries of a result page are not here, and are
+    // told so without a probe of the tables.
+    TTextFilter FIdFilter, FKeyFilter;
     // The index file as last read or written here; another size or time means another writer.
     qint64 FFileSize = -1;
     QDateTime FFileTime;
