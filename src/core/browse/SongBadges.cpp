@@ -28,8 +28,7 @@ TSongBadge TSongBadges::Lookup(const QString &strVideoId, const QString &strTitl
         return {ESongBadge::KDownloaded, song->Path};
     if (!strVideoId.isEmpty() && FListFilter.MayHold(strVideoId) && FListIds.contains(strVideoId))
         return {ESongBadge::KInList, QString()};
-    NormalisedSongKeyInto(QString(), strTitle, FKey);
-    if (const auto song = FLibrary.FindByKey(FKey, strVideoId))
+    if (const auto song = FLibrary.FindBySong(QString(), strTitle, strVideoId, FKey))
         return {ESongBadge::KMaybeDownloaded, song->Path};
     return {};
 }

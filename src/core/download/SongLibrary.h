@@ -57,6 +57,10 @@ public:
     std::optional<TLibrarySong> FindById(const QString &strVideoId);
     // A recorded song with that key made from another video than strExceptId, file still there.
     std::optional<TLibrarySong> FindByKey(const QString &strKey, const QString &strExceptId);
+    // The same for the key of an artist and title (NormalisedSongKey); key is room kept from one
+    // call to the next.
+    std::optional<TLibrarySong> FindBySong(const QString &strArtist, const QString &strTitle,
+                                           const QString &strExceptId, QString &key);
 
     // Forgets every song and records the MP3 files under the folders (and their sub-folders)
     // that carry our frame. Returns how many were found.
@@ -76,7 +80,8 @@ private:
     std::optional<TLibrarySong> Find(const QHash<QString, QStringList> &index, const TTextFilter &filter,
                                      const QString &strKey, const QString &strExceptId);
     void Clear(qsizetype iExpected);
-    static void Note(TTextFilter &filter, const QHash<QString, QStringList> &index, const QString &strKey);
+    // Fills the filters again from the tables, with room for twice the songs.
+    void Refill();
     void Load();
     void Stamp();
 
@@ -87,6 +92,7 @@ private:
     // Every id and key of the two above: most entries of a result page are not here, and are
     // told so without a probe of the tables.
     TTextFilter FIdFilter, FKeyFilter;
+    TTextFilter FArtistFilter;   // the artist part of each key
     // The index file as last read or written here; another size or time means another writer.
     qint64 FFileSize = -1;
     QDateTime FFileTime;
