@@ -65,6 +65,7 @@ class SongBadgeKinds : public SongBadges, public ::testing::WithParamInterface<B
 TEST_P(SongBadgeKinds, EachEntryGetsTheBadgeOfWhatIsHere)
 {
     Made(QStringLiteral("made.mp3"), QStringLiteral("made"), QStringLiteral("Mira Lane"), QStringLiteral("Don't Stop Now"));
+    Made(QStringLiteral("solo.mp3"), QStringLiteral("solo"), QString(), QStringLiteral("Lonely Moon"));
     TSongBadges badges(*m_library, {QStringLiteral("queued"), QStringLiteral("made")}, Texts);
     const BadgeCase &c = GetParam();
     EXPECT_EQ(badges.Lookup(QString::fromUtf8(c.id), QString::fromUtf8(c.title)).Kind, c.kind);
@@ -81,6 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadgeCase{"EnDashIsNoSplit", "twin", "Mira Lane \xe2\x80\x93 Don't Stop Now!", ESongBadge::KNone},
         BadgeCase{"TwinSpelledOtherwise", "twin", "mira  lane - DON'T STOP NOW", ESongBadge::KMaybeDownloaded},
         BadgeCase{"OtherSong", "other", "Mira Lane - Lonely Moon", ESongBadge::KNone},
+        // A song whose tags name no artist matches a site title without one.
+        BadgeCase{"NoArtistTwin", "twin", "lonely MOON!", ESongBadge::KMaybeDownloaded},
         BadgeCase{"NoId", "", "Mira Lane - Lonely Moon", ESongBadge::KNone}),
     [](const auto &info) { return std::string(info.param.name); });
 

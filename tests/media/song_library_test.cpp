@@ -105,6 +105,41 @@ TEST_F(SongLibraryTest, FindsOurSongsAndDropsThoseWhoseFilesAreGone)
     EXPECT_EQ(library.Count(), 0);
 }
 
+TEST_F(SongLibraryTest, EverySongIsFoundAsTheLibraryGrowsAndWhenItIsReadAgain)
+{
+    // Songs added one by one, far past the room a new library starts with, then the same index
+    // read by another program.
+    QDir().mkpath(m_dir.filePath(QStringLiteral("data")));
+    QDir().mkpath(m_dir.filePath(QStringLiteral("many")));
+    constexpr int KSongs = 1500;
+    const auto song = [this](int i) {
+        TLibrarySong s;
+        s.VideoId = QStringLiteral("id%1").arg(i);
+        s.Key = NormalisedSongKey(QStringLiteral("Artist %1").arg(i), QStringLiteral("Song"));
+        s.Path = m_dir.filePath(QStringLiteral("many/%1.mp3").arg(i));
+        return s;
+    };
+    TSongLibrary library(Index());
+    for (int i = 0; i < KSongs; ++i) {
+        ASSERT_TRUE(WriteBytes(song(i).Path, QByteArray()));
+        library.Add(song(i));
+    }
+    ASSERT_TRUE(library.Save());
+    TSongLibrary reader(Index());
+    for (TSongLibrary *lib : {&library, &reader}) {
+        QStringList lost;
+        for (int i = 0; i < KSongs; ++i) {
+            const TLibrarySong s = song(i);
+            if (lib->FindById(s.VideoId).value_or(TLibrarySong()).Path != s.Path
+                || lib->FindByKey(s.Key, QStringLiteral("other")).value_or(TLibrarySong()).Path != s.Path)
+                lost << s.VideoId;
+        }
+        EXPECT_EQ(lost, QStringList()) << (lib == &library ? "as added" : "as read");
+    }
+    EXPECT_FALSE(reader.FindById(QStringLiteral("id") + QString::number(KSongs)));
+    EXPECT_FALSE(reader.FindByKey(song(KSongs).Key, QString()));
+}
+
 TEST_F(SongLibraryTest, TheIndexFileIsSharedAndKeepsOddPaths)
 {
     QDir().mkpath(m_dir.filePath(QStringLiteral("data")));
@@ -182,6 +217,8 @@ TEST_F(SongLibraryTest, RescanFindsExactlyOurMp3s)
     expected.sort();
     EXPECT_EQ(paths, expected);
     EXPECT_FALSE(library.FindById(QStringLiteral("old")));
+    EXPECT_TRUE(library.FindById(QStringLiteral("vid2")));
+    EXPECT_TRUE(library.FindByKey(NormalisedSongKey(QStringLiteral("Mira Lane"), QStringLiteral("Song")), QStringLiteral("x")));
 }
 
 // The question before a copy: which one is asked, under which show-again number, and what

@@ -13,6 +13,9 @@ TSongBadges::TSongBadges(TSongLibrary &library, QSet<QString> listIds, TTextLook
     , FListIds(std::move(listIds))
     , FAppText(std::move(appText))
 {
+    FListFilter.Reset(FListIds.size());
+    for (const QString &id : std::as_const(FListIds))
+        FListFilter.Insert(id);
     // Looked up once per page, not once per entry.
     FInListText = EscapeHtmlText(Text(QStringLiteral("Badge.InList")));
     FDownloadedText = EscapeHtmlText(Text(QStringLiteral("Badge.Downloaded")));
@@ -23,10 +26,9 @@ TSongBadge TSongBadges::Lookup(const QString &strVideoId, const QString &strTitl
 {
     if (const auto song = FLibrary.FindById(strVideoId))
         return {ESongBadge::KDownloaded, song->Path};
-    if (!strVideoId.isEmpty() && FListIds.contains(strVideoId))
+    if (!strVideoId.isEmpty() && FListFilter.MayHold(strVideoId) && FListIds.contains(strVideoId))
         return {ESongBadge::KInList, QString()};
-    NormalisedSongKeyInto(QString(), strTitle, FKey);
-    if (const auto song = FLibrary.FindByKey(FKey, strVideoId))
+    if (const auto song = FLibrary.FindBySong(QString(), strTitle, strVideoId, FKey))
         return {ESongBadge::KMaybeDownloaded, song->Path};
     return {};
 }

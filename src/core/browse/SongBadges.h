@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/SettingLookup.h"
+#include "common/TextFilter.h"
 
 #include <QSet>
 #include <QString>
@@ -43,6 +44,7 @@ private:
 
     TSongLibrary &FLibrary;
     QSet<QString> FListIds;
+    TTextFilter FListFilter;   // FListIds, asked first: a page's entries are seldom in the list
     TTextLookup FAppText;
     QString FInListText, FDownloadedText, FMaybeText;
     QString FKey;   // the key of the entry being looked up

@@ -141,7 +141,11 @@ QString FoldSongText(const QString &strText)
     return out;
 }
 
-void NormalisedSongKeyInto(const QString &strArtist, const QString &strTitle, QString &key)
+namespace {
+
+// The artist part of the key into key (emptied first); returns the part of strTitle that is
+// the song's title.
+QStringView KeyArtistInto(const QString &strArtist, const QString &strTitle, QString &key)
 {
     key.resize(0);   // keeps its room: a page folds hundreds of titles into one buffer
     FoldInto(strArtist, key);
@@ -155,11 +159,30 @@ void NormalisedSongKeyInto(const QString &strArtist, const QString &strTitle, QS
             title = title.mid(at + 3);
         }
     }
+    return title;
+}
+
+void KeyTitleInto(QStringView title, QString &key)
+{
     const qsizetype before = key.size();
     key.append(QStringLiteral(" - "));
     FoldInto(title, key);
     if (key.size() == before + 3)
         key.resize(0);   // no title
+}
+
+// The artist part of a key: folded text holds no "-", so the first " - " is the one between
+// artist and title.
+QStringView KeyArtist(const QString &strKey)
+{
+    return QStringView(strKey).left(qMax<qsizetype>(0, strKey.indexOf(QStringLiteral(" - "))));
+}
+
+} // namespace
+
+void NormalisedSongKeyInto(const QString &strArtist, const QString &strTitle, QString &key)
+{
+    KeyTitleInto(KeyArtistInto(strArtist, strTitle, key), key);
 }
 
 QString NormalisedSongKey(const QString &strArtist, const QString &strTitle)
@@ -198,11 +221,19 @@ void TSongLibrary::Refresh()
     Load();
 }
 
-void TSongLibrary::Load()
+void TSongLibrary::Clear(qsizetype iExpected)
 {
     FSongs.clear();
     FById.clear();
     FByKey.clear();
+    FIdFilter.Reset(iExpected);
+    FKeyFilter.Reset(iExpected);
+    FArtistFilter.Reset(iExpected);
+}
+
+void TSongLibrary::Load()
+{
+    Clear(0);
     FChanged = false;
     Stamp();
     QFile file(FIndexFile);
@@ -210,6 +241,9 @@ void TSongLibrary::Load()
         return;
     const QByteArray bytes = file.readAll();
     const QList<QByteArray> lines = bytes.split('\n');
+    FIdFilter.Reset(lines.size());
+    FKeyFilter.Reset(lines.size());
+    FArtistFilter.Reset(lines.size());
     if (lines.isEmpty() || lines.first().trimmed() != KHeader) {
         Trace(QStringLiteral("Library: %1 is not a song index; it is rebuilt as songs come").arg(FIndexFile));
         return;
@@ -252,9 +286,30 @@ void TSongLibrary::Add(const TLibrarySong &song)
     Remove(song.Path);
     FSongs.insert(song.Path, song);
     FById[song.VideoId].append(song.Path);
-    if (!song.Key.isEmpty())
+    FIdFilter.Insert(song.VideoId);
+    if (!song.Key.isEmpty()) {
         FByKey[song.Key].append(song.Path);
+        FKeyFilter.Insert(song.Key);
+        FArtistFilter.Insert(KeyArtist(song.Key));
+    }
+    if (FIdFilter.Full() || FKeyFilter.Full() || FArtistFilter.Full())
+        Refill();
     FChanged = true;
+}
+
+void TSongLibrary::Refill()
+{
+    // Twice the room, so that a library built song by song is filled again only now and then.
+    const qsizetype room = 2 * FSongs.size();
+    FIdFilter.Reset(room);
+    FKeyFilter.Reset(room);
+    FArtistFilter.Reset(room);
+    for (auto it = FById.keyBegin(); it != FById.keyEnd(); ++it)
+        FIdFilter.Insert(*it);
+    for (auto it = FByKey.keyBegin(); it != FByKey.keyEnd(); ++it) {
+        FKeyFilter.Insert(*it);
+        FArtistFilter.Insert(KeyArtist(*it));
+    }
 }
 
 void TSongLibrary::Remove(const QString &strPath)
@@ -304,10 +359,10 @@ bool TSongLibrary::Exists(const QString &strPath)
     return ::stat(QFile::encodeName(strPath).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::optional<TLibrarySong> TSongLibrary::Find(const QHash<QString, QStringList> &index, const QString &strKey,
-                                               const QString &strExceptId)
+std::optional<TLibrarySong> TSongLibrary::Find(const QHash<QString, QStringList> &index, const TTextFilter &filter,
+                                               const QString &strKey, const QString &strExceptId)
 {
-    if (strKey.isEmpty())
+    if (strKey.isEmpty() || !filter.MayHold(strKey))
         return std::nullopt;
     const auto paths = index.constFind(strKey);
     if (paths == index.cend())
@@ -331,19 +386,30 @@ std::optional<TLibrarySong> TSongLibrary::Find(const QHash<QString, QStringList>
 
 std::optional<TLibrarySong> TSongLibrary::FindById(const QString &strVideoId)
 {
-    return Find(FById, strVideoId, QString());
+    return Find(FById, FIdFilter, strVideoId, QString());
 }
 
 std::optional<TLibrarySong> TSongLibrary::FindByKey(const QString &strKey, const QString &strExceptId)
 {
-    return Find(FByKey, strKey, strExceptId);
+    return Find(FByKey, FKeyFilter, strKey, strExceptId);
+}
+
+std::optional<TLibrarySong> TSongLibrary::FindBySong(const QString &strArtist, const QString &strTitle,
+                                                     const QString &strExceptId, QString &key)
+{
+    // No song of that artist: the title is not folded at all.
+    const QStringView title = KeyArtistInto(strArtist, strTitle, key);
+    if (!FArtistFilter.MayHold(key)) {
+        key.resize(0);
+        return std::nullopt;
+    }
+    KeyTitleInto(title, key);
+    return FindByKey(key, strExceptId);
 }
 
 int TSongLibrary::Rescan(const QStringList &folders)
 {
-    FSongs.clear();
-    FById.clear();
-    FByKey.clear();
+    Clear(0);
     FChanged = true;
     QSet<QString> seen;
     for (const QString &folder : folders) {

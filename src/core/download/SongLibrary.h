@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/TextFilter.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -55,6 +57,10 @@ public:
     std::optional<TLibrarySong> FindById(const QString &strVideoId);
     // A recorded song with that key made from another video than strExceptId, file still there.
     std::optional<TLibrarySong> FindByKey(const QString &strKey, const QString &strExceptId);
+    // The same for the key of an artist and title (NormalisedSongKey); key is room kept from one
+    // call to the next.
+    std::optional<TLibrarySong> FindBySong(const QString &strArtist, const QString &strTitle,
+                                           const QString &strExceptId, QString &key);
 
     // Forgets every song and records the MP3 files under the folders (and their sub-folders)
     // that carry our frame. Returns how many were found.
@@ -71,8 +77,11 @@ private:
     void Remove(const QString &strPath);
     static bool Exists(const QString &strPath);
     // The first song under strKey in index, not made from strExceptId, whose file is there.
-    std::optional<TLibrarySong> Find(const QHash<QString, QStringList> &index, const QString &strKey,
-                                     const QString &strExceptId);
+    std::optional<TLibrarySong> Find(const QHash<QString, QStringList> &index, const TTextFilter &filter,
+                                     const QString &strKey, const QString &strExceptId);
+    void Clear(qsizetype iExpected);
+    // Fills the filters again from the tables, with room for twice the songs.
+    void Refill();
     void Load();
     void Stamp();
 
@@ -80,6 +89,10 @@ private:
     QHash<QString, TLibrarySong> FSongs;   // path -> song
     QHash<QString, QStringList> FById;    // video id -> paths
     QHash<QString, QStringList> FByKey;   // key -> paths
+    // Every id and key of the two above: most entries of a result page are not here, and are
+    // told so without a probe of the tables.
+    TTextFilter FIdFilter, FKeyFilter;
+    TTextFilter FArtistFilter;   // the artist part of each key
     // The index file as last read or written here; another size or time means another writer.
     qint64 FFileSize = -1;
     QDateTime FFileTime;
