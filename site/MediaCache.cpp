@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace velmaro::site {
 
@@ -67,6 +68,16 @@ bool RunFfmpeg(const QStringList &args, QString *pError)
     return true;
 }
 
+bool MoveIntoPlace(const QString &strTemp, const QString &strPath, QString *pError)
+{
+    if (std::rename(QFile::encodeName(strTemp).constData(), QFile::encodeName(strPath).constData()) == 0)
+        return true;
+    QFile::remove(strTemp);
+    if (pError)
+        *pError = QStringLiteral("cannot store %1").arg(strPath);
+    return false;
+}
+
 TMediaCache::TMediaCache(const QString &strCacheDir, bool bLong) : FCacheDir(strCacheDir), FLong(bLong) {}
 
 bool TMediaCache::Prepare(QString *pError)
@@ -88,15 +99,7 @@ bool TMediaCache::Prepare(QString *pError)
             QFile::remove(temp);
             return false;
         }
-        if (!QFile::rename(temp, path)) {
-            QFile::remove(temp);
-            if (!QFile::exists(path)) {
-                if (pError)
-                    *pError = QStringLiteral("cannot store %1").arg(path);
-                return false;
-            }
-        }
-        return true;
+        return MoveIntoPlace(temp, path, pError);
     };
     const QStringList common = {QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
                                 QStringLiteral("error"), QStringLiteral("-y")};

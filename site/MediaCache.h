@@ -18,6 +18,11 @@ struct TMediaClip {
 
 // Runs the ffmpeg command-line tool with args; false, with its output, when it fails.
 bool RunFfmpeg(const QStringList &args, QString *pError);
+// Puts a file made under the temporary name strTemp at strPath in one step. When another site
+// process made the same file meanwhile, it is replaced whole: a reader sees one complete file
+// or the other, never a short one. (QFile::rename copies into a truncated target when the
+// target appears between its check and its rename.)
+bool MoveIntoPlace(const QString &strTemp, const QString &strPath, QString *pError);
 
 class TMediaCache {
 public:

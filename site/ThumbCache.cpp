@@ -96,14 +96,8 @@ bool TThumbCache::Prepare(QString *pError)
                 QFile::remove(temp);
                 return false;
             }
-            if (!QFile::rename(temp, path)) {
-                QFile::remove(temp);
-                if (!QFile::exists(path)) {
-                    if (pError)
-                        *pError = QStringLiteral("cannot store %1").arg(path);
-                    return false;
-                }
-            }
+            if (!MoveIntoPlace(temp, path, pError))
+                return false;
         }
         QFile file(path);
         TThumb thumb;
