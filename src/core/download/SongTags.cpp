@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <array>
+#include <functional>
 
 namespace velmaro {
 
@@ -114,9 +115,11 @@ QString ReadSongVideoId(const QString &strFileName)
     return v2.UserText(KVideoIdFrame);
 }
 
-ETagWriteResult WriteSongTagsChecked(const QString &strFileName, const QString &strTitle,
-                                     const QString &strArtist, const QString &strAlbum,
-                                     const TSongSource *source)
+namespace {
+
+// The checks and the one rewrite that every change of a song's tags goes through: edit gets the
+// tags read from the file and changes them; the file then ends with both or is left as it was.
+ETagWriteResult RewriteSongTags(const QString &strFileName, const std::function<void(TID3v1 &, TID3v2 &)> &edit)
 {
     const QFileInfo info(strFileName);
     if (!info.exists() || !info.isFile())
@@ -129,18 +132,9 @@ ETagWriteResult WriteSongTagsChecked(const QString &strFileName, const QString &
 
     TID3v1 v1;
     v1.ReadFromDevice(file);
-    v1.SetTitle(strTitle.left(255));
-    v1.SetArtist(strArtist.left(255));
-    v1.SetAlbum(strAlbum.left(255));
     TID3v2 v2;
     v2.ReadFromDevice(file);
-    v2.SetTitle(strTitle);
-    v2.SetArtist(strArtist);
-    v2.SetAlbum(strAlbum);
-    if (source) {
-        v2.SetUserText(KVideoIdFrame, source->VideoId);
-        v2.SetSourceUrl(source->WatchUrl);
-    }
+    edit(v1, v2);
     file.close();
     const QByteArray v2Tag = v2.ToBytes();
     if (v2Tag.isEmpty())
@@ -155,42 +149,35 @@ ETagWriteResult WriteSongTagsChecked(const QString &strFileName, const QString &
                                                              : ETagWriteResult::KWriteFailed;
 }
 
+} // namespace
+
+ETagWriteResult WriteSongTagsChecked(const QString &strFileName, const QString &strTitle,
+                                     const QString &strArtist, const QString &strAlbum,
+                                     const TSongSource *source)
+{
+    return RewriteSongTags(strFileName, [&](TID3v1 &v1, TID3v2 &v2) {
+        v1.SetTitle(strTitle.left(255));
+        v1.SetArtist(strArtist.left(255));
+        v1.SetAlbum(strAlbum.left(255));
+        v2.SetTitle(strTitle);
+        v2.SetArtist(strArtist);
+        v2.SetAlbum(strAlbum);
+        if (source) {
+            v2.SetUserText(KVideoIdFrame, source->VideoId);
+            v2.SetSourceUrl(source->WatchUrl);
+        }
+    });
+}
+
 bool WriteSongTags(const QString &strFileName, const QString &strTitle, const QString &strArtist,
                    const QString &strAlbum, const TSongSource *source)
 {
     return WriteSongTagsChecked(strFileName, strTitle, strArtist, strAlbum, source) == ETagWriteResult::KTagsWritten;
 }
 
-} // namespace velmaro
-
-namespace velmaro {
-
 ETagWriteResult WriteSongCover(const QString &strFileName, const QByteArray &jpeg)
 {
-    const QFileInfo info(strFileName);
-    if (!info.exists() || !info.isFile())
-        return ETagWriteResult::KNoSuchFile;
-    QFile file(strFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return ETagWriteResult::KUnreadable;
-    if (!IsMpegAudio(file))
-        return ETagWriteResult::KNotMpegAudio;
-    TID3v1 v1;
-    v1.ReadFromDevice(file);
-    TID3v2 v2;
-    v2.ReadFromDevice(file);
-    v2.SetCover(jpeg);
-    file.close();
-    const QByteArray v2Tag = v2.ToBytes();
-    if (v2Tag.isEmpty())
-        return ETagWriteResult::KWriteFailed;
-    {
-        const tagfile::TWriteAccess access(info.canonicalFilePath());
-        if (!access.Ok() || !QFileInfo(info.canonicalPath()).isWritable())
-            return ETagWriteResult::KUnwritable;
-    }
-    return RewriteWithTags(strFileName, v2Tag, v1.ToBytes()) ? ETagWriteResult::KTagsWritten
-                                                             : ETagWriteResult::KWriteFailed;
+    return RewriteSongTags(strFileName, [&](TID3v1 &, TID3v2 &v2) { v2.SetCover(jpeg); });
 }
 
 } // namespace velmaro
