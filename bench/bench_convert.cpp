@@ -2,8 +2,8 @@
 // program and yt-dlp on the same input, measured in the same run.
 #include "Bench.h"
 
-#include "common/UserPrompt.h"
-#include "download/Mp3Converter.h"
+#include "core/common/UserPrompt.h"
+#include "core/media/Mp3Converter.h"
 
 #include <QCoreApplication>
 #include <QDir>

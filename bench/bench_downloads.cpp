@@ -3,9 +3,9 @@
 // same media at the same time. ratio_parallel = manager time / curl time.
 #include "Bench.h"
 
-#include "common/NameValueList.h"
-#include "download/MultiDownloader.h"
-#include "download/YoutubeFLVGet.h"
+#include "core/common/NameValueList.h"
+#include "core/download/MultiDownloader.h"
+#include "core/download/YoutubeFLVGet.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,9 +2,9 @@
 // page from them, as one search does when its page arrives.
 #include "Bench.h"
 
-#include "browse/ResultPage.h"
-#include "browse/SearchResult.h"
-#include "common/FileUtils.h"
+#include "core/browse/ResultPage.h"
+#include "core/browse/SearchResult.h"
+#include "core/common/FileUtils.h"
 
 #include <QFile>
 #include <QHash>

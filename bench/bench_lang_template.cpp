@@ -4,8 +4,8 @@
 // plain reading and splitting) as the reference of its ratio.
 #include "Bench.h"
 
-#include "browse/YewTpl.h"
-#include "lang/CLMultiLangLan.h"
+#include "core/template/YewTpl.h"
+#include "core/lang/CLMultiLangLan.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -5,11 +5,11 @@
 // with a few songs already here; ratio_badges_heavy for one where every second one is.
 #include "Bench.h"
 
-#include "browse/ResultPage.h"
-#include "browse/SearchResult.h"
-#include "browse/SongBadges.h"
-#include "common/FileUtils.h"
-#include "download/SongLibrary.h"
+#include "core/browse/ResultPage.h"
+#include "core/browse/SearchResult.h"
+#include "core/browse/SongBadges.h"
+#include "core/common/FileUtils.h"
+#include "core/song/SongLibrary.h"
 
 #include <QDir>
 #include <QFile>

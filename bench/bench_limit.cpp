@@ -4,8 +4,8 @@
 #include "Bench.h"
 #include "LoopbackServer.h"
 
-#include "common/RateLimit.h"
-#include "download/MultiDownloader.h"
+#include "core/net/RateLimit.h"
+#include "core/download/MultiDownloader.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,13 +7,13 @@
 
 #ifdef VELMARO_BENCH_GUI
 
-#include "browse/CenterView.h"
-#include "browse/SingleDownloader.h"
-#include "common/UserPrompt.h"
-#include "frame/CLEngine.h"
-#include "frame/CLSettings.h"
-#include "lang/CLMultiLangData.h"
-#include "main/MainWindow.h"
+#include "gui/browse/CenterView.h"
+#include "core/net/SingleDownloader.h"
+#include "core/common/UserPrompt.h"
+#include "gui/frame/CLEngine.h"
+#include "core/frame/CLSettings.h"
+#include "core/lang/CLMultiLangData.h"
+#include "gui/main/MainWindow.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

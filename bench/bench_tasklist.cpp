@@ -2,7 +2,7 @@
 // report of a task near its end.
 #include "Bench.h"
 
-#include "download/MultiDownloader.h"
+#include "core/download/MultiDownloader.h"
 
 #include <QElapsedTimer>
 

@@ -8,16 +8,16 @@
 #ifdef VELMARO_BENCH_GUI
 #include "Bench.h"
 
-#include "common/NameValueList.h"
-#include "common/UserPrompt.h"
-#include "download/DownloadList.h"
-#include "download/DownloadListModel.h"
-#include "download/DownloadRelay.h"
-#include "download/MultiDownloader.h"
-#include "frame/CLEngine.h"
-#include "frame/CLSettings.h"
-#include "lang/CLMultiLangData.h"
-#include "main/MainWindow.h"
+#include "core/common/NameValueList.h"
+#include "core/common/UserPrompt.h"
+#include "core/download/DownloadList.h"
+#include "gui/download/DownloadListModel.h"
+#include "gui/download/DownloadRelay.h"
+#include "core/download/MultiDownloader.h"
+#include "gui/frame/CLEngine.h"
+#include "core/frame/CLSettings.h"
+#include "core/lang/CLMultiLangData.h"
+#include "gui/main/MainWindow.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

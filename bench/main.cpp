@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 #ifdef VELMARO_BENCH_GUI
-#include "frame/WebEnvironment.h"
+#include "gui/frame/WebEnvironment.h"
 
 #include <QApplication>
 #endif

@@ -1,11 +1,11 @@
 // zoz: links from arbitrary text: splitting never crashes, only zoz: addresses are actions,
 // and a link built the way the result page builds it gives its id, title and numbers back
 // (the title without control characters).
-#include "browse/ActionLink.h"
-#include "browse/SearchResult.h"
-#include "common/Regex.h"
-#include "common/SiteText.h"
-#include "common/StringUtils.h"
+#include "core/browse/ActionLink.h"
+#include "core/browse/SearchResult.h"
+#include "core/common/Regex.h"
+#include "core/common/SiteText.h"
+#include "core/common/StringUtils.h"
 
 #include <cstdint>
 #include <cstdlib>

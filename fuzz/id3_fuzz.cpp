@@ -1,7 +1,7 @@
 // Both ID3 readers over arbitrary bytes: truncated and hostile tags must neither crash, hang
 // nor read past the data.
-#include "download/ID3v1.h"
-#include "download/ID3v2.h"
+#include "core/media/ID3v1.h"
+#include "core/media/ID3v2.h"
 
 #include <QBuffer>
 #include <QByteArray>

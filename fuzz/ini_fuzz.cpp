@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the INI reader, then checks that what it writes reads back the same.
-#include "common/IniFile.h"
+#include "core/common/IniFile.h"
 
 #include <QByteArray>
 #include <QStringList>

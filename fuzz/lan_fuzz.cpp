@@ -1,10 +1,10 @@
 // Language files from arbitrary bytes: reading must not crash or hang, lookups and section
 // copies must work on whatever was read, and the canonical form must be stable: sorting the
 // re-read canonical lines gives the same lines again.
-#include "common/NameValueList.h"
-#include "common/StringUtils.h"
-#include "lang/CLMultiLangData.h"
-#include "lang/CLMultiLangLan.h"
+#include "core/common/NameValueList.h"
+#include "core/common/StringUtils.h"
+#include "core/lang/CLMultiLangData.h"
+#include "core/lang/CLMultiLangLan.h"
 
 #include <QString>
 #include <QStringList>

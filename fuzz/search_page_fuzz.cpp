@@ -2,10 +2,10 @@
 // crash, no hang, and the entries keep their shape (a field only after the ones before it,
 // popularity within its range, titles that are bounded plain text whose link form decodes
 // back, at most a thousand entries).
-#include "browse/CategoryPages.h"
-#include "browse/SearchResult.h"
-#include "common/SiteText.h"
-#include "common/StringUtils.h"
+#include "core/browse/CategoryPages.h"
+#include "core/browse/SearchResult.h"
+#include "core/common/SiteText.h"
+#include "core/common/StringUtils.h"
 
 #include <QHash>
 

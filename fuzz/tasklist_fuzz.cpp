@@ -1,6 +1,6 @@
 // Task list files from arbitrary bytes: loading must not crash or stall, and what is saved
 // again loads back to the same tasks.
-#include "download/MultiDownloader.h"
+#include "core/download/MultiDownloader.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "ConvertJob.h"
+#include "convert/ConvertJob.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FrameQueue.h"
-#include "LoudnessMeter.h"
-#include "OutputMeter.h"
-#include "download/ConvertModuleApi.h"
+#include "convert/FrameQueue.h"
+#include "convert/LoudnessMeter.h"
+#include "convert/OutputMeter.h"
+#include "core/media/ConvertModuleApi.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,5 @@
 // Exported entry points of the conversion module; see download/ConvertModuleApi.h.
-#include "ConvertJob.h"
+#include "convert/ConvertJob.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -1,4 +1,4 @@
-#include "LoudnessMeter.h"
+#include "convert/LoudnessMeter.h"
 
 extern "C" {
 #include <libavutil/samplefmt.h>

@@ -1,4 +1,4 @@
-#include "OutputMeter.h"
+#include "convert/OutputMeter.h"
 
 #include <algorithm>
 #include <system_error>

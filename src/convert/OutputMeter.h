@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoudnessMeter.h"
+#include "convert/LoudnessMeter.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -5,7 +5,7 @@
 #include "SiteProcess.h"
 #include "TestEnv.h"
 
-#include "common/FileUtils.h"
+#include "core/common/FileUtils.h"
 
 #include <QDir>
 

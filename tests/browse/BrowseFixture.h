@@ -1,8 +1,8 @@
 #pragma once
 
-#include "browse/SearchBrowser.h"
-#include "download/CurrentInfo.h"
-#include "frame/CLSettings.h"
+#include "core/browse/SearchBrowser.h"
+#include "core/song/CurrentInfo.h"
+#include "core/frame/CLSettings.h"
 
 #include <QMap>
 #include <QString>

@@ -1,8 +1,8 @@
 // Splitting and routing of the program's zoz: links.
 #include "QtPrinters.h"
 
-#include "browse/ActionLink.h"
-#include "download/CurrentInfo.h"
+#include "core/browse/ActionLink.h"
+#include "core/song/CurrentInfo.h"
 
 #include <gtest/gtest.h>
 

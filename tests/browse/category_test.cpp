@@ -1,8 +1,8 @@
 // The category list, cutting a chart page into keywords and the keyword list page.
 #include "QtPrinters.h"
 
-#include "browse/CategoryPages.h"
-#include "browse/PatternSettings.h"
+#include "core/browse/CategoryPages.h"
+#include "core/browse/PatternSettings.h"
 
 #include <QFile>
 #include <QHash>

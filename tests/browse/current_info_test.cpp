@@ -1,8 +1,8 @@
 // Loading the service parameters into the current info.
 #include "QtPrinters.h"
 
-#include "common/UserPrompt.h"
-#include "download/CurrentInfo.h"
+#include "core/common/UserPrompt.h"
+#include "core/song/CurrentInfo.h"
 
 #include <QHash>
 

@@ -4,12 +4,12 @@
 
 #include "BrowseFixture.h"
 
-#include "browse/ActionLink.h"
-#include "browse/PatternSettings.h"
-#include "browse/ResultPage.h"
-#include "browse/SearchResult.h"
-#include "common/Regex.h"
-#include "download/DownloadChoices.h"
+#include "core/browse/ActionLink.h"
+#include "core/browse/PatternSettings.h"
+#include "core/browse/ResultPage.h"
+#include "core/browse/SearchResult.h"
+#include "core/common/Regex.h"
+#include "core/download/DownloadChoices.h"
 
 #include <QFile>
 #include <QHash>

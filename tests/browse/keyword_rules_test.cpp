@@ -5,9 +5,9 @@
 #include "BrowseFixture.h"
 #include "TestEnv.h"
 
-#include "browse/KeywordHistory.h"
-#include "browse/MessagePage.h"
-#include "browse/SearchKeyword.h"
+#include "core/browse/KeywordHistory.h"
+#include "core/browse/MessagePage.h"
+#include "core/browse/SearchKeyword.h"
 
 #include <QDir>
 

@@ -2,7 +2,7 @@
 // goes into a page.
 #include "QtPrinters.h"
 
-#include "browse/PagePolicy.h"
+#include "core/browse/PagePolicy.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -3,9 +3,9 @@
 #include "EventWait.h"
 #include "QtPrinters.h"
 
-#include "browse/PlayerCommands.h"
-#include "browse/SearchResult.h"
-#include "common/NameValueList.h"
+#include "core/browse/PlayerCommands.h"
+#include "core/browse/SearchResult.h"
+#include "core/common/NameValueList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The PCRE2 wrapper that every pattern setting goes through.
 #include "QtPrinters.h"
 
-#include "common/Regex.h"
+#include "core/common/Regex.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 
 #include "BrowseFixture.h"
 
-#include "browse/ActionLink.h"
-#include "browse/ResultPage.h"
-#include "browse/SearchResult.h"
-#include "common/Regex.h"
-#include "common/StringUtils.h"
+#include "core/browse/ActionLink.h"
+#include "core/browse/ResultPage.h"
+#include "core/browse/SearchResult.h"
+#include "core/common/Regex.h"
+#include "core/common/StringUtils.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // Cutting a result page into entries, the popularity rule, playing times and link forms.
 #include "QtPrinters.h"
 
-#include "browse/SearchResult.h"
-#include "common/NameValueList.h"
-#include "common/StringUtils.h"
+#include "core/browse/SearchResult.h"
+#include "core/common/NameValueList.h"
+#include "core/common/StringUtils.h"
 
 #include <QHash>
 

@@ -8,9 +8,9 @@
 #include "HttpTestServers.h"
 #include "SiteProcess.h"
 
-#include "browse/ActionLink.h"
-#include "browse/SingleDownloader.h"
-#include "common/Regex.h"
+#include "core/browse/ActionLink.h"
+#include "core/net/SingleDownloader.h"
+#include "core/common/Regex.h"
 
 #include <QFile>
 #include <QHash>

@@ -5,12 +5,12 @@
 #include "TagTestFiles.h"
 #include "TestEnv.h"
 
-#include "browse/ActionLink.h"
-#include "browse/ResultPage.h"
-#include "browse/SongBadges.h"
-#include "download/CurrentInfo.h"
-#include "download/SongLibrary.h"
-#include "download/SongTags.h"
+#include "core/browse/ActionLink.h"
+#include "core/browse/ResultPage.h"
+#include "core/browse/SongBadges.h"
+#include "core/song/CurrentInfo.h"
+#include "core/song/SongLibrary.h"
+#include "core/media/SongTags.h"
 
 #include <QDir>
 #include <QFile>

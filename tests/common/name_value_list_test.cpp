@@ -1,5 +1,5 @@
-#include "common/NameValueList.h"
-#include "download/UrlInfo.h"
+#include "core/common/NameValueList.h"
+#include "core/song/UrlInfo.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>

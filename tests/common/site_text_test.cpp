@@ -1,6 +1,6 @@
 // Texts of a site we do not control: made plain once, then safe for a file name and a terminal.
-#include "common/SiteText.h"
-#include "common/StringUtils.h"
+#include "core/common/SiteText.h"
+#include "core/common/StringUtils.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>

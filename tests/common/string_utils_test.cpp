@@ -1,4 +1,4 @@
-#include "common/StringUtils.h"
+#include "core/common/StringUtils.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>

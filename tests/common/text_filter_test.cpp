@@ -1,7 +1,7 @@
 // The "certainly not here" filter in front of the library's tables: it may never turn away a
 // text it was given (a song would lose its badge), and it must turn away most others (else it
 // saves nothing).
-#include "common/TextFilter.h"
+#include "core/common/TextFilter.h"
 #include "QtPrinters.h"
 
 #include <QSet>

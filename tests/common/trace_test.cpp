@@ -1,4 +1,4 @@
-#include "common/Trace.h"
+#include "core/common/Trace.h"
 #include "TestEnv.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "TestEnv.h"
 
-#include "download/YoutubeFLVGet.h"
+#include "core/download/YoutubeFLVGet.h"
 
 #include <QCoreApplication>
 #include <QDir>

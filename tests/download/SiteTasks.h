@@ -3,8 +3,8 @@
 // A download manager wired to a running stand-in site, with settings of its own.
 #include "SiteProcess.h"
 
-#include "download/MultiDownloader.h"
-#include "frame/CLSettings.h"
+#include "core/download/MultiDownloader.h"
+#include "core/frame/CLSettings.h"
 
 #include <QMap>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #include "SiteProcess.h"
 #include "TestEnv.h"
 
-#include "download/TaskListLock.h"
+#include "core/download/TaskListLock.h"
 
 #include "QtPrinters.h"
 

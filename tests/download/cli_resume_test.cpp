@@ -4,8 +4,8 @@
 #include "SiteProcess.h"
 #include "TestEnv.h"
 
-#include "common/StringUtils.h"
-#include "download/ID3v2.h"
+#include "core/common/StringUtils.h"
+#include "core/media/ID3v2.h"
 
 #include "QtPrinters.h"
 

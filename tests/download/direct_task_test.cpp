@@ -4,9 +4,9 @@
 #include "EventWait.h"
 #include "HttpTestServers.h"
 
-#include "download/MultiDownloader.h"
-#include "download/TaskFetch.h"
-#include "download/YoutubeFLVGet.h"
+#include "core/download/MultiDownloader.h"
+#include "core/download/TaskFetch.h"
+#include "core/download/YoutubeFLVGet.h"
 
 #include "QtPrinters.h"
 

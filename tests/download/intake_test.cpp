@@ -1,10 +1,10 @@
 // The task intake: the queued task and its comment, free file names, the temporary folder,
 // the restore at start and the status line.
-#include "download/MultiDownloader.h"
-#include "download/TaskIntake.h"
-#include "frame/CLSettings.h"
+#include "core/download/MultiDownloader.h"
+#include "core/download/TaskIntake.h"
+#include "core/frame/CLSettings.h"
 
-#include "common/UserPrompt.h"
+#include "core/common/UserPrompt.h"
 
 #include "QtPrinters.h"
 

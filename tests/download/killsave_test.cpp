@@ -1,5 +1,5 @@
 // A save of the task list killed at any moment leaves the old list or the new one, never a mix.
-#include "download/MultiDownloader.h"
+#include "core/download/MultiDownloader.h"
 
 #include "QtPrinters.h"
 

@@ -7,7 +7,7 @@
 #include "TagTestFiles.h"
 #include "TestEnv.h"
 
-#include "download/SongTags.h"
+#include "core/media/SongTags.h"
 
 #include "QtPrinters.h"
 

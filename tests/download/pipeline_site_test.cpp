@@ -2,7 +2,7 @@
 // its fallback and failures, site faults, stopping and removing tasks.
 #include "SiteTasks.h"
 
-#include "download/YoutubeFLVGet.h"
+#include "core/download/YoutubeFLVGet.h"
 
 #include "QtPrinters.h"
 

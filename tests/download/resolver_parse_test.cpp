@@ -1,7 +1,7 @@
 // The resolver's reading of answers, without a site: tokens, stream maps and the template.
-#include "download/YoutubeFLVGet.h"
+#include "core/download/YoutubeFLVGet.h"
 
-#include "common/StringUtils.h"
+#include "core/common/StringUtils.h"
 
 #include "EventWait.h"
 #include "QtPrinters.h"

@@ -1,8 +1,8 @@
 // The rules around a continued download: when a partial file may be continued, and the speed
 // and time left shown for a transfer.
-#include "download/FetchResume.h"
-#include "download/RateMeter.h"
-#include "download/WorkFiles.h"
+#include "core/net/FetchResume.h"
+#include "core/net/RateMeter.h"
+#include "core/media/WorkFiles.h"
 
 #include "QtPrinters.h"
 

@@ -1,12 +1,12 @@
 // The download session without a window: the task limit a stored setting means, the list file
 // written shortly after changes without an exit, a save that fails is reported and leaves the
 // temporary files, and a second holder of the list is refused with the first one's name.
-#include "download/DownloadItem.h"
-#include "download/DownloadList.h"
-#include "download/DownloadSession.h"
-#include "download/MultiDownloader.h"
-#include "download/TaskIntake.h"
-#include "frame/CLSettings.h"
+#include "core/download/DownloadItem.h"
+#include "core/download/DownloadList.h"
+#include "core/download/DownloadSession.h"
+#include "core/download/MultiDownloader.h"
+#include "core/download/TaskIntake.h"
+#include "core/frame/CLSettings.h"
 
 #include "EventWait.h"
 #include "QtPrinters.h"

@@ -1,7 +1,7 @@
 // The task list on its own: the state rule, refusals, the scheduler's choice, moves and the
 // list file. Nothing here fetches.
-#include "download/DownloadList.h"
-#include "download/MultiDownloader.h"
+#include "core/download/DownloadList.h"
+#include "core/download/MultiDownloader.h"
 
 #include "QtPrinters.h"
 #include "TestEnv.h"

@@ -1,9 +1,9 @@
 // Address splitting, text decoding and request bodies of the fetchers.
-#include "browse/DownloaderDef.h"
-#include "browse/FilePostGen.h"
-#include "browse/SingleDownloader.h"
-#include "common/CurlRequest.h"
-#include "common/FetchLimits.h"
+#include "core/net/DownloaderDef.h"
+#include "core/net/FilePostGen.h"
+#include "core/net/SingleDownloader.h"
+#include "core/net/CurlRequest.h"
+#include "core/net/FetchLimits.h"
 
 #include "QtPrinters.h"
 #include "TestEnv.h"

@@ -1,6 +1,6 @@
 // The download task's worker against Python's http.server and our misbehaving server.
-#include "download/FetchResume.h"
-#include "download/HttpDownloadThread.h"
+#include "core/net/FetchResume.h"
+#include "core/net/HttpDownloadThread.h"
 
 #include "FetchFixture.h"
 

@@ -1,9 +1,9 @@
 // The one bandwidth cap of all media fetches: the bucket itself on a clock of the test's own,
 // then real fetches on loopback drawing from it.
-#include "common/RateLimit.h"
-#include "download/HttpDownloadThread.h"
-#include "download/MultiDownloader.h"
-#include "download/TaskFetch.h"
+#include "core/net/RateLimit.h"
+#include "core/net/HttpDownloadThread.h"
+#include "core/download/MultiDownloader.h"
+#include "core/download/TaskFetch.h"
 
 #include "FetchFixture.h"
 

@@ -1,5 +1,5 @@
 // The page and file fetcher against Python's http.server and our misbehaving server.
-#include "browse/SingleDownloader.h"
+#include "core/net/SingleDownloader.h"
 
 #include "FetchFixture.h"
 

@@ -1,4 +1,4 @@
-#include "common/ShellUtils.h"
+#include "core/common/ShellUtils.h"
 
 #include "FileFixtures.h"
 #include "QtPrinters.h"

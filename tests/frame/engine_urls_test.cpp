@@ -1,6 +1,6 @@
 // Addresses of the maker's pages and the standard parameters, in their order and encoding.
-#include "frame/CLEngineUrls.h"
-#include "services/CLWinVersion.h"
+#include "core/frame/CLEngineUrls.h"
+#include "core/services/CLWinVersion.h"
 
 #include <QMap>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 // Who is first: what a killed instance leaves in place of its lock never blocks the next
 // start, and a living holder is never joined by a second one.
-#include "frame/CLInstance.h"
+#include "core/frame/CLInstance.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 // The start-up switches, the debug decision and the order in which the switches end a start.
-#include "frame/CLCommandLine.h"
+#include "core/frame/CLCommandLine.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // every refusal traced), and what the dialog then shows.
 #include "FileFixtures.h"
 #include "QtPrinters.h"
-#include "frame/CLSettings.h"
-#include "services/CLUpdateReply.h"
-#include "common/Trace.h"
+#include "core/frame/CLSettings.h"
+#include "core/services/CLUpdateReply.h"
+#include "core/common/Trace.h"
 
 #include <QDir>
 

@@ -2,10 +2,10 @@
 // (so a key added to the English texts without a German one shows up here), keeps the
 // placeholders of every text, and names page templates of its own that exist.
 #include "TestEnv.h"
-#include "common/FileUtils.h"
-#include "frame/CLSkinLanguage.h"
-#include "lang/BuiltInLanguage.h"
-#include "lang/CLMultiLangLan.h"
+#include "core/common/FileUtils.h"
+#include "core/frame/CLSkinLanguage.h"
+#include "core/lang/BuiltInLanguage.h"
+#include "core/lang/CLMultiLangLan.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 // The colours a skin gives the program's pages: read from the skin's "/* page" comment, over
 // the built-in ones, and only as colour literals, since they end up in a style sheet.
 #include "TestEnv.h"
-#include "frame/CLSkinLanguage.h"
-#include "frame/PageColours.h"
+#include "core/frame/CLSkinLanguage.h"
+#include "core/frame/PageColours.h"
 
 #include <QDir>
 

@@ -3,11 +3,11 @@
 // switch does to the language data and the windows registered with it.
 #include "FileFixtures.h"
 #include "TestEnv.h"
-#include "common/NameValueList.h"
-#include "frame/CLSettings.h"
-#include "frame/CLSkinLanguage.h"
-#include "lang/CLMultiLangClient.h"
-#include "lang/CLMultiLangData.h"
+#include "core/common/NameValueList.h"
+#include "core/frame/CLSettings.h"
+#include "core/frame/CLSkinLanguage.h"
+#include "core/lang/CLMultiLangClient.h"
+#include "core/lang/CLMultiLangData.h"
 
 #include <QDir>
 #include <QFile>

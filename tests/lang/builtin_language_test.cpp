@@ -1,8 +1,8 @@
 // The English texts compiled into the program: every resource string the program reads is
 // present word for word.
-#include "common/NameValueList.h"
-#include "lang/BuiltInLanguage.h"
-#include "lang/CLMultiLangLan.h"
+#include "core/common/NameValueList.h"
+#include "core/lang/BuiltInLanguage.h"
+#include "core/lang/CLMultiLangLan.h"
 #include "QtPrinters.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 // One language: reading ".lan" text and files, writing entries, canonical saving.
-#include "common/NameValueList.h"
-#include "lang/CLMultiLangLan.h"
+#include "core/common/NameValueList.h"
+#include "core/lang/CLMultiLangLan.h"
 #include "QtPrinters.h"
 #include "TestEnv.h"
 

@@ -1,8 +1,8 @@
 // The program's language data: fallback to the built-in texts, the application name,
 // merged section copies, language loads and their appliers, export exclusions.
-#include "common/NameValueList.h"
-#include "lang/CLMultiLangClient.h"
-#include "lang/CLMultiLangData.h"
+#include "core/common/NameValueList.h"
+#include "core/lang/CLMultiLangClient.h"
+#include "core/lang/CLMultiLangData.h"
 #include "QtPrinters.h"
 #include "TestEnv.h"
 

@@ -1,6 +1,6 @@
-#include "download/Mp3Converter.h"
+#include "core/media/Mp3Converter.h"
 
-#include "common/UserPrompt.h"
+#include "core/common/UserPrompt.h"
 
 #include "MediaTools.h"
 #include "SiteProcess.h"

@@ -4,9 +4,9 @@
 #include "SiteProcess.h"
 #include "TestEnv.h"
 
-#include "download/CoverImage.h"
-#include "download/ID3v2.h"
-#include "download/SongTags.h"
+#include "core/media/CoverImage.h"
+#include "core/media/ID3v2.h"
+#include "core/media/SongTags.h"
 
 #include <QDir>
 #include <QFile>

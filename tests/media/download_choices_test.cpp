@@ -1,5 +1,5 @@
 // The rules of the download dialog without the dialog: names, paths, folders.
-#include "download/DownloadChoices.h"
+#include "core/download/DownloadChoices.h"
 
 #include "QtPrinters.h"
 

@@ -1,10 +1,10 @@
-#include "download/DownloadEvents.h"
-#include "download/DownloadList.h"
-#include "download/ID3v2.h"
-#include "download/LoudnessSetting.h"
-#include "download/MultiDownloader.h"
+#include "core/download/DownloadEvents.h"
+#include "core/download/DownloadList.h"
+#include "core/media/ID3v2.h"
+#include "core/media/LoudnessSetting.h"
+#include "core/download/MultiDownloader.h"
 
-#include "common/UserPrompt.h"
+#include "core/common/UserPrompt.h"
 
 #include "EventWait.h"
 #include "HttpTestServers.h"

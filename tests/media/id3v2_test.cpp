@@ -1,4 +1,4 @@
-#include "download/ID3v2.h"
+#include "core/media/ID3v2.h"
 
 #include "QtPrinters.h"
 #include "TagTestFiles.h"

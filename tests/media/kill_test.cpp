@@ -1,7 +1,7 @@
 // A song is never left cut short under its final name, even when the process writing it is
 // killed at any moment.
-#include "download/ID3v1.h"
-#include "download/ID3v2.h"
+#include "core/media/ID3v1.h"
+#include "core/media/ID3v2.h"
 
 #include "MediaTools.h"
 #include "QtPrinters.h"

@@ -1,8 +1,8 @@
 // Loudness of converted songs: the ReplayGain tags agree with FFmpeg's own ebur128 meter, and
 // normalising reaches its target under the true-peak ceiling without changing the length.
-#include "download/LoudnessSetting.h"
-#include "download/Mp3Converter.h"
-#include "download/SongTags.h"
+#include "core/media/LoudnessSetting.h"
+#include "core/media/Mp3Converter.h"
+#include "core/media/SongTags.h"
 
 #include "CliRunner.h"
 #include "MediaTools.h"

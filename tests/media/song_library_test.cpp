@@ -1,10 +1,10 @@
 // The index of the songs we made: the song key, the look-ups that drop songs whose files are
 // gone, the index file shared by several programs, and the rebuild from a folder's MP3 files.
-#include "common/UserPrompt.h"
-#include "download/DuplicateGuard.h"
-#include "download/ID3v2.h"
-#include "download/SongLibrary.h"
-#include "download/SongTags.h"
+#include "core/common/UserPrompt.h"
+#include "core/download/DuplicateGuard.h"
+#include "core/media/ID3v2.h"
+#include "core/song/SongLibrary.h"
+#include "core/media/SongTags.h"
 
 #include "QtPrinters.h"
 #include "TagTestFiles.h"

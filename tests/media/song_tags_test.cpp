@@ -1,6 +1,6 @@
-#include "download/ID3v1.h"
-#include "download/ID3v2.h"
-#include "download/SongTags.h"
+#include "core/media/ID3v1.h"
+#include "core/media/ID3v2.h"
+#include "core/media/SongTags.h"
 
 #include "FileAccessAsUser.h"
 #include "MediaTools.h"

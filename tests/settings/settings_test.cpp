@@ -1,7 +1,7 @@
-#include "frame/CLSettings.h"
+#include "core/frame/CLSettings.h"
 
-#include "common/IniFile.h"
-#include "common/NameValueList.h"
+#include "core/common/IniFile.h"
+#include "core/common/NameValueList.h"
 #include "FileAccessAsUser.h"
 #include "FileFixtures.h"
 #include "TestEnv.h"

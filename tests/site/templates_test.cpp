@@ -1,6 +1,6 @@
 // The shipped page templates: every tag names a value the page builders set in that scope,
 // and the pages render with the template engine as the program fills them.
-#include "browse/YewTpl.h"
+#include "core/template/YewTpl.h"
 #include "TestEnv.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // Filling a page template: block instance paths, value lookup and loading template files.
-#include "browse/YewTpl.h"
+#include "core/template/YewTpl.h"
 #include "QtPrinters.h"
 #include "TestEnv.h"
 

@@ -1,5 +1,5 @@
 // Rendering of page templates: tag syntax, blocks, nesting and malformed templates.
-#include "browse/YewTpl.h"
+#include "core/template/YewTpl.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // velmaro-cli config: read and write settings through the same layered store the program uses.
-#include "CliCommand.h"
+#include "app/cli/CliCommand.h"
 
-#include "frame/CLSettings.h"
+#include "core/frame/CLSettings.h"
 
 namespace velmaro::cli {
 

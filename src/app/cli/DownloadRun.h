@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/DuplicateGuard.h"
+#include "core/download/DuplicateGuard.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "TaskListCli.h"
+#include "app/cli/TaskListCli.h"
 
-#include "CliCommand.h"
-#include "common/FileUtils.h"
-#include "common/NameValueList.h"
-#include "frame/CLSettings.h"
-#include "lang/CLMultiLangData.h"
+#include "app/cli/CliCommand.h"
+#include "core/common/FileUtils.h"
+#include "core/common/NameValueList.h"
+#include "core/frame/CLSettings.h"
+#include "core/lang/CLMultiLangData.h"
 
 #include <QFileInfo>
 

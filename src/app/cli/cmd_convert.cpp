@@ -2,13 +2,13 @@
 // converted (2 channels, 44100 Hz, the given bit rate), without song tags. --loudness says
 // what is done about loudness (off, tag: ReplayGain tags, normalise: -16 LUFS and the tags);
 // without it the settings decide.
-#include "CliCommand.h"
-#include "TaskListCli.h"
+#include "app/cli/CliCommand.h"
+#include "app/cli/TaskListCli.h"
 
-#include "common/FileUtils.h"
-#include "common/StringUtils.h"
-#include "download/Mp3Converter.h"
-#include "frame/CLSettings.h"
+#include "core/common/FileUtils.h"
+#include "core/common/StringUtils.h"
+#include "core/media/Mp3Converter.h"
+#include "core/frame/CLSettings.h"
 
 #include <QEventLoop>
 #include <QFileInfo>

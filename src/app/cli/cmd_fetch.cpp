@@ -1,10 +1,10 @@
 // velmaro-cli fetch: one request with the program's web fetch component, to look at what
 // a server answers the program (and what the program sends).
-#include "CliCommand.h"
+#include "app/cli/CliCommand.h"
 
-#include "browse/SingleDownloader.h"
-#include "common/FetchLimits.h"
-#include "frame/CLSettings.h"
+#include "core/net/SingleDownloader.h"
+#include "core/net/FetchLimits.h"
+#include "core/frame/CLSettings.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

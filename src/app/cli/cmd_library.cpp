@@ -1,10 +1,10 @@
 // velmaro-cli library: the index of the songs this program made. "rescan" rebuilds it from the
 // MP3 files of the save folders that carry our video-id frame; "list" prints it.
-#include "CliCommand.h"
+#include "app/cli/CliCommand.h"
 
-#include "download/DownloadChoices.h"
-#include "download/SongLibrary.h"
-#include "frame/CLSettings.h"
+#include "core/download/DownloadChoices.h"
+#include "core/song/SongLibrary.h"
+#include "core/frame/CLSettings.h"
 
 #include <QDir>
 #include <QFileInfo>

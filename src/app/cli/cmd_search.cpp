@@ -1,20 +1,20 @@
 // velmaro-cli search / categories / category: the search and the category browsing of the
 // program without a window, against the site the installation data points at.
-#include "CliCommand.h"
-#include "DownloadRun.h"
-#include "TaskListCli.h"
+#include "app/cli/CliCommand.h"
+#include "app/cli/DownloadRun.h"
+#include "app/cli/TaskListCli.h"
 
-#include "browse/SearchBrowser.h"
-#include "common/FileUtils.h"
-#include "common/StringUtils.h"
-#include "common/UserPrompt.h"
-#include "download/CurrentInfo.h"
-#include "download/DownloadList.h"
-#include "download/DuplicateGuard.h"
-#include "download/MultiDownloader.h"
-#include "download/SongLibrary.h"
-#include "frame/CLSettings.h"
-#include "lang/CLMultiLangData.h"
+#include "core/browse/SearchBrowser.h"
+#include "core/common/FileUtils.h"
+#include "core/common/StringUtils.h"
+#include "core/common/UserPrompt.h"
+#include "core/song/CurrentInfo.h"
+#include "core/download/DownloadList.h"
+#include "core/download/DuplicateGuard.h"
+#include "core/download/MultiDownloader.h"
+#include "core/song/SongLibrary.h"
+#include "core/frame/CLSettings.h"
+#include "core/lang/CLMultiLangData.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,15 +1,15 @@
 // velmaro-cli tags: shows the ID3v1 and ID3v2 tags of songs as this program reads them, and
 // writes title, artist and album first when asked to; --cover puts a picture in as the songs'
 // front cover, cut as the settings say (Settings.Cover) unless --cover-shape says otherwise.
-#include "CliCommand.h"
+#include "app/cli/CliCommand.h"
 
-#include "download/CoverFetch.h"
-#include "download/CoverImage.h"
-#include "download/ID3v1.h"
-#include "download/ID3v2.h"
-#include "download/SongTags.h"
+#include "core/media/CoverFetch.h"
+#include "core/media/CoverImage.h"
+#include "core/media/ID3v1.h"
+#include "core/media/ID3v2.h"
+#include "core/media/SongTags.h"
 
-#include "frame/CLSettings.h"
+#include "core/frame/CLSettings.h"
 
 #include <QFile>
 #include <QFileInfo>

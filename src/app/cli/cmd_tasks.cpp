@@ -1,10 +1,10 @@
 // velmaro-cli tasks: the saved task list, one line per task, without starting anything.
-#include "CliCommand.h"
-#include "TaskListCli.h"
+#include "app/cli/CliCommand.h"
+#include "app/cli/TaskListCli.h"
 
-#include "common/NameValueList.h"
-#include "download/MultiDownloader.h"
-#include "download/TaskListLock.h"
+#include "core/common/NameValueList.h"
+#include "core/download/MultiDownloader.h"
+#include "core/download/TaskListLock.h"
 
 namespace velmaro::cli {
 namespace {

@@ -1,8 +1,8 @@
-#include "CliCommand.h"
+#include "app/cli/CliCommand.h"
 
-#include "common/SiteText.h"
-#include "common/Trace.h"
-#include "frame/CLSettings.h"
+#include "core/common/SiteText.h"
+#include "core/common/Trace.h"
+#include "core/frame/CLSettings.h"
 
 #include <QCoreApplication>
 #include <QSet>

@@ -1,5 +1,5 @@
 // velmaro: the window program.
-#include "frame/CLApplication.h"
+#include "gui/frame/CLApplication.h"
 
 int main(int argc, char **argv)
 {

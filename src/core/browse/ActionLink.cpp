@@ -1,8 +1,8 @@
-#include "ActionLink.h"
+#include "core/browse/ActionLink.h"
 
-#include "common/SiteText.h"
-#include "common/StringUtils.h"
-#include "download/CurrentInfo.h"
+#include "core/common/SiteText.h"
+#include "core/common/StringUtils.h"
+#include "core/song/CurrentInfo.h"
 
 namespace velmaro {
 

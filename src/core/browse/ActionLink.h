@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/NameValueList.h"
-#include "download/UrlInfo.h"
+#include "core/common/NameValueList.h"
+#include "core/song/UrlInfo.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "browse/CategoryPages.h"
+#include "core/browse/CategoryPages.h"
 
-#include "browse/YewTpl.h"
-#include "common/SiteText.h"
-#include "common/StringUtils.h"
+#include "core/template/YewTpl.h"
+#include "core/common/SiteText.h"
+#include "core/common/StringUtils.h"
 
 namespace velmaro {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "browse/PatternSettings.h"
-#include "common/NameValueList.h"
-#include "common/SettingLookup.h"
+#include "core/browse/PatternSettings.h"
+#include "core/common/NameValueList.h"
+#include "core/common/SettingLookup.h"
 
 #include <QString>
 

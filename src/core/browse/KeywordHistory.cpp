@@ -1,6 +1,6 @@
-#include "browse/KeywordHistory.h"
+#include "core/browse/KeywordHistory.h"
 
-#include "frame/CLSettings.h"
+#include "core/frame/CLSettings.h"
 
 namespace velmaro {
 

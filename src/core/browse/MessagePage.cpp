@@ -1,7 +1,7 @@
-#include "browse/MessagePage.h"
+#include "core/browse/MessagePage.h"
 
-#include "browse/PatternSettings.h"
-#include "browse/YewTpl.h"
+#include "core/browse/PatternSettings.h"
+#include "core/template/YewTpl.h"
 
 namespace velmaro {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/SettingLookup.h"
+#include "core/common/SettingLookup.h"
 
 #include <QString>
 

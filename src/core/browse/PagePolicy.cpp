@@ -1,4 +1,4 @@
-#include "browse/PagePolicy.h"
+#include "core/browse/PagePolicy.h"
 
 #include <QRegularExpression>
 #include <QStringList>

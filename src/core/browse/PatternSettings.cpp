@@ -1,4 +1,4 @@
-#include "PatternSettings.h"
+#include "core/browse/PatternSettings.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/Regex.h"
-#include "common/SettingLookup.h"
+#include "core/common/Regex.h"
+#include "core/common/SettingLookup.h"
 
 #include <QString>
 

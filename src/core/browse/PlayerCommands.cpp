@@ -1,7 +1,7 @@
-#include "browse/PlayerCommands.h"
+#include "core/browse/PlayerCommands.h"
 
-#include "browse/SearchResult.h"
-#include "common/StringUtils.h"
+#include "core/browse/SearchResult.h"
+#include "core/common/StringUtils.h"
 
 #include <QTimer>
 

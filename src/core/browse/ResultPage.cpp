@@ -1,7 +1,7 @@
-#include "browse/ResultPage.h"
+#include "core/browse/ResultPage.h"
 
-#include "browse/YewTpl.h"
-#include "common/StringUtils.h"
+#include "core/template/YewTpl.h"
+#include "core/common/StringUtils.h"
 
 namespace velmaro {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "browse/SearchResult.h"
-#include "browse/SongBadges.h"
+#include "core/browse/SearchResult.h"
+#include "core/browse/SongBadges.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
-#include "browse/SearchBrowser.h"
+#include "core/browse/SearchBrowser.h"
 
-#include "browse/ResultPage.h"
-#include "browse/SingleDownloader.h"
-#include "common/FetchLimits.h"
-#include "common/FileUtils.h"
-#include "download/CurrentInfo.h"
+#include "core/browse/ResultPage.h"
+#include "core/net/SingleDownloader.h"
+#include "core/net/FetchLimits.h"
+#include "core/common/FileUtils.h"
+#include "core/song/CurrentInfo.h"
 
 namespace velmaro {
 

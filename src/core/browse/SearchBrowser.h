@@ -1,9 +1,9 @@
 #pragma once
 
-#include "browse/CategoryPages.h"
-#include "browse/SearchResult.h"
-#include "browse/SongBadges.h"
-#include "common/SettingLookup.h"
+#include "core/browse/CategoryPages.h"
+#include "core/browse/SearchResult.h"
+#include "core/browse/SongBadges.h"
+#include "core/common/SettingLookup.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "browse/SearchKeyword.h"
+#include "core/browse/SearchKeyword.h"
 
 namespace velmaro {
 

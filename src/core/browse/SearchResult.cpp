@@ -1,8 +1,8 @@
-#include "SearchResult.h"
+#include "core/browse/SearchResult.h"
 
-#include "common/SiteText.h"
-#include "common/Trace.h"
-#include "common/StringUtils.h"
+#include "core/common/SiteText.h"
+#include "core/common/Trace.h"
+#include "core/common/StringUtils.h"
 
 #include <QRandomGenerator>
 #include <QUrl>

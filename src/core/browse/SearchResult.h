@@ -1,8 +1,8 @@
 #pragma once
 
-#include "browse/PatternSettings.h"
-#include "common/NameValueList.h"
-#include "common/Regex.h"
+#include "core/browse/PatternSettings.h"
+#include "core/common/NameValueList.h"
+#include "core/common/Regex.h"
 
 #include <QList>
 #include <QString>

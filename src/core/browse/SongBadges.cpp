@@ -1,8 +1,8 @@
-#include "browse/SongBadges.h"
+#include "core/browse/SongBadges.h"
 
-#include "browse/PatternSettings.h"
-#include "common/StringUtils.h"
-#include "download/SongLibrary.h"
+#include "core/browse/PatternSettings.h"
+#include "core/common/StringUtils.h"
+#include "core/song/SongLibrary.h"
 
 #include <memory>
 

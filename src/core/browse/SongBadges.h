@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/SettingLookup.h"
-#include "common/TextFilter.h"
+#include "core/common/SettingLookup.h"
+#include "core/common/TextFilter.h"
 
 #include <QSet>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "common/FileUtils.h"
+#include "core/common/FileUtils.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
-#include "common/IniFile.h"
+#include "core/common/IniFile.h"
 
-#include "common/FileUtils.h"
-#include "common/StringUtils.h"
+#include "core/common/FileUtils.h"
+#include "core/common/StringUtils.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "common/NameValueList.h"
+#include "core/common/NameValueList.h"
 
 namespace velmaro {
 

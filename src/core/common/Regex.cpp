@@ -1,4 +1,4 @@
-#include "Regex.h"
+#include "core/common/Regex.h"
 
 #include <pcre2.h>
 

@@ -1,7 +1,7 @@
-#include "common/ShellUtils.h"
+#include "core/common/ShellUtils.h"
 
-#include "common/FileUtils.h"
-#include "common/Trace.h"
+#include "core/common/FileUtils.h"
+#include "core/common/Trace.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "common/SignalShutdown.h"
+#include "core/common/SignalShutdown.h"
 
 #include <QSocketNotifier>
 

@@ -1,4 +1,4 @@
-#include "common/SiteText.h"
+#include "core/common/SiteText.h"
 
 #include <QHash>
 

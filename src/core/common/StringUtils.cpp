@@ -1,7 +1,7 @@
-#include "common/StringUtils.h"
+#include "core/common/StringUtils.h"
 
-#include "common/NameValueList.h"
-#include "common/SiteText.h"
+#include "core/common/NameValueList.h"
+#include "core/common/SiteText.h"
 
 #include <QStringDecoder>
 

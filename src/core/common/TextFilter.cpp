@@ -1,4 +1,4 @@
-#include "common/TextFilter.h"
+#include "core/common/TextFilter.h"
 
 #include <algorithm>
 #include <bit>

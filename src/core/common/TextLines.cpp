@@ -1,4 +1,4 @@
-#include "common/TextLines.h"
+#include "core/common/TextLines.h"
 
 namespace velmaro {
 

@@ -1,4 +1,4 @@
-#include "common/WorkerThread.h"
+#include "core/common/WorkerThread.h"
 
 #include <QAbstractEventDispatcher>
 #include <QMetaObject>

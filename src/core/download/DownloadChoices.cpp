@@ -1,10 +1,10 @@
-#include "download/DownloadChoices.h"
+#include "core/download/DownloadChoices.h"
 
-#include "common/FileUtils.h"
-#include "common/ShellUtils.h"
-#include "common/SiteText.h"
-#include "common/StringUtils.h"
-#include "frame/CLSettings.h"
+#include "core/common/FileUtils.h"
+#include "core/common/ShellUtils.h"
+#include "core/common/SiteText.h"
+#include "core/common/StringUtils.h"
+#include "core/frame/CLSettings.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
-#include "DownloadEvents.h"
+#include "core/download/DownloadEvents.h"
 
-#include "common/StringUtils.h"
-#include "common/Trace.h"
-#include "download/DownloadList.h"
-#include "download/MultiDownloader.h"
-#include "download/SongTags.h"
-#include "download/TaskIntake.h"
+#include "core/common/StringUtils.h"
+#include "core/common/Trace.h"
+#include "core/download/DownloadList.h"
+#include "core/download/MultiDownloader.h"
+#include "core/media/SongTags.h"
+#include "core/download/TaskIntake.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/SettingLookup.h"
-#include "download/CoverFetch.h"
-#include "download/DownloadDef.h"
-#include "download/Mp3Converter.h"
+#include "core/common/SettingLookup.h"
+#include "core/media/CoverFetch.h"
+#include "core/download/DownloadDef.h"
+#include "core/media/Mp3Converter.h"
 
 #include <QObject>
 #include <QHash>

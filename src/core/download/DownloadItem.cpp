@@ -1,6 +1,6 @@
-#include "download/DownloadItem.h"
+#include "core/download/DownloadItem.h"
 
-#include "download/YoutubeFLVGet.h"
+#include "core/download/YoutubeFLVGet.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/NameValueList.h"
-#include "download/DownloadDef.h"
-#include "download/TaskFetch.h"
+#include "core/common/NameValueList.h"
+#include "core/download/DownloadDef.h"
+#include "core/download/TaskFetch.h"
 
 #include <QString>
 

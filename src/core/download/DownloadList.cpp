@@ -1,8 +1,8 @@
-#include "download/DownloadList.h"
+#include "core/download/DownloadList.h"
 
-#include "common/IniFile.h"
-#include "download/MultiDownloader.h"
-#include "download/YoutubeFLVGet.h"
+#include "core/common/IniFile.h"
+#include "core/download/MultiDownloader.h"
+#include "core/download/YoutubeFLVGet.h"
 
 #include <QSet>
 

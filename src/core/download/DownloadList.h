@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/NameValueList.h"
-#include "download/DownloadItem.h"
+#include "core/common/NameValueList.h"
+#include "core/download/DownloadItem.h"
 
 #include <QHash>
 #include <QList>

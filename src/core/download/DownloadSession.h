@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/SettingLookup.h"
-#include "download/DownloadDef.h"
-#include "download/TaskFetch.h"
+#include "core/common/SettingLookup.h"
+#include "core/download/DownloadDef.h"
+#include "core/download/TaskFetch.h"
 
 #include <QObject>
 #include <QSet>

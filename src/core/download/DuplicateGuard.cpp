@@ -1,8 +1,8 @@
-#include "download/DuplicateGuard.h"
+#include "core/download/DuplicateGuard.h"
 
-#include "common/UserPrompt.h"
-#include "download/DownloadList.h"
-#include "download/SongLibrary.h"
+#include "core/common/UserPrompt.h"
+#include "core/download/DownloadList.h"
+#include "core/song/SongLibrary.h"
 
 namespace velmaro {
 

@@ -1,7 +1,7 @@
-#include "download/MultiDownloader.h"
+#include "core/download/MultiDownloader.h"
 
-#include "common/RateLimit.h"
-#include "download/YoutubeFLVGet.h"
+#include "core/net/RateLimit.h"
+#include "core/download/YoutubeFLVGet.h"
 
 namespace velmaro {
 

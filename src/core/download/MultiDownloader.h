@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/DownloadList.h"
+#include "core/download/DownloadList.h"
 
 #include <QObject>
 #include <QString>

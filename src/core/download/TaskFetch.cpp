@@ -1,7 +1,7 @@
-#include "download/TaskFetch.h"
+#include "core/download/TaskFetch.h"
 
-#include "download/FetchResume.h"
-#include "download/HttpDownloadThread.h"
+#include "core/net/FetchResume.h"
+#include "core/net/HttpDownloadThread.h"
 
 #include <QMetaObject>
 #include <QCoreApplication>

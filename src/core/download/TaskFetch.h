@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/FetchLimits.h"
-#include "download/DownloadDef.h"
+#include "core/net/FetchLimits.h"
+#include "core/download/DownloadDef.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
-#include "download/TaskIntake.h"
+#include "core/download/TaskIntake.h"
 
-#include "common/FileUtils.h"
-#include "common/SiteText.h"
-#include "common/UserPrompt.h"
-#include "download/DownloadEvents.h"
-#include "download/FetchResume.h"
-#include "download/MultiDownloader.h"
-#include "frame/CLSettings.h"
+#include "core/common/FileUtils.h"
+#include "core/common/SiteText.h"
+#include "core/common/UserPrompt.h"
+#include "core/download/DownloadEvents.h"
+#include "core/net/FetchResume.h"
+#include "core/download/MultiDownloader.h"
+#include "core/frame/CLSettings.h"
 
 #include <QDir>
 #include <QFileInfo>

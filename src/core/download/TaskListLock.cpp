@@ -1,4 +1,4 @@
-#include "download/TaskListLock.h"
+#include "core/download/TaskListLock.h"
 
 #include <QDir>
 #include <QFileInfo>

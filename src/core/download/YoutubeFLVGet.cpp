@@ -1,10 +1,10 @@
-#include "download/YoutubeFLVGet.h"
+#include "core/download/YoutubeFLVGet.h"
 
-#include "browse/SingleDownloader.h"
-#include "common/NameValueList.h"
-#include "common/Regex.h"
-#include "common/StringUtils.h"
-#include "common/Trace.h"
+#include "core/net/SingleDownloader.h"
+#include "core/common/NameValueList.h"
+#include "core/common/Regex.h"
+#include "core/common/StringUtils.h"
+#include "core/common/Trace.h"
 
 #include <QTimer>
 

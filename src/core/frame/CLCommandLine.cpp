@@ -1,4 +1,4 @@
-#include "frame/CLCommandLine.h"
+#include "core/frame/CLCommandLine.h"
 
 namespace velmaro {
 

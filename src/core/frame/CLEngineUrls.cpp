@@ -1,7 +1,7 @@
-#include "frame/CLEngineUrls.h"
+#include "core/frame/CLEngineUrls.h"
 
-#include "common/NameValueList.h"
-#include "common/StringUtils.h"
+#include "core/common/NameValueList.h"
+#include "core/common/StringUtils.h"
 
 #include <QRegularExpression>
 

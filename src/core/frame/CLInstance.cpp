@@ -1,4 +1,4 @@
-#include "frame/CLInstance.h"
+#include "core/frame/CLInstance.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>

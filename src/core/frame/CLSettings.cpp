@@ -1,11 +1,11 @@
-#include "frame/CLSettings.h"
+#include "core/frame/CLSettings.h"
 
-#include "common/FileUtils.h"
-#include "common/NameValueList.h"
-#include "common/ShellUtils.h"
-#include "common/StringUtils.h"
-#include "common/Trace.h"
-#include "download/LoudnessSetting.h"
+#include "core/common/FileUtils.h"
+#include "core/common/NameValueList.h"
+#include "core/common/ShellUtils.h"
+#include "core/common/StringUtils.h"
+#include "core/common/Trace.h"
+#include "core/media/LoudnessSetting.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/IniFile.h"
-#include "common/NameValueList.h"
+#include "core/common/IniFile.h"
+#include "core/common/NameValueList.h"
 
 #include <QString>
 

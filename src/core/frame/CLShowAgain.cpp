@@ -1,6 +1,6 @@
-#include "frame/CLShowAgain.h"
+#include "core/frame/CLShowAgain.h"
 
-#include "frame/CLSettings.h"
+#include "core/frame/CLSettings.h"
 
 namespace velmaro {
 

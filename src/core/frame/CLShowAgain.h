@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/UserPrompt.h"
+#include "core/common/UserPrompt.h"
 
 #include <optional>
 

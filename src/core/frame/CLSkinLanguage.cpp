@@ -1,10 +1,10 @@
-#include "frame/CLSkinLanguage.h"
+#include "core/frame/CLSkinLanguage.h"
 
-#include "common/FileUtils.h"
-#include "common/StringUtils.h"
-#include "common/Trace.h"
-#include "frame/CLSettings.h"
-#include "lang/CLMultiLangData.h"
+#include "core/common/FileUtils.h"
+#include "core/common/StringUtils.h"
+#include "core/common/Trace.h"
+#include "core/frame/CLSettings.h"
+#include "core/lang/CLMultiLangData.h"
 
 #include <QFile>
 #include <QFileInfo>

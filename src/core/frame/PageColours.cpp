@@ -1,4 +1,4 @@
-#include "frame/PageColours.h"
+#include "core/frame/PageColours.h"
 
 #include <QRegularExpression>
 

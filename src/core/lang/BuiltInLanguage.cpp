@@ -1,6 +1,6 @@
-#include "lang/BuiltInLanguage.h"
+#include "core/lang/BuiltInLanguage.h"
 
-#include "common/TextLines.h"
+#include "core/common/TextLines.h"
 
 namespace velmaro {
 

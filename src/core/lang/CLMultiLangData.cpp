@@ -1,8 +1,8 @@
-#include "lang/CLMultiLangData.h"
+#include "core/lang/CLMultiLangData.h"
 
-#include "common/NameValueList.h"
-#include "lang/BuiltInLanguage.h"
-#include "lang/CLMultiLangClient.h"
+#include "core/common/NameValueList.h"
+#include "core/lang/BuiltInLanguage.h"
+#include "core/lang/CLMultiLangClient.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lang/CLMultiLangLan.h"
+#include "core/lang/CLMultiLangLan.h"
 
 #include <QObject>
 #include <QSet>

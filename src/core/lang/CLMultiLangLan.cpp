@@ -1,8 +1,8 @@
-#include "lang/CLMultiLangLan.h"
+#include "core/lang/CLMultiLangLan.h"
 
-#include "common/NameValueList.h"
-#include "common/StringUtils.h"
-#include "common/TextLines.h"
+#include "core/common/NameValueList.h"
+#include "core/common/StringUtils.h"
+#include "core/common/TextLines.h"
 
 #include <QFile>
 #include <QSaveFile>

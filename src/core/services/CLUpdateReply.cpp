@@ -1,9 +1,9 @@
-#include "services/CLUpdateReply.h"
+#include "core/services/CLUpdateReply.h"
 
-#include "common/StringUtils.h"
-#include "common/Trace.h"
-#include "frame/CLSettings.h"
-#include "services/UpdateReplyRules.h"
+#include "core/common/StringUtils.h"
+#include "core/common/Trace.h"
+#include "core/frame/CLSettings.h"
+#include "core/services/UpdateReplyRules.h"
 
 #include <QRegularExpression>
 

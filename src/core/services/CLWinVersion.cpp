@@ -1,4 +1,4 @@
-#include "services/CLWinVersion.h"
+#include "core/services/CLWinVersion.h"
 
 namespace velmaro {
 

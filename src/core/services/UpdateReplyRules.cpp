@@ -1,8 +1,8 @@
-#include "services/UpdateReplyRules.h"
+#include "core/services/UpdateReplyRules.h"
 
-#include "common/CurlRequest.h"
-#include "common/IniFile.h"
-#include "frame/CLSettings.h"
+#include "core/net/CurlRequest.h"
+#include "core/common/IniFile.h"
+#include "core/frame/CLSettings.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,9 +1,9 @@
-#include "browse/ActionPage.h"
+#include "gui/browse/ActionPage.h"
 
-#include "browse/ActionLink.h"
-#include "browse/PageScheme.h"
-#include "common/Trace.h"
-#include "frame/WebEnvironment.h"
+#include "core/browse/ActionLink.h"
+#include "gui/browse/PageScheme.h"
+#include "core/common/Trace.h"
+#include "gui/frame/WebEnvironment.h"
 
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>

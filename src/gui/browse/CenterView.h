@@ -1,7 +1,7 @@
 #pragma once
 
-#include "browse/ActionLink.h"
-#include "browse/SearchBrowser.h"
+#include "core/browse/ActionLink.h"
+#include "core/browse/SearchBrowser.h"
 
 #include <QHash>
 #include <QUrl>

@@ -1,8 +1,8 @@
-#include "browse/PageScheme.h"
+#include "gui/browse/PageScheme.h"
 
-#include "common/Trace.h"
-#include "frame/PageColours.h"
-#include "frame/WebEnvironment.h"
+#include "core/common/Trace.h"
+#include "core/frame/PageColours.h"
+#include "gui/frame/WebEnvironment.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -1,13 +1,13 @@
-#include "browse/PlayerFrame.h"
+#include "gui/browse/PlayerFrame.h"
 
-#include "browse/PagePolicy.h"
-#include "browse/PageScheme.h"
-#include "browse/SearchResult.h"
-#include "download/CurrentInfo.h"
-#include "download/YoutubeFLVGet.h"
-#include "frame/CLEngine.h"
-#include "frame/CLSettings.h"
-#include "frame/CLSkin.h"
+#include "core/browse/PagePolicy.h"
+#include "gui/browse/PageScheme.h"
+#include "core/browse/SearchResult.h"
+#include "core/song/CurrentInfo.h"
+#include "core/download/YoutubeFLVGet.h"
+#include "gui/frame/CLEngine.h"
+#include "core/frame/CLSettings.h"
+#include "gui/frame/CLSkin.h"
 
 #include <QAction>
 #include <QDir>

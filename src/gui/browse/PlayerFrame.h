@@ -1,7 +1,7 @@
 #pragma once
 
-#include "browse/PlayerCommands.h"
-#include "download/UrlInfo.h"
+#include "core/browse/PlayerCommands.h"
+#include "core/song/UrlInfo.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "browse/SearchFrame.h"
+#include "gui/browse/SearchFrame.h"
 
-#include "frame/CLEngine.h"
-#include "lang/CLMultiLang.h"
-#include "main/FormText.h"
+#include "gui/frame/CLEngine.h"
+#include "gui/lang/CLMultiLang.h"
+#include "gui/main/FormText.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browse/KeywordHistory.h"
+#include "core/browse/KeywordHistory.h"
 
 #include <QComboBox>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "download/DownloadDelegate.h"
+#include "gui/download/DownloadDelegate.h"
 
-#include "download/DownloadListModel.h"
+#include "gui/download/DownloadListModel.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "download/DownloadListModel.h"
+#include "gui/download/DownloadListModel.h"
 
-#include "common/StringUtils.h"
-#include "download/DownloadList.h"
+#include "core/common/StringUtils.h"
+#include "core/download/DownloadList.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "download/DownloadEvents.h"
-#include "download/RateMeter.h"
+#include "core/download/DownloadEvents.h"
+#include "core/net/RateMeter.h"
 
 #include <QAbstractTableModel>
 #include <QElapsedTimer>

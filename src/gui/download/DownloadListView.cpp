@@ -1,8 +1,8 @@
-#include "download/DownloadListView.h"
+#include "gui/download/DownloadListView.h"
 
-#include "download/DownloadDelegate.h"
-#include "download/DownloadEvents.h"
-#include "download/DownloadListModel.h"
+#include "gui/download/DownloadDelegate.h"
+#include "core/download/DownloadEvents.h"
+#include "gui/download/DownloadListModel.h"
 
 #include <QAction>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "download/DownloadListView.h"
-#include "download/UrlInfo.h"
+#include "gui/download/DownloadListView.h"
+#include "core/song/UrlInfo.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,11 +1,11 @@
-#include "download/PrepareDownloadDialog.h"
+#include "gui/download/PrepareDownloadDialog.h"
 
-#include "download/CoverImage.h"
-#include "download/DownloadChoices.h"
-#include "download/LoudnessSetting.h"
-#include "frame/CLEngine.h"
-#include "frame/CLSettings.h"
-#include "lang/CLMultiLang.h"
+#include "core/media/CoverImage.h"
+#include "core/download/DownloadChoices.h"
+#include "core/media/LoudnessSetting.h"
+#include "gui/frame/CLEngine.h"
+#include "core/frame/CLSettings.h"
+#include "gui/lang/CLMultiLang.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

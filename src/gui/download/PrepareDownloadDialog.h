@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/UrlInfo.h"
+#include "core/song/UrlInfo.h"
 
 #include <QComboBox>
 #include <QDialog>

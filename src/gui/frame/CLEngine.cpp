@@ -1,14 +1,14 @@
-#include "frame/CLEngine.h"
+#include "gui/frame/CLEngine.h"
 
-#include "browse/SingleDownloader.h"
-#include "common/Trace.h"
-#include "frame/CLInstance.h"
-#include "frame/CLSettings.h"
-#include "frame/CLSkin.h"
-#include "lang/CLLanguage.h"
-#include "frame/CLShowAgain.h"
-#include "lang/CLMultiLangData.h"
-#include "services/CLSplashForm.h"
+#include "core/net/SingleDownloader.h"
+#include "core/common/Trace.h"
+#include "core/frame/CLInstance.h"
+#include "core/frame/CLSettings.h"
+#include "gui/frame/CLSkin.h"
+#include "gui/lang/CLLanguage.h"
+#include "core/frame/CLShowAgain.h"
+#include "core/lang/CLMultiLangData.h"
+#include "gui/services/CLSplashForm.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/UserPrompt.h"
-#include "frame/CLSettings.h"
+#include "core/common/UserPrompt.h"
+#include "core/frame/CLSettings.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,15 +1,15 @@
 // The engine's web side: page addresses of the maker's service, the zenb: links of the frame's
 // own pages, the update and about dialogs, and downloads into cache files.
-#include "frame/CLEngine.h"
+#include "gui/frame/CLEngine.h"
 
-#include "browse/SingleDownloader.h"
-#include "common/FileUtils.h"
-#include "common/ShellUtils.h"
-#include "frame/CLEngineUrls.h"
-#include "frame/CLSettings.h"
-#include "services/CLAboutForm.h"
-#include "services/CLUpdateForm.h"
-#include "services/CLUpdateReply.h"
+#include "core/net/SingleDownloader.h"
+#include "core/common/FileUtils.h"
+#include "core/common/ShellUtils.h"
+#include "core/frame/CLEngineUrls.h"
+#include "core/frame/CLSettings.h"
+#include "gui/services/CLAboutForm.h"
+#include "gui/services/CLUpdateForm.h"
+#include "core/services/CLUpdateReply.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "frame/CLForm.h"
+#include "gui/frame/CLForm.h"
 
-#include "common/FileUtils.h"
-#include "frame/CLEngine.h"
+#include "core/common/FileUtils.h"
+#include "gui/frame/CLEngine.h"
 
 #include <QLabel>
 #include <QPixmap>

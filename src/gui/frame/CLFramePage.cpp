@@ -1,7 +1,7 @@
-#include "frame/CLFramePage.h"
+#include "gui/frame/CLFramePage.h"
 
-#include "frame/CLEngine.h"
-#include "frame/WebEnvironment.h"
+#include "gui/frame/CLEngine.h"
+#include "gui/frame/WebEnvironment.h"
 
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>

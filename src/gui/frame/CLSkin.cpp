@@ -1,8 +1,8 @@
-#include "frame/CLSkin.h"
+#include "gui/frame/CLSkin.h"
 
-#include "common/NameValueList.h"
-#include "frame/CLSettings.h"
-#include "frame/PageColours.h"
+#include "core/common/NameValueList.h"
+#include "core/frame/CLSettings.h"
+#include "core/frame/PageColours.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/CLSkinLanguage.h"
+#include "core/frame/CLSkinLanguage.h"
 
 #include <QObject>
 #include <QPalette>

@@ -1,9 +1,9 @@
 // The engine's skin and language part; the work is done by TCLSkin and TCLLanguage.
-#include "frame/CLEngine.h"
+#include "gui/frame/CLEngine.h"
 
-#include "frame/CLSettings.h"
-#include "frame/CLSkin.h"
-#include "lang/CLLanguage.h"
+#include "core/frame/CLSettings.h"
+#include "gui/frame/CLSkin.h"
+#include "gui/lang/CLLanguage.h"
 
 #include <QMenu>
 

@@ -1,6 +1,6 @@
-#include "frame/EngineLog.h"
+#include "gui/frame/EngineLog.h"
 
-#include "common/Trace.h"
+#include "core/common/Trace.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-#include "frame/WebEnvironment.h"
+#include "gui/frame/WebEnvironment.h"
 
 #include <QByteArray>
 #include <QList>

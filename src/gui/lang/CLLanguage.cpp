@@ -1,10 +1,10 @@
-#include "lang/CLLanguage.h"
+#include "gui/lang/CLLanguage.h"
 
-#include "frame/CLEngine.h"
-#include "frame/CLSettings.h"
-#include "frame/CLSkin.h"
-#include "lang/CLMultiLangData.h"
-#include "lang/CLMultiLangLan.h"
+#include "gui/frame/CLEngine.h"
+#include "core/frame/CLSettings.h"
+#include "gui/frame/CLSkin.h"
+#include "core/lang/CLMultiLangData.h"
+#include "core/lang/CLMultiLangLan.h"
 
 #include <QAction>
 #include <QDir>

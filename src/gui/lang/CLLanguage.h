@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/NameValueList.h"
-#include "frame/CLSkinLanguage.h"
+#include "core/common/NameValueList.h"
+#include "core/frame/CLSkinLanguage.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
-#include "lang/CLMultiLang.h"
+#include "gui/lang/CLMultiLang.h"
 
-#include "lang/CLMultiLangData.h"
-#include "lang/CLPropertyAdapter.h"
+#include "core/lang/CLMultiLangData.h"
+#include "gui/lang/CLPropertyAdapter.h"
 
 #include <QToolButton>
 #include <QWidget>

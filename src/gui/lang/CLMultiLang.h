@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lang/CLMultiLangClient.h"
-#include "lang/CLMultiLangData.h"
+#include "core/lang/CLMultiLangClient.h"
+#include "core/lang/CLMultiLangData.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "lang/CLPropertyAdapter.h"
+#include "gui/lang/CLPropertyAdapter.h"
 
-#include "common/TextLines.h"
+#include "core/common/TextLines.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>

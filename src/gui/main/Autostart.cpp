@@ -1,4 +1,4 @@
-#include "main/Autostart.h"
+#include "gui/main/Autostart.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "main/FormText.h"
+#include "gui/main/FormText.h"
 
-#include "frame/CLEngine.h"
-#include "lang/CLMultiLangData.h"
+#include "gui/frame/CLEngine.h"
+#include "core/lang/CLMultiLangData.h"
 
 #include <QRegularExpression>
 

@@ -1,20 +1,20 @@
 // TfrmMain::Download: the download options dialog for one song, and its task when the user
 // confirms; the download list docked into its panel. The download windows do the work.
-#include "main/MainWindow.h"
+#include "gui/main/MainWindow.h"
 
-#include "browse/CenterView.h"
-#include "browse/SearchResult.h"
-#include "common/FileUtils.h"
-#include "download/DownloadRelay.h"
-#include "download/DownloadSession.h"
-#include "download/DuplicateGuard.h"
-#include "download/SongLibrary.h"
-#include "frame/CLEngine.h"
-#include "frame/CLSettings.h"
-#include "main/FormText.h"
-#include "main/TrayIcon.h"
-#include "services/NoticeRouter.h"
-#include "services/Notifier.h"
+#include "gui/browse/CenterView.h"
+#include "core/browse/SearchResult.h"
+#include "core/common/FileUtils.h"
+#include "gui/download/DownloadRelay.h"
+#include "core/download/DownloadSession.h"
+#include "core/download/DuplicateGuard.h"
+#include "core/song/SongLibrary.h"
+#include "gui/frame/CLEngine.h"
+#include "core/frame/CLSettings.h"
+#include "gui/main/FormText.h"
+#include "gui/main/TrayIcon.h"
+#include "gui/services/NoticeRouter.h"
+#include "gui/services/Notifier.h"
 
 #include <QFileInfo>
 #include <QSystemTrayIcon>

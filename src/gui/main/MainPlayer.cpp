@@ -1,15 +1,15 @@
 // The main window's side of the player: it creates and docks the player frame, and plays a
 // song of the result page through it (stop, show the title, wait, then fetch and play the
 // stream of info.Id).
-#include "main/MainWindow.h"
+#include "gui/main/MainWindow.h"
 
-#include "browse/CenterView.h"
-#include "browse/PlayerFrame.h"
-#include "common/FileUtils.h"
-#include "frame/CLEngine.h"
-#include "frame/CLSettings.h"
-#include "main/StatusFrame.h"
-#include "services/Mpris.h"
+#include "gui/browse/CenterView.h"
+#include "gui/browse/PlayerFrame.h"
+#include "core/common/FileUtils.h"
+#include "gui/frame/CLEngine.h"
+#include "core/frame/CLSettings.h"
+#include "gui/main/StatusFrame.h"
+#include "gui/services/Mpris.h"
 
 #include <QAction>
 

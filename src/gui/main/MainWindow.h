@@ -1,7 +1,7 @@
 #pragma once
 
-#include "download/CurrentInfo.h"
-#include "download/UrlInfo.h"
+#include "core/song/CurrentInfo.h"
+#include "core/song/UrlInfo.h"
 
 #include <QMainWindow>
 

@@ -1,6 +1,6 @@
-#include "main/StatusFrame.h"
+#include "gui/main/StatusFrame.h"
 
-#include "lang/CLMultiLang.h"
+#include "gui/lang/CLMultiLang.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

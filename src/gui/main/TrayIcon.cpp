@@ -1,4 +1,4 @@
-#include "main/TrayIcon.h"
+#include "gui/main/TrayIcon.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,9 +1,9 @@
-#include "services/CLAboutForm.h"
+#include "gui/services/CLAboutForm.h"
 
-#include "common/StringUtils.h"
-#include "frame/CLEngine.h"
-#include "frame/CLSettings.h"
-#include "lang/CLMultiLangData.h"
+#include "core/common/StringUtils.h"
+#include "gui/frame/CLEngine.h"
+#include "core/frame/CLSettings.h"
+#include "core/lang/CLMultiLangData.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/CLForm.h"
+#include "gui/frame/CLForm.h"
 
 class QLabel;
 class QPushButton;

@@ -1,7 +1,7 @@
-#include "services/CLSplashForm.h"
+#include "gui/services/CLSplashForm.h"
 
-#include "common/FileUtils.h"
-#include "frame/CLSettings.h"
+#include "core/common/FileUtils.h"
+#include "core/frame/CLSettings.h"
 
 #include <QEvent>
 #include <QFileInfo>

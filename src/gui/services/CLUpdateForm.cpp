@@ -1,9 +1,9 @@
-#include "services/CLUpdateForm.h"
+#include "gui/services/CLUpdateForm.h"
 
-#include "browse/SingleDownloader.h"
-#include "common/Trace.h"
-#include "frame/CLEngine.h"
-#include "frame/CLSettings.h"
+#include "core/net/SingleDownloader.h"
+#include "core/common/Trace.h"
+#include "gui/frame/CLEngine.h"
+#include "core/frame/CLSettings.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "frame/CLForm.h"
-#include "services/CLUpdateReply.h"
+#include "gui/frame/CLForm.h"
+#include "core/services/CLUpdateReply.h"
 
 #include <QDateTime>
 

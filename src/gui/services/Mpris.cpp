@@ -1,8 +1,8 @@
-#include "services/Mpris.h"
+#include "gui/services/Mpris.h"
 
-#include "browse/PlayerFrame.h"
-#include "common/Trace.h"
-#include "download/DownloadChoices.h"
+#include "gui/browse/PlayerFrame.h"
+#include "core/common/Trace.h"
+#include "core/download/DownloadChoices.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -1,7 +1,7 @@
-#include "services/NoticeRouter.h"
+#include "gui/services/NoticeRouter.h"
 
-#include "common/Trace.h"
-#include "services/Notifier.h"
+#include "core/common/Trace.h"
+#include "gui/services/Notifier.h"
 
 #include <QSystemTrayIcon>
 

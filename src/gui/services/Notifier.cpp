@@ -1,6 +1,6 @@
-#include "services/Notifier.h"
+#include "gui/services/Notifier.h"
 
-#include "common/Trace.h"
+#include "core/common/Trace.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

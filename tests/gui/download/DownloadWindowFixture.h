@@ -4,12 +4,12 @@
 // engine and a prompt of its own; the real conversion module and the real web engine.
 #include "SiteProcess.h"
 
-#include "common/UserPrompt.h"
-#include "download/DownloadRelay.h"
-#include "download/UrlInfo.h"
-#include "frame/CLEngine.h"
-#include "frame/CLSettings.h"
-#include "lang/CLMultiLangData.h"
+#include "core/common/UserPrompt.h"
+#include "gui/download/DownloadRelay.h"
+#include "core/song/UrlInfo.h"
+#include "gui/frame/CLEngine.h"
+#include "core/frame/CLSettings.h"
+#include "core/lang/CLMultiLangData.h"
 
 #include <QMap>
 #include <QTemporaryDir>

@@ -3,9 +3,9 @@
 #include "DownloadWindowFixture.h"
 #include "Screenshots.h"
 
-#include "download/DownloadList.h"
-#include "download/DownloadListModel.h"
-#include "download/MultiDownloader.h"
+#include "core/download/DownloadList.h"
+#include "gui/download/DownloadListModel.h"
+#include "core/download/MultiDownloader.h"
 
 #include <QAction>
 #include <QDir>

@@ -6,12 +6,12 @@
 #include "MediaTools.h"
 #include "Screenshots.h"
 
-#include "download/DownloadEvents.h"
-#include "download/DownloadList.h"
-#include "download/DownloadListModel.h"
-#include "download/DownloadSession.h"
-#include "download/MultiDownloader.h"
-#include "download/TaskListLock.h"
+#include "core/download/DownloadEvents.h"
+#include "core/download/DownloadList.h"
+#include "gui/download/DownloadListModel.h"
+#include "core/download/DownloadSession.h"
+#include "core/download/MultiDownloader.h"
+#include "core/download/TaskListLock.h"
 
 #include <QAction>
 #include <QDir>

@@ -7,16 +7,16 @@
 #include "Screenshots.h"
 #include "TestEnv.h"
 
-#include "download/DownloadEvents.h"
-#include "download/DownloadList.h"
-#include "download/DownloadListModel.h"
-#include "download/DownloadRelay.h"
-#include "download/MultiDownloader.h"
-#include "download/PrepareDownloadDialog.h"
-#include "frame/CLEngine.h"
-#include "frame/CLSettings.h"
-#include "lang/CLMultiLangData.h"
-#include "main/MainWindow.h"
+#include "core/download/DownloadEvents.h"
+#include "core/download/DownloadList.h"
+#include "gui/download/DownloadListModel.h"
+#include "gui/download/DownloadRelay.h"
+#include "core/download/MultiDownloader.h"
+#include "gui/download/PrepareDownloadDialog.h"
+#include "gui/frame/CLEngine.h"
+#include "core/frame/CLSettings.h"
+#include "core/lang/CLMultiLangData.h"
+#include "gui/main/MainWindow.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -6,10 +6,10 @@
 #include "Screenshots.h"
 #include "TestEnv.h"
 
-#include "download/DownloadList.h"
-#include "download/DownloadListModel.h"
-#include "download/MultiDownloader.h"
-#include "download/PrepareDownloadDialog.h"
+#include "core/download/DownloadList.h"
+#include "gui/download/DownloadListModel.h"
+#include "core/download/MultiDownloader.h"
+#include "gui/download/PrepareDownloadDialog.h"
 
 #include <QAction>
 #include <QDir>

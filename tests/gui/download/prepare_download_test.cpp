@@ -5,7 +5,7 @@
 #include "Screenshots.h"
 #include "TestEnv.h"
 
-#include "download/PrepareDownloadDialog.h"
+#include "gui/download/PrepareDownloadDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

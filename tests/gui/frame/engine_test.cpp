@@ -5,13 +5,13 @@
 #include "FileFixtures.h"
 #include "Screenshots.h"
 #include "SiteProcess.h"
-#include "frame/CLEngine.h"
-#include "frame/CLFramePage.h"
-#include "frame/CLInstance.h"
-#include "frame/CLSettings.h"
-#include "lang/CLMultiLangData.h"
-#include "main/MainWindow.h"
-#include "services/CLAboutForm.h"
+#include "gui/frame/CLEngine.h"
+#include "gui/frame/CLFramePage.h"
+#include "core/frame/CLInstance.h"
+#include "core/frame/CLSettings.h"
+#include "core/lang/CLMultiLangData.h"
+#include "gui/main/MainWindow.h"
+#include "gui/services/CLAboutForm.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 // run, and a killed instance leaves nothing that blocks or doubles the next start.
 #include "FrameTestEnv.h"
 #include "VelmaroProcess.h"
-#include "frame/CLSettings.h"
+#include "core/frame/CLSettings.h"
 
 #include <QElapsedTimer>
 #include <QTest>

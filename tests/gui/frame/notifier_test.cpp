@@ -5,8 +5,8 @@
 #include "NotificationServer.h"
 #include "PrivateBus.h"
 
-#include "services/NoticeRouter.h"
-#include "services/Notifier.h"
+#include "gui/services/NoticeRouter.h"
+#include "gui/services/Notifier.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

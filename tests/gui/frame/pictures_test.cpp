@@ -4,12 +4,12 @@
 #include "FrameTestEnv.h"
 #include "Screenshots.h"
 #include "TestEnv.h"
-#include "frame/CLEngine.h"
-#include "frame/CLSettings.h"
-#include "lang/CLMultiLangData.h"
-#include "services/CLAboutForm.h"
-#include "services/CLSplashForm.h"
-#include "services/CLUpdateForm.h"
+#include "gui/frame/CLEngine.h"
+#include "core/frame/CLSettings.h"
+#include "core/lang/CLMultiLangData.h"
+#include "gui/services/CLAboutForm.h"
+#include "gui/services/CLSplashForm.h"
+#include "gui/services/CLUpdateForm.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "SiteProcess.h"
 #include "VelmaroProcess.h"
 
-#include "frame/EngineLog.h"
+#include "gui/frame/EngineLog.h"
 
 #include <gtest/gtest.h>
 

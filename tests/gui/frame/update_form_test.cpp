@@ -5,10 +5,10 @@
 #include "FrameTestEnv.h"
 #include "Screenshots.h"
 #include "SiteProcess.h"
-#include "frame/CLEngine.h"
-#include "frame/CLSettings.h"
-#include "lang/CLMultiLangData.h"
-#include "services/CLUpdateForm.h"
+#include "gui/frame/CLEngine.h"
+#include "core/frame/CLSettings.h"
+#include "core/lang/CLMultiLangData.h"
+#include "gui/services/CLUpdateForm.h"
 
 #include <QCheckBox>
 #include <QLabel>

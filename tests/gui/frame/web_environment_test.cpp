@@ -1,6 +1,6 @@
 // The engine's switches the program adds to those already in the environment: its media-key
 // player stays off whatever features the user turned off himself, and nothing of theirs is lost.
-#include "frame/WebEnvironment.h"
+#include "gui/frame/WebEnvironment.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "LangProbes.h"
 
-#include "lang/CLMultiLang.h"
+#include "gui/lang/CLMultiLang.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -7,13 +7,13 @@
 #include "Screenshots.h"
 #include "QtPrinters.h"
 #include "TestEnv.h"
-#include "frame/CLEngine.h"
-#include "frame/CLSettings.h"
-#include "frame/CLSkin.h"
-#include "lang/CLLanguage.h"
-#include "lang/CLMultiLang.h"
-#include "lang/CLMultiLangData.h"
-#include "main/MainWindow.h"
+#include "gui/frame/CLEngine.h"
+#include "core/frame/CLSettings.h"
+#include "gui/frame/CLSkin.h"
+#include "gui/lang/CLLanguage.h"
+#include "gui/lang/CLMultiLang.h"
+#include "core/lang/CLMultiLangData.h"
+#include "gui/main/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>

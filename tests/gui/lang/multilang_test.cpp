@@ -4,11 +4,11 @@
 #include "LangProbes.h"
 #include "QtPrinters.h"
 #include "TestEnv.h"
-#include "common/TextLines.h"
-#include "lang/CLLanguage.h"
-#include "lang/CLMultiLang.h"
-#include "lang/CLMultiLangData.h"
-#include "lang/CLMultiLangLan.h"
+#include "core/common/TextLines.h"
+#include "gui/lang/CLLanguage.h"
+#include "gui/lang/CLMultiLang.h"
+#include "core/lang/CLMultiLangData.h"
+#include "core/lang/CLMultiLangLan.h"
 
 #include <QCheckBox>
 #include <QComboBox>

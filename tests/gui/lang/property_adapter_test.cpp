@@ -1,7 +1,7 @@
 // The one table that maps the language files' property names onto Qt's widgets: per widget
 // kind, a write by name lands in the right Qt property and reads back the same; names a kind
 // does not have, and the component name, are never written.
-#include "lang/CLPropertyAdapter.h"
+#include "gui/lang/CLPropertyAdapter.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -5,11 +5,11 @@
 #include "SiteProcess.h"
 #include "TestEnv.h"
 
-#include "browse/SearchFrame.h"
-#include "frame/CLEngine.h"
-#include "frame/CLSettings.h"
-#include "lang/CLMultiLangData.h"
-#include "main/MainWindow.h"
+#include "gui/browse/SearchFrame.h"
+#include "gui/frame/CLEngine.h"
+#include "core/frame/CLSettings.h"
+#include "core/lang/CLMultiLangData.h"
+#include "gui/main/MainWindow.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "browse/CenterView.h"
-#include "common/UserPrompt.h"
+#include "gui/browse/CenterView.h"
+#include "core/common/UserPrompt.h"
 
 #include <QString>
 #include <QStringList>

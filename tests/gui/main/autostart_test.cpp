@@ -12,13 +12,13 @@
 #include "TestEnv.h"
 #include "VelmaroProcess.h"
 
-#include "download/DownloadItem.h"
-#include "download/DownloadList.h"
-#include "download/DownloadSession.h"
-#include "download/MultiDownloader.h"
-#include "download/TaskIntake.h"
-#include "download/UrlInfo.h"
-#include "frame/CLSettings.h"
+#include "core/download/DownloadItem.h"
+#include "core/download/DownloadList.h"
+#include "core/download/DownloadSession.h"
+#include "core/download/MultiDownloader.h"
+#include "core/download/TaskIntake.h"
+#include "core/song/UrlInfo.h"
+#include "core/frame/CLSettings.h"
 
 #include <QDBusConnection>
 #include <QDir>

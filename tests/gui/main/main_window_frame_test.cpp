@@ -11,16 +11,16 @@
 #include "TestEnv.h"
 #include "VelmaroProcess.h"
 
-#include "browse/SearchFrame.h"
-#include "download/MultiDownloader.h"
-#include "download/TaskIntake.h"
-#include "frame/CLEngine.h"
-#include "frame/CLSettings.h"
-#include "lang/CLMultiLangData.h"
-#include "main/Autostart.h"
-#include "main/MainWindow.h"
-#include "main/SettingsDialog.h"
-#include "main/StatusFrame.h"
+#include "gui/browse/SearchFrame.h"
+#include "core/download/MultiDownloader.h"
+#include "core/download/TaskIntake.h"
+#include "gui/frame/CLEngine.h"
+#include "core/frame/CLSettings.h"
+#include "core/lang/CLMultiLangData.h"
+#include "gui/main/Autostart.h"
+#include "gui/main/MainWindow.h"
+#include "gui/main/SettingsDialog.h"
+#include "gui/main/StatusFrame.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -13,11 +13,11 @@
 #include "SiteProcess.h"
 #include "TestEnv.h"
 
-#include "download/DownloadRelay.h"
-#include "frame/CLEngine.h"
-#include "lang/CLMultiLangData.h"
-#include "download/PrepareDownloadDialog.h"
-#include "main/MainWindow.h"
+#include "gui/download/DownloadRelay.h"
+#include "gui/frame/CLEngine.h"
+#include "core/lang/CLMultiLangData.h"
+#include "gui/download/PrepareDownloadDialog.h"
+#include "gui/main/MainWindow.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -9,12 +9,12 @@
 #include "SiteProcess.h"
 #include "TestEnv.h"
 
-#include "browse/CenterView.h"
-#include "common/FileUtils.h"
-#include "frame/CLEngine.h"
-#include "frame/CLSettings.h"
-#include "lang/CLMultiLangData.h"
-#include "main/MainWindow.h"
+#include "gui/browse/CenterView.h"
+#include "core/common/FileUtils.h"
+#include "gui/frame/CLEngine.h"
+#include "core/frame/CLSettings.h"
+#include "core/lang/CLMultiLangData.h"
+#include "gui/main/MainWindow.h"
 
 #include <QUrlQuery>
 #include <QWebEnginePage>

@@ -8,14 +8,14 @@
 #include "Screenshots.h"
 #include "SiteProcess.h"
 
-#include "browse/SearchFrame.h"
-#include "download/DownloadRelay.h"
-#include "download/PrepareDownloadDialog.h"
-#include "download/CurrentInfo.h"
-#include "frame/CLEngine.h"
-#include "frame/CLSettings.h"
-#include "lang/CLMultiLangData.h"
-#include "main/MainWindow.h"
+#include "gui/browse/SearchFrame.h"
+#include "gui/download/DownloadRelay.h"
+#include "gui/download/PrepareDownloadDialog.h"
+#include "core/song/CurrentInfo.h"
+#include "gui/frame/CLEngine.h"
+#include "core/frame/CLSettings.h"
+#include "core/lang/CLMultiLangData.h"
+#include "gui/main/MainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

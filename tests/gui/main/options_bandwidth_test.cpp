@@ -7,14 +7,14 @@
 #include "Screenshots.h"
 #include "TestEnv.h"
 
-#include "common/RateLimit.h"
-#include "download/DownloadSession.h"
-#include "download/MultiDownloader.h"
-#include "frame/CLEngine.h"
-#include "frame/CLSettings.h"
-#include "lang/CLMultiLangData.h"
-#include "main/MainWindow.h"
-#include "main/SettingsDialog.h"
+#include "core/net/RateLimit.h"
+#include "core/download/DownloadSession.h"
+#include "core/download/MultiDownloader.h"
+#include "gui/frame/CLEngine.h"
+#include "core/frame/CLSettings.h"
+#include "core/lang/CLMultiLangData.h"
+#include "gui/main/MainWindow.h"
+#include "gui/main/SettingsDialog.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,13 +8,13 @@
 #include "EventWait.h"
 #include "TestEnv.h"
 
-#include "download/MultiDownloader.h"
-#include "frame/CLEngine.h"
-#include "frame/CLSettings.h"
-#include "lang/CLMultiLangData.h"
-#include "main/Autostart.h"
-#include "main/MainWindow.h"
-#include "main/SettingsDialog.h"
+#include "core/download/MultiDownloader.h"
+#include "gui/frame/CLEngine.h"
+#include "core/frame/CLSettings.h"
+#include "core/lang/CLMultiLangData.h"
+#include "gui/main/Autostart.h"
+#include "gui/main/MainWindow.h"
+#include "gui/main/SettingsDialog.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -5,9 +5,9 @@
 #include "SiteProcess.h"
 #include "TestEnv.h"
 
-#include "browse/CenterView.h"
-#include "frame/CLSettings.h"
-#include "main/StatusFrame.h"
+#include "gui/browse/CenterView.h"
+#include "core/frame/CLSettings.h"
+#include "gui/main/StatusFrame.h"
 
 #include <QAction>
 #include <QApplication>

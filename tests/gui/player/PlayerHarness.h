@@ -1,11 +1,11 @@
 #pragma once
 
-#include "browse/PlayerFrame.h"
-#include "common/UserPrompt.h"
-#include "download/CurrentInfo.h"
-#include "frame/CLEngine.h"
-#include "lang/CLMultiLangData.h"
-#include "main/MainWindow.h"
+#include "gui/browse/PlayerFrame.h"
+#include "core/common/UserPrompt.h"
+#include "core/song/CurrentInfo.h"
+#include "gui/frame/CLEngine.h"
+#include "core/lang/CLMultiLangData.h"
+#include "gui/main/MainWindow.h"
 
 #include <QList>
 #include <QString>

@@ -7,15 +7,15 @@
 #include "Screenshots.h"
 #include "SiteProcess.h"
 
-#include "browse/SearchResult.h"
-#include "download/DownloadItem.h"
-#include "download/DownloadList.h"
-#include "download/DownloadListModel.h"
-#include "download/DownloadRelay.h"
-#include "download/MultiDownloader.h"
-#include "download/PrepareDownloadDialog.h"
-#include "download/YoutubeFLVGet.h"
-#include "frame/CLSettings.h"
+#include "core/browse/SearchResult.h"
+#include "core/download/DownloadItem.h"
+#include "core/download/DownloadList.h"
+#include "gui/download/DownloadListModel.h"
+#include "gui/download/DownloadRelay.h"
+#include "core/download/MultiDownloader.h"
+#include "gui/download/PrepareDownloadDialog.h"
+#include "core/download/YoutubeFLVGet.h"
+#include "core/frame/CLSettings.h"
 
 #include <algorithm>
 

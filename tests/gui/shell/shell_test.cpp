@@ -2,10 +2,10 @@
 // their names, and a page put into a view offscreen loads and can be grabbed.
 #include "Screenshots.h"
 #include "TestEnv.h"
-#include "frame/CLEngine.h"
-#include "frame/CLSettings.h"
-#include "lang/CLMultiLangData.h"
-#include "main/MainWindow.h"
+#include "gui/frame/CLEngine.h"
+#include "core/frame/CLSettings.h"
+#include "core/lang/CLMultiLangData.h"
+#include "gui/main/MainWindow.h"
 
 #include <QFile>
 #include <QSignalSpy>

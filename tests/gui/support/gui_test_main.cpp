@@ -1,7 +1,7 @@
 // GoogleTest main for window suites: every data folder in a temporary directory, the
 // offscreen platform, the web engine prepared as the program prepares it, one QApplication.
 #include "TestEnv.h"
-#include "frame/WebEnvironment.h"
+#include "gui/frame/WebEnvironment.h"
 
 #include <QApplication>
 
