@@ -5,7 +5,7 @@
 #include "Bench.h"
 #include "LoopbackServer.h"
 
-#include "core/net/HttpDownloadThread.h"
+#include "core/download/HttpDownloadThread.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

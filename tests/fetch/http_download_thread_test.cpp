@@ -1,6 +1,6 @@
 // The download task's worker against Python's http.server and our misbehaving server.
 #include "core/net/FetchResume.h"
-#include "core/net/HttpDownloadThread.h"
+#include "core/download/HttpDownloadThread.h"
 
 #include "FetchFixture.h"
 

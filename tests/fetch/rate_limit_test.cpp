@@ -1,7 +1,7 @@
 // The one bandwidth cap of all media fetches: the bucket itself on a clock of the test's own,
 // then real fetches on loopback drawing from it.
 #include "core/net/RateLimit.h"
-#include "core/net/HttpDownloadThread.h"
+#include "core/download/HttpDownloadThread.h"
 #include "core/download/MultiDownloader.h"
 #include "core/download/TaskFetch.h"
 

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core/net/DownloaderDef.h" // TOnLog, the trace handler of every fetch
+
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 
 // Shared definitions of the download pipeline: task states (their numbers are stored in the
-// task list file), fetch kinds and the redirect step of a task.
+// task list file), the task's fetch kinds and the redirect step of a task.
 namespace velmaro {
 
 enum EDownloadState : std::uint8_t {
@@ -38,9 +40,6 @@ struct TRedirOptions {
 
     bool operator==(const TRedirOptions &) const = default;
 };
-
-// Trace lines of the fetch workers; called on worker threads.
-using TOnLog = std::function<void(const QString &aLog)>;
 
 // The custom redirect step: the text answer of the service address, the address (in/out) and
 // the options of the next step (in/out).

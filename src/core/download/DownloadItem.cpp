@@ -118,12 +118,12 @@ void TDownloadItem::StartFetch(bool bToFile)
     request.FileName = FileName;
     request.UserName = UserName;
     request.Password = Password;
-    request.PostQuery = PostQuery;
+    request.Body = PostQuery.toUtf8();
     request.Referer = Referer;
     request.BinaryData = BinaryData;
     request.UseCache = UseCache;
     request.ToFile = bToFile;
-    request.Charset = FHttpCharset;
+    request.Charset = THttpCharset(FHttpCharset);
     request.OnLog = FOnLog;
 
     TTaskFetchHandlers handlers;

@@ -1,7 +1,7 @@
 #include "core/download/TaskFetch.h"
 
 #include "core/net/FetchResume.h"
-#include "core/net/HttpDownloadThread.h"
+#include "core/download/HttpDownloadThread.h"
 
 #include <QMetaObject>
 #include <QCoreApplication>
@@ -30,10 +30,12 @@ public:
     void Start(const TTaskFetchRequest &request, TTaskFetchHandlers handlers) override
     {
         FHandlers = std::move(handlers);
+        TFetchRequest fetch = request;
+        fetch.Limits = FLimits;
+        // Only the media wait for the cap: a page of the task is fetched at once.
+        fetch.RateLimit = request.ToFile ? FRateLimit : nullptr;
         FWorker = std::make_unique<THttpDownloadThread>(
-            request.AcceptTypes, request.Agent, request.URL, request.FileName, request.UserName,
-            request.Password, request.PostQuery.toUtf8(), request.Referer, request.BinaryData,
-            request.UseCache,
+            std::move(fetch),
             [this](THttpDownloadThread *, const QString &, qint64 total, qint64 readed) {
                 if (FHandlers.OnProgress)
                     FHandlers.OnProgress(Clamp32(total), Clamp32(readed));
@@ -41,9 +43,7 @@ public:
             [this](THttpDownloadThread *, const QString &, EDownloadState state) {
                 if (FHandlers.OnStateChanged)
                     FHandlers.OnStateChanged(state);
-            },
-            request.ToFile, request.OnLog, THttpCharset(request.Charset), 60, FLimits,
-            request.ToFile ? FRateLimit : nullptr);
+            });
         FWorker->SetOnTerminate([this](THttpDownloadThread *worker) {
             TTaskFetchOutcome outcome;
             // An error page is no media file: a file fetch needs a success status.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/net/FetchLimits.h"
+#include "core/net/FetchRequest.h"
 #include "core/download/DownloadDef.h"
 
 #include <QString>
@@ -18,21 +19,9 @@ namespace velmaro {
 
 class TRateLimit;
 
-struct TTaskFetchRequest {
-    QString AcceptTypes;
-    QString Agent;
-    QString URL;
-    QString FileName;
-    QString UserName;
-    QString Password;
-    QString PostQuery;
-    QString Referer;
-    bool BinaryData = false;
-    bool UseCache = false;
-    bool ToFile = true;
-    int Charset = 0; // the text decoding of a text answer (0: the narrow encoding)
-    TOnLog OnLog;
-};
+// A task asks with the program's one request; it leaves the reload request on for every
+// scheme and traces every step.
+using TTaskFetchRequest = TFetchRequest;
 
 struct TTaskFetchOutcome {
     bool Result = false;

@@ -40,7 +40,7 @@ TCoverResult TCoverFetches::Make(const QString &strUrl, const TCoverOptions &opt
         }
         FRunning.insert(&transfer);
     }
-    TCurlRequestShape shape;
+    TFetchRequest shape;
     shape.URL = strUrl;
     shape.AcceptTypes = QStringLiteral("image/jpeg");
     shape.Agent = QStringLiteral("Mozilla/5.0");

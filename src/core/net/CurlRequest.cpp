@@ -106,6 +106,22 @@ QByteArray BuildCurlUrl(const TFetchUrl &url)
     return out;
 }
 
+QStringList RequestHeaderLines(const TFetchRequest &request)
+{
+    QStringList lines;
+    lines << QStringLiteral("Accept: ") + (request.AcceptTypes.isEmpty() ? QStringLiteral("*") : request.AcceptTypes);
+    if (!request.UseCache && (request.ReloadOverTls || !SplitFetchUrl(request.URL).Secure))
+        lines << QStringLiteral("Cache-Control: no-cache") << QStringLiteral("Pragma: no-cache");
+    lines << request.ExtraHeaders;
+    if (!request.Body.isEmpty()) {
+        const QString type = request.ContentType.isEmpty()
+            ? QStringLiteral("Content-Type: application/x-www-form-urlencoded")
+            : request.ContentType;
+        lines << QString(type).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n', Qt::SkipEmptyParts);
+    }
+    return lines;
+}
+
 TCurlTransfer::TCurlTransfer()
 {
     EnsureCurlInitialised();
@@ -201,7 +217,7 @@ std::size_t TCurlTransfer::WriteCallback(char *ptr, std::size_t size, std::size_
     return bytes;
 }
 
-bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &onHeaders,
+bool TCurlTransfer::Perform(const TFetchRequest &request, const THeadersFn &onHeaders,
                             const TChunkFn &onChunk)
 {
     FError.clear();
@@ -209,9 +225,9 @@ bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &on
     FHeadersDelivered = false;
     FStoppedByCaller = false;
     FHeaderLines.clear();
-    FRateLimit = shape.RateLimit.get();
+    FRateLimit = request.RateLimit.get();
     FPauseMs = 0;
-    SetDeadlineSeconds(shape.DeadlineSeconds);
+    SetDeadlineSeconds(request.DeadlineSeconds);
     QElapsedTimer started;
     started.start();
     qint64 pausedMs = 0; // waited for the cap: not part of the deadline
@@ -225,7 +241,7 @@ bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &on
         FError = QStringLiteral("stopped");
         return false;
     }
-    const TFetchUrl url = SplitFetchUrl(shape.URL);
+    const TFetchUrl url = SplitFetchUrl(request.URL);
     if (!IsValidFetchHost(url.Host)) {
         FError = QStringLiteral("bad host \"%1\"").arg(url.Host);
         return false;
@@ -242,27 +258,16 @@ bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &on
 
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray curlUrl = BuildCurlUrl(url);
-    const QByteArray agent = shape.Agent.toUtf8();
-    const QByteArray referer = shape.Referer.toUtf8();
-    const QByteArray user = shape.UserName.toUtf8();
-    const QByteArray password = shape.Password.toUtf8();
+    const QByteArray agent = request.Agent.toUtf8();
+    const QByteArray referer = request.Referer.toUtf8();
+    const QByteArray user = request.UserName.toUtf8();
+    const QByteArray password = request.Password.toUtf8();
     const QByteArray caBundle = CaBundleFromEnvironment();
 
     TSList headers;
-    const QString accept = shape.AcceptTypes.isEmpty() ? QStringLiteral("*") : shape.AcceptTypes;
-    bool ok = headers.Add(QStringLiteral("Accept: ") + accept);
-    if (!shape.UseCache) {
-        ok = ok && headers.Add(QStringLiteral("Cache-Control: no-cache"));
-        ok = ok && headers.Add(QStringLiteral("Pragma: no-cache"));
-    }
-    for (const QString &line : shape.ExtraHeaders)
+    bool ok = true;
+    for (const QString &line : RequestHeaderLines(request))
         ok = ok && headers.Add(line);
-    if (!shape.Body.isEmpty()) {
-        const QStringList lines =
-            QString(shape.BodyHeaders).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n', Qt::SkipEmptyParts);
-        for (const QString &line : lines)
-            ok = ok && headers.Add(line);
-    }
 
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -286,9 +291,9 @@ bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &on
     if (!caBundle.isEmpty())
         curl_easy_setopt(easy, CURLOPT_CAINFO, caBundle.constData());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
-    if (shape.StallSeconds > 0) {
+    if (request.StallSeconds > 0) {
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(shape.StallSeconds));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(request.StallSeconds));
     }
     if (!agent.isEmpty())
         curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.constData());
@@ -298,9 +303,9 @@ bool TCurlTransfer::Perform(const TCurlRequestShape &shape, const THeadersFn &on
         curl_easy_setopt(easy, CURLOPT_USERNAME, user.constData());
     if (!password.isEmpty())
         curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
-    if (!shape.Body.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(shape.Body.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, shape.Body.constData());
+    if (!request.Body.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.Body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.Body.constData());
     }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
 

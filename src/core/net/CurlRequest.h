@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/net/FetchRequest.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -11,12 +13,10 @@
 #include <memory>
 #include <mutex>
 
-// The one HTTP request shape of the program's fetchers, over a libcurl easy handle driven by
+// The one HTTP request builder of the program's fetchers, over a libcurl easy handle driven by
 // a multi handle so that a stop request from another thread cuts a transfer at once, even
 // while the server is silent.
 namespace velmaro {
-
-class TRateLimit;
 
 // "http://host/path" split the way the fetchers read an address: the scheme prefix is
 // compared without regard to case ("https://" means TLS), the host runs to the first "/" and
@@ -36,24 +36,10 @@ bool IsValidFetchHost(const QString &strHost);
 // bytes percent-encoded (existing escapes are kept).
 QByteArray BuildCurlUrl(const TFetchUrl &url);
 
-struct TCurlRequestShape {
-    QString URL;          // as the caller gave it
-    QString AcceptTypes;  // one accept type; empty is sent as "*"
-    QString Agent;        // empty: no User-Agent header
-    QString Referer;      // empty: no Referer header
-    QString UserName;
-    QString Password;
-    QByteArray Body;      // non-empty makes the request a POST
-    QString BodyHeaders;  // header lines sent with a body ("Name: value", CR LF separated)
-    bool UseCache = false; // false: "Cache-Control: no-cache" and "Pragma: no-cache"
-    QStringList ExtraHeaders; // further request header lines ("Range: bytes=10-")
-    int StallSeconds = 60; // a transfer that receives nothing for this long fails
-    // A transfer not done this many seconds after it began fails (0: no deadline).
-    qint64 DeadlineSeconds = 0;
-    // The body bytes are passed on only as this cap allows (none: as fast as they come). Time
-    // spent waiting for it counts neither against the deadline nor as a stall.
-    std::shared_ptr<TRateLimit> RateLimit;
-};
+// The header lines of a request besides those libcurl writes itself (User-Agent, Referer,
+// Authorization, Content-Length): the accept type, the reload request, the extra lines and,
+// with a body, its content type.
+QStringList RequestHeaderLines(const TFetchRequest &request);
 
 class TCurlTransfer {
 public:
@@ -74,7 +60,7 @@ public:
 
     // Runs the request to its end on the calling thread. True when the transfer completed
     // (whatever the HTTP status) and no callback ended it.
-    bool Perform(const TCurlRequestShape &shape, const THeadersFn &onHeaders,
+    bool Perform(const TFetchRequest &request, const THeadersFn &onHeaders,
                  const TChunkFn &onChunk);
 
     // Moves the deadline of the running Perform (seconds from its start, 0: none); for the

@@ -33,7 +33,7 @@ void TSingleDownloader::StartFetch(bool bToFile)
     if (FThread)
         return;
     FAbort = false;
-    TSingleDownloadRequest request;
+    TFetchRequest request;
     request.AcceptTypes = FAcceptTypes;
     request.Agent = FAgent;
     request.URL = FURL;
@@ -41,15 +41,20 @@ void TSingleDownloader::StartFetch(bool bToFile)
     request.UserName = FUserName;
     request.Password = FPassword;
     request.ContentType = FContentType;
-    request.PostQuery = FPostQuery;
+    request.Body = FPostQuery;
     request.Referer = FReferer;
     request.BinaryData = FBinaryData;
     request.UseCache = FUseCache;
+    // The reload request belongs to plain HTTP only: a secure request is sent without it, as
+    // no cache on the way keeps its answers.
+    request.ReloadOverTls = false;
     request.ToFile = bToFile;
-    request.HttpCharset = FHttpCharset;
+    request.Charset = FHttpCharset;
     request.StallSeconds = FStallTimeout;
     request.Limits = FLimits;
     request.OnLog = FOnLog;
+    request.DetailedTrace = false;
+    request.ReportMs = 0; // a report with every chunk
 
     // Without a receiver the worker skips the per-chunk hand-over altogether.
     TSingleDownloaderThread::TProgressFn progress;
@@ -83,7 +88,7 @@ void TSingleDownloader::WorkerDone()
     // The worker is released after the event, as the last thing this call does.
     const std::unique_ptr<TSingleDownloaderThread> worker = std::move(FThread);
     FResult = worker->Result();
-    FStatusCode = worker->StatusCode();
+    FStatusCode = worker->HttpStatus();
     if (FResult) {
         if (worker->ToFile())
             emit OnDoneFile(this, worker->FileName(), worker->FileSize()); // where it went
