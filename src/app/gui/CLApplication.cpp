@@ -1,4 +1,4 @@
-#include "gui/frame/CLApplication.h"
+#include "app/gui/CLApplication.h"
 #include "gui/frame/EngineLog.h"
 
 #include "core/common/SignalShutdown.h"
@@ -11,6 +11,7 @@
 #include "gui/lang/CLMultiLang.h"
 #include "core/lang/CLMultiLangData.h"
 #include "gui/main/MainWindow.h"
+#include "gui/services/CLEngineDialogs.h"
 #include "gui/services/CLSplashForm.h"
 
 #include <QApplication>
@@ -178,7 +179,8 @@ int RunApplication(int argc, char **argv)
         }
 
         TCLMultiLangData langData;
-        TCLEngine engine(settings, langData);
+        TCLEngineDialogs dialogs;
+        TCLEngine engine(settings, langData, &dialogs);
         engine.SetDebug(debug);
         engine.LoadSkinAndLanguage();
         engine.SetSplash(splash);
