@@ -12,12 +12,14 @@
 #include "core/lang/CLMultiLangData.h"
 #include "gui/main/MainWindow.h"
 #include "gui/services/CLAboutForm.h"
+#include "gui/services/CLEngineDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -210,6 +212,34 @@ TEST_F(EngineTest, AboutNamesTheTranslatorOfAnotherLanguage)
     QTest::keyClick(&about, Qt::Key_Escape);
     EXPECT_FALSE(about.isVisible());
     EXPECT_EQ(about.result(), QDialog::Accepted);
+}
+
+TEST_F(EngineTest, AboutOpensThroughTheDialogsTheEngineWasGiven)
+{
+    QList<QPointer<QWidget>> shown;
+    // Closes the about dialog like a person, the moment it is up.
+    QTimer closer;
+    closer.setInterval(50);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto *about = qobject_cast<TfrmCLAboutForm *>(QApplication::activeModalWidget());
+        if (!about)
+            return;
+        shown << about;
+        QTest::keyClick(about, Qt::Key_Escape);
+    });
+    closer.start();
+    FEngine->AppAbout(); // built without dialogs: nothing opens (a modal one would be seen)
+    EXPECT_TRUE(shown.isEmpty());
+
+    FEngine.reset();
+    TCLEngineDialogs dialogs;
+    TCLEngine engine(CLSettings(), FLang, &dialogs);
+    engine.AppAbout();
+    engine.AppAbout();
+    closer.stop();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.at(0), shown.at(1)); // the one instance is kept
+    delete shown.at(0).data(); // it has no owner here
 }
 
 } // namespace
