@@ -101,7 +101,7 @@ TEST_P(UpdateReplyTable, ShowsAndStores)
     QSignalSpy closed(dialog, &TfrmCLUpdateForm::OnClosed);
     dialog->StartUpdate({false, c.visible, true, false, false});
     EXPECT_EQ(dialog->isVisible(), c.visible);
-    QTRY_VERIFY_WITH_TIMEOUT(shown.size() + closed.size() > 0, 30000);
+    ASSERT_TRUE(test::WaitFor([&] { return shown.size() + closed.size() > 0; }, 30000));
     QTest::qWait(100);
 
     if (c.ends == Ends::KClosedSilently) {
@@ -187,7 +187,8 @@ TEST_F(UpdateFormTest, OkOpensThePageAndKeepsTheCheckBox)
     QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(CLSettings().GetSettingBool(QStringLiteral("Update.AutoCheck")));
-    QTRY_COMPARE_WITH_TIMEOUT(test::RecordedAddresses().size(), 1, 10000);
+    ASSERT_TRUE(test::WaitFor([&] { return test::RecordedAddresses().size() == 1; },
+                              10000)) << test::RecordedAddresses().size();
     EXPECT_EQ(test::RecordedAddresses().first(), QStringLiteral("http://127.0.0.1:9/get"));
 }
 
@@ -208,7 +209,7 @@ TEST_F(UpdateFormTest, CountdownHasAFiveSecondFloor)
     dialog.StartUpdate({false, true, true, false, true});
     ASSERT_TRUE(shown.wait(30000));
     const qint64 shownAt = clock.elapsed();
-    QTRY_VERIFY_WITH_TIMEOUT(dialog.lblTimer->isVisible(), 2000);
+    ASSERT_TRUE(test::WaitFor([&] { return dialog.lblTimer->isVisible(); }, 2000));
     EXPECT_EQ(dialog.lblTimer->text(), QStringLiteral("Closes in 5 sec(s)"));
     test::SaveScreenshot(&dialog, QStringLiteral("frame_update_countdown"));
     ASSERT_TRUE(closed.wait(10000));
