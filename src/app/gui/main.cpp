@@ -1,5 +1,5 @@
 // velmaro: the window program.
-#include "gui/frame/CLApplication.h"
+#include "app/gui/CLApplication.h"
 
 int main(int argc, char **argv)
 {

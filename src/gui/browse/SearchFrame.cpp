@@ -2,7 +2,7 @@
 
 #include "gui/frame/CLEngine.h"
 #include "gui/lang/CLMultiLang.h"
-#include "gui/main/FormText.h"
+#include "gui/lang/FormText.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -20,21 +20,43 @@ class QWidget;
 
 namespace velmaro {
 
+class TCLEngine;
 class TCLLanguage;
 class TCLMultiLangData;
 class TCLSettings;
 class TCLSkin;
 class TSingleDownloader;
-class TfrmCLAboutForm;
-class TfrmCLSplashForm;
+struct TUpdateStart;
+
+// The update and about dialogs live above the frame (gui/services); whoever builds the engine
+// hands in what opens them, so the engine asks for them by their job and includes none.
+class ICLEngineDialogs {
+public:
+    virtual ~ICLEngineDialogs() = default;
+    // One update check in its dialog, owned by pOwner. With bFreeAfter the dialog is freed
+    // as soon as StartUpdate returns (after the dialog has closed when the start is modal);
+    // otherwise it frees itself when it closes.
+    virtual void RunUpdate(TCLEngine &engine, QWidget *pOwner, const TUpdateStart &start,
+                           bool bFreeAfter) = 0;
+    // The about dialog, modally; the one instance is kept (owned by pOwner).
+    virtual void ShowAbout(TCLEngine &engine, QWidget *pOwner) = 0;
+};
 
 // The application engine of the windows: texts of the current language, message boxes with
 // show-again memory, and the signal every window listens to when the language changes.
 // One exists while the main window lives; CLEngine() reaches it.
+//
+// Its sources follow its jobs: texts, prompts and the title (CLEngine.cpp); skins and
+// languages (CLEngineSkins.cpp); start-up and the running instance (CLEngineStart.cpp); the
+// update schedule and the about dialog (CLEngineUpdate.cpp); pages of the web service and
+// cache downloads (CLEngineWeb.cpp).
 class TCLEngine : public QObject, public IUserPrompt {
     Q_OBJECT
 public:
-    TCLEngine(TCLSettings &settings, TCLMultiLangData &langData, QObject *parent = nullptr);
+    // pDialogs opens the update and about dialogs (nullptr: AppUpdate, AppUpdateAuto,
+    // AppWaitFirstUpdate and AppAbout do nothing); it outlives the engine.
+    TCLEngine(TCLSettings &settings, TCLMultiLangData &langData,
+              ICLEngineDialogs *pDialogs = nullptr, QObject *parent = nullptr);
     ~TCLEngine() override;
 
     // [AppRes] / [LibRes] text of the current language over the English default, with
@@ -63,7 +85,7 @@ public:
     TCLSettings &Settings() const { return FSettings; }
     TCLMultiLangData &LangData() const { return FLangData; }
 
-    // Skins and languages (CLSkinEngine.cpp). A name that has no usable file gives the
+    // Skins and languages (CLEngineSkins.cpp). A name that has no usable file gives the
     // built-in "Default" skin / "English" texts. Changes raise OnSkinChanged /
     // OnLanguageChanged, except during LoadSkinAndLanguage.
     void SetSkin(const QString &strName);
@@ -102,7 +124,7 @@ public:
     // True for five minutes after the desktop session asked to end.
     bool SessionEnding() const;
     // The splash shown while the main window is built; closed by SplashClose.
-    void SetSplash(TfrmCLSplashForm *splash);
+    void SetSplash(QWidget *splash);
     void SplashClose();
 
     // --- Title ---------------------------------------------------------------------------
@@ -165,9 +187,9 @@ private:
     QString FParamFile;
     QString FStartParam;
     qint64 FQueryEndSessionTime = -1; // msecs since the epoch; -1: never asked
-    QPointer<TfrmCLAboutForm> FAbout;
+    ICLEngineDialogs *FDialogs = nullptr;
     bool FAboutShowing = false;
-    QPointer<TfrmCLSplashForm> FSplash;
+    QPointer<QWidget> FSplash;
     struct TCacheEntry {
         QString FURL;
         TSingleDownloader *FDownloader = nullptr;

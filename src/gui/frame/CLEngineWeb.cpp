@@ -1,5 +1,5 @@
 // The engine's web side: page addresses of the maker's service, the zenb: links of the frame's
-// own pages, the update and about dialogs, and downloads into cache files.
+// own pages, and downloads into cache files.
 #include "gui/frame/CLEngine.h"
 
 #include "core/net/SingleDownloader.h"
@@ -7,9 +7,6 @@
 #include "core/common/ShellUtils.h"
 #include "core/frame/CLEngineUrls.h"
 #include "core/frame/CLSettings.h"
-#include "gui/services/CLAboutForm.h"
-#include "gui/services/CLUpdateForm.h"
-#include "core/services/CLUpdateReply.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -64,48 +61,6 @@ bool TCLEngine::WebBeforeNavigate2(const QUrl &url)
     if (!page.isEmpty())
         ShowPage(page);
     return true;
-}
-
-void TCLEngine::AppUpdate(bool bWait)
-{
-    auto *dialog = new TfrmCLUpdateForm(*this, FForm);
-    if (!bWait)
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->StartUpdate(UpdateStartOnDemand(bWait));
-    if (bWait)
-        delete dialog;
-}
-
-void TCLEngine::AppUpdateAuto()
-{
-    const double last = FSettings.GetSettingFloat(QStringLiteral("Update.LastDate"));
-    if (!IsUpdateDue(QDateTime::currentDateTime(), last, FSettings.GetSettingInteger(QStringLiteral("Update.Days"))))
-        return;
-    auto *dialog = new TfrmCLUpdateForm(*this, FForm);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->StartUpdate(UpdateStartAuto(FSettings.GetSettingBool(QStringLiteral("Update.AutoCheck")),
-                                        FSettings.GetSettingBool(QStringLiteral("Update.NoAutoCheck")),
-                                        FSettings.RunTimes(),
-                                        FSettings.GetSettingBool(QStringLiteral("Update.AutoClose"))));
-}
-
-void TCLEngine::AppWaitFirstUpdate()
-{
-    if (FSettings.GetSettingInteger(QStringLiteral("Update.Times")) != 0)
-        return;
-    TfrmCLUpdateForm dialog(*this, FForm);
-    dialog.StartUpdate(UpdateStartWaitFirst());
-}
-
-void TCLEngine::AppAbout()
-{
-    if (FAboutShowing)
-        return;
-    if (!FAbout)
-        FAbout = new TfrmCLAboutForm(*this, FForm);
-    FAboutShowing = true;
-    FAbout->exec();
-    FAboutShowing = false;
 }
 
 void TCLEngine::DownloadtoCache(const QString &strURL, const QString &strCacheFile, TDoneFile onDone)

@@ -11,7 +11,7 @@
 #include "core/song/SongLibrary.h"
 #include "gui/frame/CLEngine.h"
 #include "core/frame/CLSettings.h"
-#include "gui/main/FormText.h"
+#include "gui/lang/FormText.h"
 #include "gui/main/TrayIcon.h"
 #include "gui/services/NoticeRouter.h"
 #include "gui/services/Notifier.h"

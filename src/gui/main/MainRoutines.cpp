@@ -17,7 +17,7 @@
 #include "core/download/TaskIntake.h"
 #include "gui/frame/CLEngine.h"
 #include "core/frame/CLSettings.h"
-#include "gui/main/FormText.h"
+#include "gui/lang/FormText.h"
 #include "gui/main/SettingsDialog.h"
 #include "gui/main/StatusFrame.h"
 #include "gui/main/TrayIcon.h"

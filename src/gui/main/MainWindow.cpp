@@ -12,7 +12,7 @@
 #include "gui/lang/CLMultiLang.h"
 #include "core/lang/CLMultiLangData.h"
 #include "core/lang/CLMultiLangLan.h"
-#include "gui/main/FormText.h"
+#include "gui/lang/FormText.h"
 #include "gui/main/StatusFrame.h"
 #include "gui/main/TrayIcon.h"
 

@@ -11,7 +11,7 @@
 #include "core/frame/CLSettings.h"
 #include "gui/lang/CLMultiLang.h"
 #include "gui/main/Autostart.h"
-#include "gui/main/FormText.h"
+#include "gui/lang/FormText.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

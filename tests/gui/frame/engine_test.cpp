@@ -1,6 +1,7 @@
 // The engine of the windows: page addresses with their parameters as a browser receives them,
 // zenb: links, the message box's show-again memory, the answers to another start, the title,
 // cache downloads and the about dialog.
+#include "EventWait.h"
 #include "FrameTestEnv.h"
 #include "FileFixtures.h"
 #include "Screenshots.h"
@@ -12,12 +13,14 @@
 #include "core/lang/CLMultiLangData.h"
 #include "gui/main/MainWindow.h"
 #include "gui/services/CLAboutForm.h"
+#include "gui/services/CLEngineDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -64,7 +67,8 @@ TEST_F(EngineTest, ShowPageOpensTheRedirectInTheBrowser)
     CLSettings().SetSettingstring(QStringLiteral("URL.home"), QStringLiteral(" "));
     CLSettings().SetSettingstring(QStringLiteral("URL.Redirect"), QStringLiteral("http://127.0.0.1:9/r"));
     FEngine->ShowPage(QStringLiteral("home"));
-    QTRY_COMPARE_WITH_TIMEOUT(test::RecordedAddresses().size(), 1, 10000);
+    ASSERT_TRUE(test::WaitFor([&] { return test::RecordedAddresses().size() == 1; },
+                              10000)) << test::RecordedAddresses().size();
     EXPECT_TRUE(test::RecordedAddresses().first().startsWith(QStringLiteral("http://127.0.0.1:9/r?ACTION=home&")));
 }
 
@@ -83,7 +87,8 @@ TEST_F(EngineTest, ZenbLinkInAPageOpensItsPage)
     const QUrl before = view.url();
     // A real click on the link.
     page->runJavaScript(QStringLiteral("document.getElementById('l').click();"));
-    QTRY_COMPARE_WITH_TIMEOUT(test::RecordedAddresses().size(), 1, 15000);
+    ASSERT_TRUE(test::WaitFor([&] { return test::RecordedAddresses().size() == 1; },
+                              15000)) << test::RecordedAddresses().size();
     EXPECT_TRUE(test::RecordedAddresses().first().startsWith(
         QStringLiteral("http://127.0.0.1:8765/support?ACTION=support&")));
     EXPECT_EQ(view.url(), before); // the page stayed
@@ -139,13 +144,14 @@ TEST_F(EngineTest, AnswersAnotherStartAndSetsTheTitle)
     EXPECT_EQ(FEngine->HandleInstanceMessage(KMsgIfBusy, {}), 1);
     FEngine->Loaded(&window);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Velmaro  0.1.0.0"));
-    QTRY_COMPARE(FEngine->HandleInstanceMessage(KMsgIfBusy, {}), 0); // after "CL InitPost"
-    QTRY_COMPARE(cmd.size(), 1);
+    ASSERT_TRUE(test::WaitFor([&] { return FEngine->HandleInstanceMessage(KMsgIfBusy, {}) == 0; },
+                              5000)); // after "CL InitPost"
+    ASSERT_TRUE(test::WaitFor([&] { return cmd.size() == 1; }, 5000)) << cmd.size();
     EXPECT_EQ(cmd.at(0).at(0).toString(), QStringLiteral("first.txt"));
 
     EXPECT_EQ(FEngine->HandleInstanceMessage(KMsgGetAppID, {}), 1001);
     EXPECT_EQ(FEngine->HandleInstanceMessage(KMsgCopyData, CopyDataBytes(QStringLiteral("Sóng.txt"))), 0);
-    QTRY_COMPARE(cmd.size(), 2);
+    ASSERT_TRUE(test::WaitFor([&] { return cmd.size() == 2; }, 5000)) << cmd.size();
     EXPECT_EQ(cmd.at(1).at(0).toString(), QStringLiteral("Sóng.txt"));
 
     window.hide();
@@ -166,7 +172,7 @@ TEST_F(EngineTest, CacheDownloadOncePerAddressAndCancel)
                              [&](const QString &, qint64 iSize) { ++done; size = iSize; });
     FEngine->DownloadtoCache(url, folder + QStringLiteral("/sub/again.html"),
                              [&](const QString &, qint64) { ++done; });
-    QTRY_COMPARE_WITH_TIMEOUT(done, 1, 20000);
+    ASSERT_TRUE(test::WaitFor([&] { return done == 1; }, 20000)) << done;
     EXPECT_GT(size, 0);
     EXPECT_EQ(QFileInfo(folder + QStringLiteral("/sub/hot.html")).size(), size);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/sub/again.html")));
@@ -176,7 +182,8 @@ TEST_F(EngineTest, CacheDownloadOncePerAddressAndCancel)
     FEngine->DownloadtoCache(other, folder + QStringLiteral("/info.html"),
                              [&](const QString &, qint64) { ++cancelled; });
     FEngine->DownloadtoCacheCancel(other.toUpper().replace(QStringLiteral("HTTP"), QStringLiteral("http")));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(folder + QStringLiteral("/info.html")).size() > 0, 20000);
+    ASSERT_TRUE(test::WaitFor([&] { return QFileInfo(folder + QStringLiteral("/info.html")).size() > 0; },
+                              20000));
     QTest::qWait(300);
     EXPECT_EQ(cancelled, 0);
     EXPECT_EQ(done, 1);
@@ -210,6 +217,34 @@ TEST_F(EngineTest, AboutNamesTheTranslatorOfAnotherLanguage)
     QTest::keyClick(&about, Qt::Key_Escape);
     EXPECT_FALSE(about.isVisible());
     EXPECT_EQ(about.result(), QDialog::Accepted);
+}
+
+TEST_F(EngineTest, AboutOpensThroughTheDialogsTheEngineWasGiven)
+{
+    QList<QPointer<QWidget>> shown;
+    // Closes the about dialog like a person, the moment it is up.
+    QTimer closer;
+    closer.setInterval(50);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto *about = qobject_cast<TfrmCLAboutForm *>(QApplication::activeModalWidget());
+        if (!about)
+            return;
+        shown << about;
+        QTest::keyClick(about, Qt::Key_Escape);
+    });
+    closer.start();
+    FEngine->AppAbout(); // built without dialogs: nothing opens (a modal one would be seen)
+    EXPECT_TRUE(shown.isEmpty());
+
+    FEngine.reset();
+    TCLEngineDialogs dialogs;
+    TCLEngine engine(CLSettings(), FLang, &dialogs);
+    engine.AppAbout();
+    engine.AppAbout();
+    closer.stop();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.at(0), shown.at(1)); // the one instance is kept
+    delete shown.at(0).data(); // it has no owner here
 }
 
 } // namespace

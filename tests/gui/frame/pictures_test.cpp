@@ -1,5 +1,6 @@
 // The frame's optional pictures: the splash takes oem.splash.png before res/images/splash.png
 // and draws the program's icon and name without either; the update dialog's logo sets its size.
+#include "EventWait.h"
 #include "FileFixtures.h"
 #include "FrameTestEnv.h"
 #include "Screenshots.h"
@@ -95,7 +96,7 @@ TEST_F(PicturesTest, SplashWithoutPictureShowsTheIconAndNameCentred)
             iconColours.insert(shown.pixel(x, y));
     EXPECT_GT(iconColours.size(), 3);
     splash->close();
-    QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 5000);
+    ASSERT_TRUE(test::WaitFor([&] { return splash.isNull(); }, 5000));
 }
 
 TEST_F(PicturesTest, UpdateLogoSetsTheDialogSize)

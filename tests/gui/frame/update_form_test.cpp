@@ -1,6 +1,7 @@
 // The update dialog against the stand-in site's update reply: what it shows for each reply,
 // what it stores (hostile __MODIFY__. lines refused), the network error, the countdown with
 // its 5-second floor, Escape while connecting and the compact layout.
+#include "EventWait.h"
 #include "FileFixtures.h"
 #include "FrameTestEnv.h"
 #include "Screenshots.h"
@@ -8,13 +9,16 @@
 #include "gui/frame/CLEngine.h"
 #include "core/frame/CLSettings.h"
 #include "core/lang/CLMultiLangData.h"
+#include "gui/services/CLEngineDialogs.h"
 #include "gui/services/CLUpdateForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QElapsedTimer>
 
@@ -97,7 +101,7 @@ TEST_P(UpdateReplyTable, ShowsAndStores)
     QSignalSpy closed(dialog, &TfrmCLUpdateForm::OnClosed);
     dialog->StartUpdate({false, c.visible, true, false, false});
     EXPECT_EQ(dialog->isVisible(), c.visible);
-    QTRY_VERIFY_WITH_TIMEOUT(shown.size() + closed.size() > 0, 30000);
+    ASSERT_TRUE(test::WaitFor([&] { return shown.size() + closed.size() > 0; }, 30000));
     QTest::qWait(100);
 
     if (c.ends == Ends::KClosedSilently) {
@@ -183,7 +187,8 @@ TEST_F(UpdateFormTest, OkOpensThePageAndKeepsTheCheckBox)
     QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(CLSettings().GetSettingBool(QStringLiteral("Update.AutoCheck")));
-    QTRY_COMPARE_WITH_TIMEOUT(test::RecordedAddresses().size(), 1, 10000);
+    ASSERT_TRUE(test::WaitFor([&] { return test::RecordedAddresses().size() == 1; },
+                              10000)) << test::RecordedAddresses().size();
     EXPECT_EQ(test::RecordedAddresses().first(), QStringLiteral("http://127.0.0.1:9/get"));
 }
 
@@ -204,7 +209,7 @@ TEST_F(UpdateFormTest, CountdownHasAFiveSecondFloor)
     dialog.StartUpdate({false, true, true, false, true});
     ASSERT_TRUE(shown.wait(30000));
     const qint64 shownAt = clock.elapsed();
-    QTRY_VERIFY_WITH_TIMEOUT(dialog.lblTimer->isVisible(), 2000);
+    ASSERT_TRUE(test::WaitFor([&] { return dialog.lblTimer->isVisible(); }, 2000));
     EXPECT_EQ(dialog.lblTimer->text(), QStringLiteral("Closes in 5 sec(s)"));
     test::SaveScreenshot(&dialog, QStringLiteral("frame_update_countdown"));
     ASSERT_TRUE(closed.wait(10000));
@@ -246,6 +251,62 @@ TEST_F(UpdateFormTest, CompactLayoutWhileWaitingForTheFirstCheck)
     QTest::mouseClick(dialog.btnCancelProcess, Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(dialog.IsUpdating() && dialog.isVisible());
+}
+
+// The update dialogs the program has: how many exist now.
+int UpdateForms()
+{
+    int n = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        n += qobject_cast<TfrmCLUpdateForm *>(w) ? 1 : 0;
+    return n;
+}
+
+struct EngineUpdateCase {
+    const char *what;
+    bool withDialogs; // the engine was built with the program's dialogs
+    bool wait;        // AppUpdate(bWait)
+};
+
+// The engine opens its update dialog through the dialogs it was built with: a waited-for check
+// is modal and freed when AppUpdate returns, another frees itself when closed; an engine built
+// without them opens nothing.
+TEST_F(UpdateFormTest, EngineRunsTheUpdateThroughTheDialogsItWasGiven)
+{
+    ReplyWith(QStringLiteral("result=0"));
+    FEngine.reset();
+    const EngineUpdateCase cases[] = {
+        {"waited for", true, true},
+        {"not waited for", true, false},
+        {"without dialogs", false, true},
+    };
+    for (const EngineUpdateCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = UpdateForms();
+        TCLEngineDialogs dialogs;
+        TCLEngine engine(CLSettings(), FLang, c.withDialogs ? &dialogs : nullptr);
+        int modal = 0;
+        QTimer closer;
+        closer.setInterval(50);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto *form = qobject_cast<TfrmCLUpdateForm *>(QApplication::activeModalWidget())) {
+                ++modal;
+                QTest::keyClick(form, Qt::Key_Escape);
+            }
+        });
+        closer.start();
+        engine.AppUpdate(c.wait);
+        closer.stop();
+        EXPECT_EQ(modal, c.withDialogs && c.wait ? 1 : 0);
+        if (c.withDialogs && !c.wait) {
+            ASSERT_EQ(UpdateForms(), before + 1);
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *form = qobject_cast<TfrmCLUpdateForm *>(w); form && form->isVisible())
+                    QTest::keyClick(form, Qt::Key_Escape);
+        }
+        EXPECT_TRUE(test::WaitFor([&] { return UpdateForms() == before; }, 5000))
+            << UpdateForms() - before << " left";
+    }
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "gui/frame/CLEngine.h"
 #include "core/frame/CLSettings.h"
 #include "gui/frame/CLSkin.h"
-#include "gui/lang/CLLanguage.h"
+#include "gui/frame/CLLanguage.h"
 #include "gui/lang/CLMultiLang.h"
 #include "core/lang/CLMultiLangData.h"
 #include "gui/main/MainWindow.h"

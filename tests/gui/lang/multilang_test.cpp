@@ -5,7 +5,7 @@
 #include "QtPrinters.h"
 #include "TestEnv.h"
 #include "core/common/TextLines.h"
-#include "gui/lang/CLLanguage.h"
+#include "gui/frame/CLLanguage.h"
 #include "gui/lang/CLMultiLang.h"
 #include "core/lang/CLMultiLangData.h"
 #include "core/lang/CLMultiLangLan.h"

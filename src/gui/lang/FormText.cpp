@@ -1,4 +1,4 @@
-#include "gui/main/FormText.h"
+#include "gui/lang/FormText.h"
 
 #include "gui/frame/CLEngine.h"
 #include "core/lang/CLMultiLangData.h"

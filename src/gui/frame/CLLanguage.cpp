@@ -1,4 +1,4 @@
-#include "gui/lang/CLLanguage.h"
+#include "gui/frame/CLLanguage.h"
 
 #include "gui/frame/CLEngine.h"
 #include "core/frame/CLSettings.h"

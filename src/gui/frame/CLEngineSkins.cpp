@@ -3,7 +3,7 @@
 
 #include "core/frame/CLSettings.h"
 #include "gui/frame/CLSkin.h"
-#include "gui/lang/CLLanguage.h"
+#include "gui/frame/CLLanguage.h"
 
 #include <QMenu>
 

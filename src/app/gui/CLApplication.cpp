@@ -1,4 +1,5 @@
-#include "gui/frame/CLApplication.h"
+#include "app/gui/CLApplication.h"
+#include "app/gui/StartReport.h"
 #include "gui/frame/EngineLog.h"
 
 #include "core/common/SignalShutdown.h"
@@ -11,82 +12,20 @@
 #include "gui/lang/CLMultiLang.h"
 #include "core/lang/CLMultiLangData.h"
 #include "gui/main/MainWindow.h"
+#include "gui/services/CLEngineDialogs.h"
 #include "gui/services/CLSplashForm.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSystemTrayIcon>
 #include <QThread>
-#include <QTimer>
-#include <QWebEngineView>
 
-#include <cstdio>
 #include <memory>
 
 namespace velmaro {
 
 namespace {
-
-// With VELMARO_REPORT_START set, the program writes lines to standard output that measuring
-// tools and tests wait for: "velmaro: first page loaded" once the main window is shown and its
-// first page has loaded, "velmaro: handed over" when a later start has passed its parameter to
-// the running one and ends, and on the running one "velmaro: command parameter <text>" for each
-// command parameter and "velmaro: brought to front" when a later start brought it forward; a
-// start at log-on (-a) says "velmaro: started in the tray" or "velmaro: started minimised".
-bool ReportStart()
-{
-    return qEnvironmentVariableIsSet("VELMARO_REPORT_START");
-}
-
-void Report(const char *what)
-{
-    if (!ReportStart())
-        return;
-    std::printf("velmaro: %s\n", what);
-    std::fflush(stdout);
-}
-
-// Reports once, when the centre view (or, without one, any web view of the window) has loaded
-// its first page. Frames may be docked while the window is built or a little later, so the
-// window is looked at until a view appears; with none after half a second, the shown window
-// is reported as it is.
-void WatchFirstPage(QWidget *window)
-{
-    if (!ReportStart())
-        return;
-    auto reported = std::make_shared<bool>(false);
-    auto report = [reported] {
-        if (*reported)
-            return;
-        *reported = true;
-        Report("first page loaded");
-    };
-    auto *poll = new QTimer(window);
-    poll->setInterval(10);
-    auto waited = std::make_shared<QElapsedTimer>();
-    waited->start();
-    QObject::connect(poll, &QTimer::timeout, window, [window, poll, waited, report] {
-        const QWidget *centre = window->findChild<QWidget *>(QStringLiteral("pnlCenterView"));
-        auto views = centre ? centre->findChildren<QWebEngineView *>() : QList<QWebEngineView *>();
-        if (views.isEmpty())
-            views = window->findChildren<QWebEngineView *>();
-        if (views.isEmpty()) {
-            if (waited->elapsed() > 500) {
-                poll->stop();
-                poll->deleteLater();
-                report();
-            }
-            return;
-        }
-        poll->stop();
-        poll->deleteLater();
-        for (QWebEngineView *view : views)
-            QObject::connect(view, &QWebEngineView::loadFinished, window, [report] { report(); });
-    });
-    poll->start();
-}
 
 QStringList Arguments(int argc, char **argv)
 {
@@ -178,7 +117,8 @@ int RunApplication(int argc, char **argv)
         }
 
         TCLMultiLangData langData;
-        TCLEngine engine(settings, langData);
+        TCLEngineDialogs dialogs;
+        TCLEngine engine(settings, langData, &dialogs);
         engine.SetDebug(debug);
         engine.LoadSkinAndLanguage();
         engine.SetSplash(splash);
@@ -190,10 +130,7 @@ int RunApplication(int argc, char **argv)
             return reply;
         });
         if (ReportStart())
-            QObject::connect(&engine, &TCLEngine::OnCmdFile, [](const QString &strFileName) {
-                std::printf("velmaro: command parameter %s\n", strFileName.toLocal8Bit().constData());
-                std::fflush(stdout);
-            });
+            QObject::connect(&engine, &TCLEngine::OnCmdFile, &ReportCommandParameter);
         {
             TfrmMain window(engine);
             QObject::connect(&window, &TfrmMain::OnExitApplication, &app, &QCoreApplication::quit,
