@@ -149,6 +149,11 @@ struct TVerdictCase {
     ELinkVerdict Verdict;
 };
 
+void PrintTo(const TVerdictCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
 class LinkRule : public ::testing::TestWithParam<TVerdictCase> {};
 
 TEST_P(LinkRule, OnlyAPersonsClickActs)

@@ -8,8 +8,6 @@
 #include <QUrl>
 #include <QWidget>
 
-#include <functional>
-
 class QStackedLayout;
 class QTabWidget;
 class QWebEngineLoadingInfo;
