@@ -270,13 +270,14 @@ void TfrmMain::btnAdvSearchClick()
     StartSearch(*text, 1);
 }
 
-// The road of a page link, after the centre view took it (routed and judged in the core's
-// browse/ActionLink and browse/PagePolicy) and CarryOutAction made the one call here. A
-// Download goes on to Download (MainDownload.cpp): the question about a song already made or
+// The road of a page link, after the centre view took it (split in core/browse/ActionLink,
+// judged by the link rule of core/browse/PagePolicy) and CarryOutAction made the one call here.
+// A Download goes on to Download (MainDownload.cpp): the question about a song already made or
 // queued, then the download windows' relay (gui/download/DownloadRelay) runs the options dialog
 // and hands the song to the task intake (core/download/TaskIntake), which appends the task to
-// the download manager; the download session converts and tags the fetched file, and the list
-// view's row shows the state.
+// the download manager (core/download/MultiDownloader); when its fetch has finished, the
+// download events (core/download/DownloadEvents) convert and tag the file (core/media) and the
+// task's row in the list view (gui/download) shows the final state.
 bool TfrmMain::DoUrlAction(const TUrlInfo &info)
 {
     FCurrentInfo.URLInfo = info;
