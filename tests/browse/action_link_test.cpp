@@ -165,4 +165,21 @@ TEST(RouteActionLink, PlayAndSearchUpdateTheCurrentInfoFirst)
     EXPECT_EQ(current.PID, 7);
 }
 
+// A link is split when it is caught and carried out a moment later: a search carried out in
+// between has changed the keyword, and the record takes the keyword in force then.
+TEST(CarryOutAction, RecordTakesTheKeywordInForceWhenCarriedOut)
+{
+    TCurrentInfo current({}, nullptr, {});
+    current.Keyword = QStringLiteral("old");
+    const TActionLink download = SplitActionLink(QStringLiteral("zoz:ACTION=Download&ID=a"), current.Keyword);
+    const TActionLink search = SplitActionLink(QStringLiteral("zoz:ACTION=Search&KEYWORD=new"), current.Keyword);
+    TRecorder recorder;
+    EXPECT_TRUE(CarryOutAction(search, current, recorder));
+    EXPECT_EQ(recorder.Last.SC_Key, QStringLiteral("new"));
+    EXPECT_TRUE(CarryOutAction(download, current, recorder));
+    EXPECT_EQ(recorder.Last.Action, UA_DOWNLOAD);
+    EXPECT_EQ(recorder.Last.SC_Key, QStringLiteral("new"));
+    EXPECT_EQ(current.Keyword, QStringLiteral("new"));
+}
+
 } // namespace

@@ -1,5 +1,5 @@
 // The security policy of the program's own pages, built from the site's addresses, and where it
-// goes into a page.
+// goes into a page; the rule that decides whether a navigation to a zoz: link acts.
 #include "QtPrinters.h"
 
 #include "core/browse/PagePolicy.h"
@@ -133,5 +133,60 @@ TEST(PagePolicy, SiteTextAfterTheHeadCannotComeFirst)
     EXPECT_TRUE(out.startsWith("<html><head><meta http-equiv=\"Content-Security-Policy\""));
     EXPECT_EQ(out.count("Content-Security-Policy"), 1);
 }
+
+// How a navigation came about, in the shapes the browser reports.
+constexpr TNavigation KClickInOwnPage{true, true, true, false};
+constexpr TNavigation KClickInSitePageScriptsOff{true, true, false, true};
+constexpr TNavigation KClickInSitePageScriptsOn{true, true, false, false};
+constexpr TNavigation KScriptInOwnPage{false, true, true, false};
+constexpr TNavigation KClickInChildFrame{true, false, true, false};
+constexpr TNavigation KScriptInChildFrameOfSite{false, false, false, false};
+
+struct TVerdictCase {
+    const char *Name;
+    const char *Url;
+    TNavigation How;
+    ELinkVerdict Verdict;
+};
+
+void PrintTo(const TVerdictCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+class LinkRule : public ::testing::TestWithParam<TVerdictCase> {};
+
+TEST_P(LinkRule, OnlyAPersonsClickActs)
+{
+    const TVerdictCase &c = GetParam();
+    const TActionLink link = SplitActionLink(QString::fromUtf8(c.Url), QStringLiteral("k"));
+    EXPECT_EQ(int(JudgeNavigation(link, c.How)), int(c.Verdict));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PagePolicy, LinkRule,
+    ::testing::Values(
+        TVerdictCase{"DownloadClickedInOwnPage", "zoz:ACTION=Download&ID=a", KClickInOwnPage, ELinkVerdict::KTake},
+        TVerdictCase{"PlayClickedWhereScriptsAreOff", "zoz:ACTION=Play&ID=a&PID=1", KClickInSitePageScriptsOff,
+                     ELinkVerdict::KTake},
+        TVerdictCase{"CategoriesClicked", "ZOZ:action=categories&categoryid=3", KClickInOwnPage, ELinkVerdict::KTake},
+        TVerdictCase{"CategoryListClicked", "zoz:ACTION=Category", KClickInOwnPage, ELinkVerdict::KTake},
+        TVerdictCase{"SongFolderClicked", "zoz:ACTION=ShowSong&ID=a", KClickInOwnPage, ELinkVerdict::KTake},
+        TVerdictCase{"LinkOfTheUsersOwn", "zoz:ACTION=Search&KEYWORD=x", TNavigation::OwnLink(), ELinkVerdict::KTake},
+        // A page whose scripts run could click for the user.
+        TVerdictCase{"DownloadInSitePageWithScripts", "zoz:ACTION=Download&ID=a", KClickInSitePageScriptsOn,
+                     ELinkVerdict::KRefuse},
+        TVerdictCase{"DownloadByScript", "zoz:ACTION=Download&ID=a", KScriptInOwnPage, ELinkVerdict::KRefuse},
+        TVerdictCase{"PlayInChildFrame", "zoz:ACTION=Play&ID=a", KClickInChildFrame, ELinkVerdict::KRefuse},
+        TVerdictCase{"SongFolderByScript", "zoz:ACTION=ShowSong&ID=a", KScriptInOwnPage, ELinkVerdict::KRefuse},
+        // Refused before what it asks for counts: no zoz: address gets through unclicked.
+        TVerdictCase{"UnknownActionByScript", "zoz:ACTION=Nothing", KScriptInOwnPage, ELinkVerdict::KRefuse},
+        TVerdictCase{"UnknownActionClicked", "zoz:ACTION=Nothing&ID=q", KClickInOwnPage, ELinkVerdict::KFollow},
+        TVerdictCase{"NoActionClicked", "zoz:", KClickInOwnPage, ELinkVerdict::KFollow},
+        // Ordinary addresses are the browser's, however they came.
+        TVerdictCase{"WebAddressByScriptInFrame", "http://127.0.0.1/zoz:ACTION=Play", KScriptInChildFrameOfSite,
+                     ELinkVerdict::KFollow},
+        TVerdictCase{"WebAddressClicked", "https://127.0.0.1/page.html", KClickInOwnPage, ELinkVerdict::KFollow}),
+    [](const ::testing::TestParamInfo<TVerdictCase> &info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/browse/ActionLink.h"
 
+#include "core/browse/PagePolicy.h"
 #include "core/common/SiteText.h"
 #include "core/common/StringUtils.h"
 #include "core/song/CurrentInfo.h"
@@ -43,6 +44,8 @@ TActionLink SplitActionLink(const QString &strUrl, const QString &strCurrentKeyw
 
     if (SameText(action, "Categories")) {
         link.Route = EActionRoute::KCategories;
+        link.CategoryId = params.Value(QStringLiteral("CATEGORYID"));
+        link.CategoryPage = params.Value(QStringLiteral("CATEGORYPAGE"));
         return link;
     }
     if (SameText(action, "Category")) {
@@ -51,6 +54,7 @@ TActionLink SplitActionLink(const QString &strUrl, const QString &strCurrentKeyw
     }
     if (SameText(action, "ShowSong")) {
         link.Route = EActionRoute::KShowSong;
+        link.VideoId = params.Value(QStringLiteral("ID"));
         return link;
     }
 
@@ -86,21 +90,19 @@ TActionLink SplitActionLink(const QString &strUrl, const QString &strCurrentKeyw
     return link;
 }
 
-bool RouteActionLink(const QString &strUrl, TCurrentInfo &currentInfo, IActionHandler &handler)
+bool CarryOutAction(const TActionLink &link, TCurrentInfo &currentInfo, IActionHandler &handler)
 {
-    const TActionLink link = SplitActionLink(strUrl, currentInfo.Keyword);
     switch (link.Route) {
     case EActionRoute::KNotAction:
         return false;
     case EActionRoute::KCategories:
-        handler.ShowCategoryPage(link.Params.Value(QStringLiteral("CATEGORYID")),
-                                 link.Params.Value(QStringLiteral("CATEGORYPAGE")));
+        handler.ShowCategoryPage(link.CategoryId, link.CategoryPage);
         return true;
     case EActionRoute::KCategory:
         handler.ShowCategoryList();
         return true;
     case EActionRoute::KShowSong:
-        handler.ShowSongFolder(link.Params.Value(QStringLiteral("ID")));
+        handler.ShowSongFolder(link.VideoId);
         return true;
     case EActionRoute::KRecord:
         break;
@@ -109,9 +111,19 @@ bool RouteActionLink(const QString &strUrl, TCurrentInfo &currentInfo, IActionHa
         currentInfo.PID = *link.PID;
     if (link.Keyword)
         currentInfo.Keyword = *link.Keyword;
-    const bool taken = handler.DoUrlAction(link.Info);
-    // An action this program does not know is left to the browser, whatever the handler says.
-    return taken && link.Info.Action != UA_NONE;
+    TUrlInfo info = link.Info;
+    info.SC_Key = currentInfo.Keyword;
+    return handler.DoUrlAction(info);
+}
+
+bool RouteActionLink(const QString &strUrl, TCurrentInfo &currentInfo, IActionHandler &handler)
+{
+    const TActionLink link = SplitActionLink(strUrl, currentInfo.Keyword);
+    if (link.Route == EActionRoute::KNotAction)
+        return false;
+    const bool handled = CarryOutAction(link, currentInfo, handler);
+    // An action this program does not know is left alone, whatever the handler says.
+    return handled && JudgeNavigation(link, TNavigation::OwnLink()) == ELinkVerdict::KTake;
 }
 
 } // namespace velmaro

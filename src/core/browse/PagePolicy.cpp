@@ -44,6 +44,17 @@ qsizetype InsertPosition(const QByteArray &html)
 
 } // namespace
 
+ELinkVerdict JudgeNavigation(const TActionLink &link, const TNavigation &how)
+{
+    if (link.Route == EActionRoute::KNotAction)
+        return ELinkVerdict::KFollow;
+    if (!how.LinkClicked || !how.MainFrame || !(how.OwnPage || how.ScriptsOff))
+        return ELinkVerdict::KRefuse;
+    if (link.Route == EActionRoute::KRecord && link.Info.Action == UA_NONE)
+        return ELinkVerdict::KFollow;
+    return ELinkVerdict::KTake;
+}
+
 QString SiteOrigin(const QString &strUrl)
 {
     const QUrl url(strUrl.trimmed(), QUrl::StrictMode);

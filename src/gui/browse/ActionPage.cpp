@@ -1,6 +1,5 @@
 #include "gui/browse/ActionPage.h"
 
-#include "core/browse/ActionLink.h"
 #include "gui/browse/PageScheme.h"
 #include "core/common/Trace.h"
 #include "gui/frame/WebEnvironment.h"
@@ -11,27 +10,33 @@
 
 namespace velmaro {
 
-TActionPage::TActionPage(QWebEngineProfile *profile, std::function<bool(const QUrl &)> onAction,
-                         QObject *parent)
-    : QWebEnginePage(profile, parent), FOnAction(std::move(onAction))
+TActionPage::TActionPage(QWebEngineProfile *profile, TNavigate onNavigate, QObject *parent)
+    : QWebEnginePage(profile, parent), FOnNavigate(std::move(onNavigate))
 {
+    Q_ASSERT(FOnNavigate);
 }
 
 bool TActionPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    if (!IsActionUrl(url.toString()))
-        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-    const bool scriptsOurs = TPageSchemeHandler::IsPageUrl(this->url())
-        || !settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
-    if (type != NavigationTypeLinkClicked || !isMainFrame || !scriptsOurs) {
+    TNavigation how;
+    how.LinkClicked = type == NavigationTypeLinkClicked;
+    how.MainFrame = isMainFrame;
+    how.OwnPage = TPageSchemeHandler::IsPageUrl(this->url());
+    how.ScriptsOff = !settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
+    switch (FOnNavigate(url, how)) {
+    case ELinkVerdict::KFollow:
+        break;
+    case ELinkVerdict::KRefuse:
         Trace(QStringLiteral("Action refused (navigation type %1, %2): %3")
                   .arg(int(type))
                   .arg(isMainFrame ? QStringLiteral("main frame") : QStringLiteral("child frame"),
                        url.toString(QUrl::FullyEncoded).left(200)));
         emit OnActionRefused(url);
         return false;
+    case ELinkVerdict::KTake:
+        return false;
     }
-    return !(FOnAction && FOnAction(url));
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
 void TActionSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)

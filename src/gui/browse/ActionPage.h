@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/browse/PagePolicy.h"
+
 #include <QWebEnginePage>
 #include <QWebEngineUrlSchemeHandler>
 
@@ -7,18 +9,16 @@
 
 namespace velmaro {
 
-// A page of the centre view: a person's click on a zoz: link of the page is handed to the
-// program's routing before the engine follows it; ordinary addresses navigate as usual.
-// Only a link click in the page itself acts, and only where no script of a site runs (our own
-// pages, or a page with scripts off): a script's click also counts as a link click. Every
-// other way to a zoz: address (a script setting the location, a refresh, a form, a child
-// frame) is refused and reported.
+// A page of the centre view: every navigation is handed, with how it came about, to the
+// centre view, which routes the address and judges it by the page policy's link rule before
+// the engine follows it. A refused navigation is reported.
 class TActionPage : public QWebEnginePage {
     Q_OBJECT
 public:
-    // onAction gets the address; it returns true when the navigation is to be cancelled.
-    TActionPage(QWebEngineProfile *profile, std::function<bool(const QUrl &)> onAction,
-                QObject *parent = nullptr);
+    // onNavigate (required) gets the address and how the navigation came about; it returns
+    // the verdict.
+    using TNavigate = std::function<ELinkVerdict(const QUrl &, const TNavigation &)>;
+    TActionPage(QWebEngineProfile *profile, TNavigate onNavigate, QObject *parent = nullptr);
 
 signals:
     void OnActionRefused(const QUrl &url);
@@ -27,7 +27,7 @@ protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
 
 private:
-    std::function<bool(const QUrl &)> FOnAction;
+    TNavigate FOnNavigate;
 };
 
 // The engine hands a zoz: address here when the page let it through (an action this program

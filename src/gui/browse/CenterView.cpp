@@ -43,9 +43,9 @@ TfrmCenterView *frmCenterView()
     return g_centerView;
 }
 
-TfrmCenterView::TfrmCenterView(TCLEngine &engine, TCurrentInfo &currentInfo,
+TfrmCenterView::TfrmCenterView(TCLEngine &engine, TCurrentInfo &currentInfo, IActionHandler &actions,
                                QString strProgramFolder, QWidget *parent)
-    : QWidget(parent), FEngine(engine), FCurrentInfo(currentInfo),
+    : QWidget(parent), FEngine(engine), FCurrentInfo(currentInfo), FActions(actions),
       FProgramFolder(std::move(strProgramFolder))
 {
     setObjectName(QStringLiteral("frmCenterView"));
@@ -140,7 +140,8 @@ QWebEngineView *TfrmCenterView::AddBrowser(const QString &strName, QWidget *tab)
     view->setAccessibleName(tab->accessibleName());
     view->setContextMenuPolicy(Qt::NoContextMenu);
     auto *page = new TActionPage(QWebEngineProfile::defaultProfile(),
-                                 [this](const QUrl &url) { return CatchActionLink(url); }, view);
+                                 [this](const QUrl &url, const TNavigation &how) { return CatchNavigation(url, how); },
+                                 view);
     view->setPage(page);
     page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     // Our pages come from a scheme of their own; nothing shown here reads local files.
@@ -422,41 +423,21 @@ void TfrmCenterView::ShowCategoryPage(const QString &strCategoryId, const QStrin
     FBrowser->ShowCategoryPage(strCategoryId, strCategoryPage);
 }
 
-void TfrmCenterView::ShowCategoryList()
-{
-    ShowCategory();
-}
-
-bool TfrmCenterView::DoUrlAction(const TUrlInfo &info)
-{
-    return OnUrlAction ? OnUrlAction(info) : false;
-}
-
-void TfrmCenterView::ShowSongFolder(const QString &strVideoId)
-{
-    if (OnShowSong)
-        OnShowSong(strVideoId);
-}
-
-bool TfrmCenterView::CatchActionLink(const QUrl &url)
+ELinkVerdict TfrmCenterView::CatchNavigation(const QUrl &url, const TNavigation &how)
 {
     const QString address = url.toString(QUrl::FullyEncoded);
     const TActionLink link = SplitActionLink(address, FCurrentInfo.Keyword);
-    // Every action this program knows is taken; the rest falls through to the engine.
-    const bool cancel = link.Route != EActionRoute::KNotAction
-        && !(link.Route == EActionRoute::KRecord && link.Info.Action == UA_NONE);
-    emit OnActionLink(address, cancel);
-    if (cancel) {
-        // Acted on after the engine's navigation callback has returned: an action may open a
-        // modal dialog or replace this very page.
-        QTimer::singleShot(0, this, [this, address] { RouteLink(address); });
+    const ELinkVerdict verdict = JudgeNavigation(link, how);
+    if (link.Route == EActionRoute::KNotAction || verdict == ELinkVerdict::KRefuse)
+        return verdict;
+    const bool take = verdict == ELinkVerdict::KTake;
+    emit OnActionLink(address, take);
+    if (take) {
+        // Carried out after the engine's navigation callback has returned: an action may open
+        // a modal dialog or replace this very page.
+        QTimer::singleShot(0, this, [this, link] { CarryOutAction(link, FCurrentInfo, FActions); });
     }
-    return cancel;
-}
-
-void TfrmCenterView::RouteLink(const QString &strUrl)
-{
-    RouteActionLink(strUrl, FCurrentInfo, *this);
+    return verdict;
 }
 
 } // namespace velmaro

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "core/browse/ActionLink.h"
+#include "core/browse/PagePolicy.h"
 #include "core/browse/SearchBrowser.h"
 
 #include <QHash>
 #include <QUrl>
 #include <QWidget>
-
-#include <functional>
 
 class QStackedLayout;
 class QTabWidget;
@@ -20,9 +19,10 @@ class TCLEngine;
 class TCurrentInfo;
 
 // The centre of the main window: three browsers on tabs (results, hot songs, categories)
-// showing the pages the core renders. Their zoz: links go through the core's routing; the
-// browsers do not act as a general web browser (no context menu, Backspace and F5 do nothing).
-class TfrmCenterView : public QWidget, public IActionHandler {
+// showing the pages the core renders. Their zoz: links go through the core's routing and its
+// link rule; a link taken is handed to the one action handler. The browsers do not act as a
+// general web browser (no context menu, Backspace and F5 do nothing).
+class TfrmCenterView : public QWidget {
     Q_OBJECT
 public:
     enum EPageKind { KNoPage, KWelcomePage, KLoadingPage, KContentPage, KMessagePage, KWebPage };
@@ -32,14 +32,17 @@ public:
     // come (a picture that does not arrive must not hide the whole page).
     static constexpr int KCoveredLoadMs = 1000;
 
-    // currentInfo must outlive the view; strProgramFolder ends in "/".
-    TfrmCenterView(TCLEngine &engine, TCurrentInfo &currentInfo, QString strProgramFolder,
-                   QWidget *parent = nullptr);
+    // currentInfo and actions (the main window) must outlive the view; strProgramFolder ends
+    // in "/".
+    TfrmCenterView(TCLEngine &engine, TCurrentInfo &currentInfo, IActionHandler &actions,
+                   QString strProgramFolder, QWidget *parent = nullptr);
     ~TfrmCenterView() override;
 
     void ShowWelcome();
     void ShowHotSongs();
     void ShowCategory();
+    // One page of one category (a category link), on the categories tab.
+    void ShowCategoryPage(const QString &strCategoryId, const QString &strCategoryPage);
     void ShowSearch(const QString &aKeyword, int aPage);
     void ShowLoading();
     void SetActivePage(QWidget *aTab);
@@ -52,17 +55,6 @@ public:
     // (KNoPage while the page last asked for is still on its way).
     EPageKind PageKind(QWebEngineView *view) const { return FLoads.value(view).Kind; }
     EPageKind ShownKind(QWebEngineView *view) const { return FLoads.value(view).Shown; }
-
-    // The main window's DoUrlAction.
-    std::function<bool(const TUrlInfo &)> OnUrlAction;
-    // Opens the folder of the library's song of a video id (a badge's link).
-    std::function<void(const QString &strVideoId)> OnShowSong;
-
-    // IActionHandler: what a routed link asks for.
-    void ShowCategoryPage(const QString &strCategoryId, const QString &strCategoryPage) override;
-    void ShowCategoryList() override;
-    bool DoUrlAction(const TUrlInfo &info) override;
-    void ShowSongFolder(const QString &strVideoId) override;
 
     QTabWidget *pcMain = nullptr;
     QWidget *tsResult = nullptr;
@@ -105,13 +97,15 @@ private:
     QWebEngineView *LoadingCover(QWebEngineView *view);
     void Uncover(QWebEngineView *view);
     void WatchCoveredLoad(QWebEngineView *view);
-    bool CatchActionLink(const QUrl &url);
-    void RouteLink(const QString &strUrl);
+    // A navigation of one of the browsers: routed once, judged by the link rule, and a link
+    // taken handed to the action handler.
+    ELinkVerdict CatchNavigation(const QUrl &url, const TNavigation &how);
     void TabChanged(int index);
     QString RandomSuffix() const;
 
     TCLEngine &FEngine;
     TCurrentInfo &FCurrentInfo;
+    IActionHandler &FActions;
     QString FProgramFolder;
     TSearchBrowser *FBrowser = nullptr;
     struct TLoad {

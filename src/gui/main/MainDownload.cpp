@@ -89,7 +89,7 @@ void TfrmMain::Download(const TUrlInfo &linkInfo)
     ExecPageScript(QStringLiteral("ShowDIcon(") + QString::number(info.PId) + QStringLiteral(");"));
 }
 
-void TfrmMain::ShowLibrarySong(const QString &strVideoId)
+void TfrmMain::ShowSongFolder(const QString &strVideoId)
 {
     const std::optional<TLibrarySong> song = FSession->Library().FindById(strVideoId);
     if (song && FDownloads && FDownloads->OpenPath)

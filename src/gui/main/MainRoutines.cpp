@@ -39,12 +39,10 @@ namespace velmaro {
 
 void TfrmMain::PlaceWindow()
 {
-    frmCenterView = new TfrmCenterView(FEngine, FCurrentInfo, GetProgramFolder(), pnlCenterView);
+    frmCenterView = new TfrmCenterView(FEngine, FCurrentInfo, *this, GetProgramFolder(), pnlCenterView);
     frmCenterView->SetPageVisible(false, frmCenterView->tsResult);
     frmCenterView->SetPageVisible(true, frmCenterView->tsHome);
     frmCenterView->SetPageVisible(true, frmCenterView->tsCategory);
-    frmCenterView->OnUrlAction = [this](const TUrlInfo &info) { return DoUrlAction(info); };
-    frmCenterView->OnShowSong = [this](const QString &strVideoId) { ShowLibrarySong(strVideoId); };
     frmCenterView->Browser().SetBadgeSource([this] {
         return MakeBadgeMaker(FSession->Library(), FSession->TaskVideoIds(),
                               [this](const QString &strKey) { return AppText(FEngine, strKey); });
@@ -272,6 +270,14 @@ void TfrmMain::btnAdvSearchClick()
     StartSearch(*text, 1);
 }
 
+// The road of a page link, after the centre view took it (split in core/browse/ActionLink,
+// judged by the link rule of core/browse/PagePolicy) and CarryOutAction made the one call here.
+// A Download goes on to Download (MainDownload.cpp): the question about a song already made or
+// queued, then the download windows' relay (gui/download/DownloadRelay) runs the options dialog
+// and hands the song to the task intake (core/download/TaskIntake), which appends the task to
+// the download manager (core/download/MultiDownloader); when its fetch has finished, the
+// download events (core/download/DownloadEvents) convert and tag the file (core/media) and the
+// task's row in the list view (gui/download) shows the final state.
 bool TfrmMain::DoUrlAction(const TUrlInfo &info)
 {
     FCurrentInfo.URLInfo = info;
@@ -295,6 +301,16 @@ bool TfrmMain::DoUrlAction(const TUrlInfo &info)
     }
     emit OnUrlAction(info);
     return true;
+}
+
+void TfrmMain::ShowCategoryPage(const QString &strCategoryId, const QString &strCategoryPage)
+{
+    frmCenterView->ShowCategoryPage(strCategoryId, strCategoryPage);
+}
+
+void TfrmMain::ShowCategoryList()
+{
+    frmCenterView->ShowCategory();
 }
 
 void TfrmMain::StartSearch(const QString &strKeyword, int iPage)
@@ -343,7 +359,7 @@ void TfrmMain::OnCmdFile(const QString &strParam)
     actOpenExecute();
     if (IsActionUrl(param)) {
         // The same road as a click on the link in a page.
-        RouteActionLink(param, FCurrentInfo, *frmCenterView);
+        RouteActionLink(param, FCurrentInfo, *this);
         return;
     }
     StartSearch(param, 1);

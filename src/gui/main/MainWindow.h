@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/browse/ActionLink.h"
 #include "core/song/CurrentInfo.h"
 #include "core/song/UrlInfo.h"
 
@@ -33,8 +34,9 @@ class TfrmStatus;
 class TfrmPlayerFrame;
 
 // The program's only top-level window: menus, the working area and the containers the
-// frames are docked into (centre view, keyword box, player, download list, status line).
-class TfrmMain : public QMainWindow {
+// frames are docked into (centre view, keyword box, player, download list, status line). It is
+// the handler of every link the centre view takes.
+class TfrmMain : public QMainWindow, public IActionHandler {
     Q_OBJECT
 public:
     explicit TfrmMain(TCLEngine &engine, QWidget *parent = nullptr);
@@ -43,14 +45,17 @@ public:
     // Puts a frame into one of the containers (its only child), filling it.
     static void Dock(QWidget *aContainer, QWidget *aFrame);
 
+    // IActionHandler: where a page link the centre view took goes on (MainRoutines.cpp).
     // Carries out what a page link asks for; false for an action this program does not know.
-    bool DoUrlAction(const TUrlInfo &info);
+    bool DoUrlAction(const TUrlInfo &info) override;
+    void ShowCategoryPage(const QString &strCategoryId, const QString &strCategoryPage) override;
+    void ShowCategoryList() override;
+    // Opens the folder of the library's song made from that video (a result badge's link).
+    void ShowSongFolder(const QString &strVideoId) override;
     // Checks the keyword and starts the search for one result page.
     void StartSearch(const QString &strKeyword, int iPage);
     // The download dialog for one song and, when confirmed, its task (the download windows).
     void Download(const TUrlInfo &info);
-    // Opens the folder of the library's song made from that video (a result badge's link).
-    void ShowLibrarySong(const QString &strVideoId);
     // Plays one song of the result page (the player frame).
     void Play(const TUrlInfo &info);
     // The status line: how many tasks are running.
