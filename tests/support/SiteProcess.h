@@ -55,5 +55,8 @@ struct SiteSong {
     QString VideoTitle() const { return FArtist.isEmpty() ? FTitle : FArtist + QStringLiteral(" - ") + FTitle; }
 };
 QList<SiteSong> ReadSiteCatalog();
+// The catalog songs whose title or artist holds every word of strKeywords (case folded), as the
+// site searches.
+QList<SiteSong> SiteSongsMatching(const QString &strKeywords);
 
 } // namespace velmaro::test
