@@ -5,6 +5,7 @@
 // 1 ms probe timer on the window's event loop while the songs download and convert.
 #ifdef VELMARO_BENCH_GUI
 #include "Bench.h"
+#include "BenchSupport.h"
 
 #include "core/common/UserPrompt.h"
 #include "core/download/DownloadEvents.h"
@@ -45,8 +46,6 @@ public:
     }
 };
 
-QString BinDir() { return QCoreApplication::applicationDirPath(); }
-
 bool CopyTree(const QString &strFrom, const QString &strTo)
 {
     QDir().mkpath(strTo);
@@ -81,20 +80,6 @@ bool MakeProgramFolder(const QString &strFolder, const QString &strBase)
     return out.open(QIODevice::WriteOnly) && out.write(text.toUtf8()) > 0;
 }
 
-QStringList SongIds()
-{
-    QStringList ids;
-    QFile file(QDir(BinDir()).filePath(QStringLiteral("site-data/catalog.tsv")));
-    if (file.open(QIODevice::ReadOnly)) {
-        while (!file.atEnd() && ids.size() < KSongs) {
-            const QString line = QString::fromUtf8(file.readLine()).trimmed();
-            if (!line.isEmpty() && !line.startsWith(u'#'))
-                ids << line.section(u'\t', 0, 0);
-        }
-    }
-    return ids;
-}
-
 int CountSongs(const QString &strFolder)
 {
     return int(QDir(strFolder).entryList({QStringLiteral("*.mp3")}, QDir::Files).size());
@@ -109,32 +94,18 @@ int RunWindowDownloads(const QStringList &)
     for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(name, root.filePath(QLatin1String(name)).toLocal8Bit());
 
-    QProcess site;
-    site.start(QDir(BinDir()).filePath(QStringLiteral("velmaro-site")),
-               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--long-clips"), QStringLiteral("--cache"),
-                QDir(BinDir()).absoluteFilePath(QStringLiteral("../site-cache")), QStringLiteral("--exit-with-parent")});
-    QString base;
-    const QRegularExpression port(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)/"));
-    QByteArray siteOut;
-    QElapsedTimer wait;
-    wait.start();
-    while (base.isEmpty() && wait.elapsed() < 300000 && site.state() != QProcess::NotRunning) {
-        site.waitForReadyRead(500);
-        siteOut += site.readAllStandardOutput();
-        const auto m = port.match(QString::fromUtf8(siteOut));
-        if (m.hasMatch())
-            base = QStringLiteral("http://127.0.0.1:") + m.captured(1);
-    }
-    if (base.isEmpty()) {
+    TBenchSite site;
+    if (!site.Start({QStringLiteral("--long-clips")}, 300000)) {
         std::fprintf(stderr, "velmaro-bench: the site did not start\n");
         return 1;
     }
+    const QString base = site.Base();
     const QString program = root.filePath(QStringLiteral("program"));
     if (!MakeProgramFolder(program, base)) {
         std::fprintf(stderr, "velmaro-bench: the program folder could not be made\n");
         return 1;
     }
-    const QStringList ids = SongIds();
+    const QStringList ids = CatalogIds(KSongs);
 
     // The command line, in a data folder of its own.
     const QString cliSongs = root.filePath(QStringLiteral("cli-songs"));
@@ -180,12 +151,7 @@ int RunWindowDownloads(const QStringList &)
         TDownloadRelay *downloads = window.Downloads();
         const TDownloadList &list = std::as_const(window.Downloader()).DownloadList();
         const auto done = [&] {
-            if (list.ItemCount() < KSongs)
-                return false;
-            for (int i = 0; i < list.ItemCount(); ++i)
-                if (list.Items(i)->DownloadState() != KFinished && list.Items(i)->DownloadState() != KFailed)
-                    return false;
-            return downloads->Events().PendingCount() == 0;
+            return list.ItemCount() >= KSongs && AllTasksEnded(list) && downloads->Events().PendingCount() == 0;
         };
         QEventLoop loop;
         QElapsedTimer probeClock;
@@ -227,9 +193,7 @@ int RunWindowDownloads(const QStringList &)
     Report("ratio_cli", windowMs / cliMs);
     Report("stall_max_ms", gaps.empty() ? 0 : gaps.back());
     Report("stall_p99_ms", p99);
-    site.terminate();
-    if (!site.waitForFinished(5000))
-        site.kill();
+    site.Stop();
     return 0;
 }
 

@@ -83,8 +83,8 @@ TEST_F(CliDownload, FetchesTheSongsAndListsThem)
 {
     const QString music = dir.filePath(QStringLiteral("music"));
     const CliText run = Run({QStringLiteral("download"), ids.at(0), ids.at(1), QStringLiteral("--title"), QStringLiteral("Blue Sky"),
-                          QStringLiteral("--artist"), QStringLiteral("Ann"), QStringLiteral("--dir"), music,
-                          QStringLiteral("--max-tasks"), QStringLiteral("1"), QStringLiteral("--bitrate"), QStringLiteral("192")});
+                             QStringLiteral("--artist"), QStringLiteral("Ann"), QStringLiteral("--dir"), music,
+                             QStringLiteral("--max-tasks"), QStringLiteral("1"), QStringLiteral("--bitrate"), QStringLiteral("192")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("100%"))) << run.err.toStdString();
     // Each song is printed once it is converted and tagged.

@@ -332,7 +332,7 @@ TEST_F(CliResume, SearchDownloadGivesSongsTheirTitles)
     const QString title = first.at(2);
 
     const CliText run = Run({QStringLiteral("search"), QStringLiteral("Mira"), QStringLiteral("Lane"),
-                          QStringLiteral("--download"), QStringLiteral("1"), QStringLiteral("--dir"), music});
+                             QStringLiteral("--download"), QStringLiteral("1"), QStringLiteral("--dir"), music});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList songs = run.out.split(u'\n', Qt::SkipEmptyParts).filter(QStringLiteral(".mp3"));
     ASSERT_EQ(songs.size(), 1) << run.out.toStdString();

@@ -27,7 +27,7 @@ protected:
 TEST_F(CliFetchTest, PrintsTheAnswerAndSendsTheForm)
 {
     const CliResult run = Run({OurUrl("/echo"), QStringLiteral("--form"), QStringLiteral("q=a b&c"),
-                          QStringLiteral("--agent"), QStringLiteral("cli-test")});
+                               QStringLiteral("--agent"), QStringLiteral("cli-test")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.startsWith("POST /echo HTTP/1.0\n")) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("\nUser-Agent: cli-test\n"));
