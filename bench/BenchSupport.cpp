@@ -1,10 +1,14 @@
 #include "BenchSupport.h"
 
+#include "Bench.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace velmaro::bench {
 
@@ -46,6 +50,34 @@ bool TBenchSite::Start(const QStringList &extraArgs, int iTimeoutMs)
         }
     }
     return false;
+}
+
+TStallProbe::TStallProbe(std::vector<double> &gaps, std::function<void()> onTick)
+    : FGaps(gaps), FOnTick(std::move(onTick))
+{
+    FTimer.setTimerType(Qt::PreciseTimer);
+    FTimer.setInterval(1);
+    QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] {
+        const qint64 now = FClock.nsecsElapsed();
+        FGaps.push_back(double(now - FLast) / 1e6);
+        FLast = now;
+        if (FOnTick)
+            FOnTick();
+    });
+}
+
+void TStallProbe::Start()
+{
+    FClock.start();
+    FTimer.start();
+}
+
+void ReportStalls(std::vector<double> &gaps)
+{
+    std::sort(gaps.begin(), gaps.end());
+    const double p99 = gaps.empty() ? 0 : gaps[std::min(gaps.size() - 1, size_t(double(gaps.size()) * 0.99))];
+    Report("stall_max_ms", gaps.empty() ? 0 : gaps.back());
+    Report("stall_p99_ms", p99);
 }
 
 QStringList CatalogIds(int iCount)

@@ -3,12 +3,17 @@
 #include "core/download/DownloadItem.h"
 #include "core/download/DownloadList.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
 
 // What several benchmarks need around what they measure: the folder of the build's programs,
-// the stand-in site and its catalogue, the end of a task list.
+// the stand-in site and its catalogue, the end of a task list, the event loop's stalls.
 namespace velmaro::bench {
 
 // The folder of velmaro-bench, beside the other programs and the installation data (build/bin).
@@ -43,6 +48,25 @@ inline bool AllTasksEnded(const TDownloadList &list)
             return false;
     return true;
 }
+
+// The event loop's stalls: a 1 ms timer whose every tick adds the milliseconds since the one
+// before (the first: since Start()) to gaps, then runs onTick.
+class TStallProbe {
+public:
+    explicit TStallProbe(std::vector<double> &gaps, std::function<void()> onTick = {});
+    void Start();
+    void Stop() { FTimer.stop(); }
+
+private:
+    std::vector<double> &FGaps;
+    std::function<void()> FOnTick;
+    QElapsedTimer FClock;
+    QTimer FTimer;
+    qint64 FLast = 0;
+};
+
+// Reports stall_max_ms and stall_p99_ms of the gaps (which it sorts).
+void ReportStalls(std::vector<double> &gaps);
 
 // The first iCount video ids of the site's catalogue (build/bin/site-data/catalog.tsv).
 QStringList CatalogIds(int iCount);

@@ -154,23 +154,14 @@ int RunWindowDownloads(const QStringList &)
             return list.ItemCount() >= KSongs && AllTasksEnded(list) && downloads->Events().PendingCount() == 0;
         };
         QEventLoop loop;
-        QElapsedTimer probeClock;
-        QTimer probe;
-        probe.setTimerType(Qt::PreciseTimer);
-        probe.setInterval(1);
-        qint64 last = 0;
-        QObject::connect(&probe, &QTimer::timeout, &loop, [&] {
-            const qint64 now = probeClock.nsecsElapsed();
-            gaps.push_back(double(now - last) / 1e6);
-            last = now;
+        TStallProbe probe(gaps, [&] {
             if (done())
                 loop.quit();
         });
         QTimer::singleShot(600000, &loop, &QEventLoop::quit);
         QElapsedTimer timer;
         timer.start();
-        probeClock.start();
-        probe.start();
+        probe.Start();
         for (const QString &id : ids) {
             TUrlInfo info;
             info.Action = UA_DOWNLOAD;
@@ -180,19 +171,16 @@ int RunWindowDownloads(const QStringList &)
         }
         loop.exec();
         windowMs = double(timer.nsecsElapsed()) / 1e6;
-        probe.stop();
+        probe.Stop();
     }
     if (CountSongs(guiSongs) != KSongs) {
         std::fprintf(stderr, "velmaro-bench: the window made %d of %d songs\n", CountSongs(guiSongs), KSongs);
         return 1;
     }
-    std::sort(gaps.begin(), gaps.end());
-    const double p99 = gaps.empty() ? 0 : gaps[std::min(gaps.size() - 1, size_t(double(gaps.size()) * 0.99))];
     Report("cli_ms", cliMs);
     Report("window_ms", windowMs);
     Report("ratio_cli", windowMs / cliMs);
-    Report("stall_max_ms", gaps.empty() ? 0 : gaps.back());
-    Report("stall_p99_ms", p99);
+    ReportStalls(gaps);
     site.Stop();
     return 0;
 }
