@@ -2,6 +2,7 @@
 
 #include "FileFixtures.h"
 #include "MediaTools.h"
+#include "SettingsFolders.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -32,8 +33,8 @@ namespace velmaro::test {
                                             const QMap<QString, QString> &extra,
                                             std::unique_ptr<TCLSettings> &settings)
 {
-    const QDir root(strRoot);
-    const QString program = root.filePath(QStringLiteral("program"));
+    const TCLSettingsFolders folders = SettingsFoldersUnder(strRoot);
+    const QString program = folders.FProgramFolder;
     const QString constDat = QDir(program).filePath(QStringLiteral("const.dat"));
     QDir().mkpath(program);
     QFile::remove(constDat);
@@ -42,10 +43,6 @@ namespace velmaro::test {
     QString error;
     if (!site.WriteOemConstDat(program, extra, &error))
         return ::testing::AssertionFailure() << error.toStdString();
-    TCLSettingsFolders folders;
-    folders.FProgramFolder = program;
-    folders.FUserDataOverride = root.filePath(QStringLiteral("userdata"));
-    folders.FCommonDataOverride = root.filePath(QStringLiteral("common"));
     settings.reset();
     settings = std::make_unique<TCLSettings>(folders);
     return ::testing::AssertionSuccess();
