@@ -12,8 +12,7 @@ void SiteTasks::SetUpTestSuite()
 {
     if (!StartSite())
         FAIL() << SiteUp().message();
-    for (const SiteSong &song : ReadSiteCatalog())
-        FIds << song.FId;
+    FIds = SiteSongIds();
 }
 
 void SiteTasks::SetUp()

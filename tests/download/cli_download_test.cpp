@@ -30,8 +30,7 @@ protected:
     {
         if (!StartSite())
             FAIL() << SiteUp().message();
-        for (const SiteSong &song : ReadSiteCatalog())
-            ids << song.FId;
+        ids = SiteSongIds();
     }
 
     void SetUp() override

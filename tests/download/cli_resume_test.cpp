@@ -242,10 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, CliResumeChanged,
 // under its own name, and one task for each.
 TEST_F(CliResume, RepeatedKillsNeverMakeCopies)
 {
-    QStringList ids;
-    for (const SiteSong &song : ReadSiteCatalog())
-        if (ids.size() < 3)
-            ids << song.FId;
+    const QStringList ids = SiteSongIds(3);
     const QStringList args = QStringList{QStringLiteral("download")} + ids
         + QStringList{QStringLiteral("--dir"), music, QStringLiteral("--max-tasks"), QStringLiteral("3")};
     for (int round = 0; round < 4; ++round) {
@@ -276,10 +273,7 @@ TEST_F(CliResume, RepeatedKillsNeverMakeCopies)
 TEST_F(CliResume, KilledDuringConversionThenTheSameCommandAgain)
 {
     ASSERT_TRUE(StartSite({}));
-    QStringList ids;
-    for (const SiteSong &song : ReadSiteCatalog())
-        if (ids.size() < 3)
-            ids << song.FId;
+    const QStringList ids = SiteSongIds(3);
     const QStringList args = QStringList{QStringLiteral("download")} + ids
         + QStringList{QStringLiteral("--dir"), music, QStringLiteral("--max-tasks"), QStringLiteral("3")};
     RunAndStop(args, SIGKILL, [](const QString &err) { return err.contains(QStringLiteral("converting")); });

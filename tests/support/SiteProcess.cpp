@@ -149,6 +149,15 @@ QList<SiteSong> ReadSiteCatalog()
     return songs;
 }
 
+QStringList SiteSongIds(qsizetype iCount)
+{
+    QStringList ids;
+    for (const SiteSong &song : ReadSiteCatalog())
+        if (iCount < 0 || ids.size() < iCount)
+            ids << song.FId;
+    return ids;
+}
+
 QList<SiteSong> SiteSongsMatching(const QString &strKeywords)
 {
     QList<SiteSong> found;
