@@ -7,13 +7,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <list>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace velmaro::bench {
 
@@ -98,5 +102,28 @@ private:
     std::mutex FMutex;
     std::list<std::thread> FConnections;
 };
+
+// A handler for TLoopbackServer: GET /<bytes> answers that many bytes with a Content-Length,
+// straight from memory, sent iPiece bytes at a time (the piece size is part of what a
+// benchmark measures).
+inline void ServeBytes(int fd, const std::string &request, size_t iPiece)
+{
+    long long size = 0;
+    const size_t slash = request.find('/');
+    if (slash != std::string::npos)
+        size = std::atoll(request.c_str() + slash + 1);
+    char head[128];
+    const int headLen = std::snprintf(head, sizeof head, "HTTP/1.0 200 OK\r\nContent-Length: %lld\r\n\r\n", size);
+    bool ok = ::send(fd, head, size_t(headLen), MSG_NOSIGNAL) == headLen;
+    static const std::vector<char> block(size_t(1) << 20, 'v');
+    const long long piece = static_cast<long long>(std::min(iPiece, block.size()));
+    while (ok && size > 0) {
+        const ssize_t sent = ::send(fd, block.data(), size_t(std::min(size, piece)), MSG_NOSIGNAL);
+        ok = sent > 0;
+        if (ok)
+            size -= sent;
+    }
+    ::close(fd);
+}
 
 } // namespace velmaro::bench

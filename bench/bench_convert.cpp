@@ -1,6 +1,7 @@
 // velmaro-bench convert / batch: our conversion and download pipeline against the ffmpeg
 // program and yt-dlp on the same input, measured in the same run.
 #include "Bench.h"
+#include "BenchSupport.h"
 
 #include "core/common/UserPrompt.h"
 #include "core/media/Mp3Converter.h"
@@ -207,47 +208,9 @@ const BenchCommand convertCmd("convert",
 
 // ---------------------------------------------------------------------------------------------
 
-struct TSite {
-    QProcess Process;
-    quint16 Port = 0;
-    QString Base() const { return QStringLiteral("http://127.0.0.1:%1").arg(Port); }
-    ~TSite()
-    {
-        if (Process.state() != QProcess::NotRunning) {
-            Process.terminate();
-            if (!Process.waitForFinished(5000))
-                Process.kill();
-            Process.waitForFinished(5000);
-        }
-    }
-};
-
-bool StartSite(TSite &site, const QString &strBin)
-{
-    site.Process.start(QDir(strBin).filePath(QStringLiteral("velmaro-site")),
-                       {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--long-clips"), QStringLiteral("--cache"),
-                        QDir(strBin).filePath(QStringLiteral("../site-cache")), QStringLiteral("--exit-with-parent")});
-    if (!site.Process.waitForStarted(10000))
-        return false;
-    static const QRegularExpression listening(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)/"));
-    QElapsedTimer timer;
-    timer.start();
-    // The first start of a build tree makes the four-minute clips, which takes a while.
-    while (timer.elapsed() < 600000 && site.Process.state() == QProcess::Running) {
-        if (!site.Process.canReadLine() && !site.Process.waitForReadyRead(1000))
-            continue;
-        const auto m = listening.match(QString::fromUtf8(site.Process.readLine()));
-        if (m.hasMatch()) {
-            site.Port = quint16(m.captured(1).toUInt());
-            return true;
-        }
-    }
-    return false;
-}
-
 // The program folder of the batch: the command, the conversion module and the installation
 // data, with the site's addresses in oem.const.dat.
-bool MakeProgramFolder(const QString &strBin, const QString &strFolder, const TSite &site)
+bool MakeProgramFolder(const QString &strBin, const QString &strFolder, const TBenchSite &site)
 {
     QDir().mkpath(strFolder);
     for (const QString &name : {QStringLiteral("velmaro-cli"), QStringLiteral("libvelmaro-convert.so"), QStringLiteral("const.dat")})
@@ -275,22 +238,8 @@ bool MakeProgramFolder(const QString &strBin, const QString &strFolder, const TS
     return out.open(QIODevice::WriteOnly) && out.write(oem) == oem.size();
 }
 
-QStringList CatalogIds(const QString &strBin, int iCount)
-{
-    QStringList ids;
-    QFile catalog(QDir(strBin).filePath(QStringLiteral("site-data/catalog.tsv")));
-    if (!catalog.open(QIODevice::ReadOnly))
-        return ids;
-    while (!catalog.atEnd() && ids.size() < iCount) {
-        const QString line = QString::fromUtf8(catalog.readLine()).trimmed();
-        if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
-            ids << line.section(QLatin1Char('\t'), 0, 0);
-    }
-    return ids;
-}
-
 // The direct media address of a song, as the site's information query gives its token.
-QString MediaAddress(QNetworkAccessManager &net, const TSite &site, const QString &strId)
+QString MediaAddress(QNetworkAccessManager &net, const TBenchSite &site, const QString &strId)
 {
     QNetworkReply *reply = net.get(QNetworkRequest(QUrl(site.Base() + QStringLiteral("/get_video_info?video_id=") + strId)));
     QEventLoop loop;
@@ -312,8 +261,9 @@ int RunBatch(const QStringList &)
 {
     const QString bin = QCoreApplication::applicationDirPath();
     QTemporaryDir dir;
-    TSite site;
-    if (!StartSite(site, bin)) {
+    TBenchSite site;
+    // The first start of a build tree makes the four-minute clips, which takes a while.
+    if (!site.Start({QStringLiteral("--long-clips")}, 600000)) {
         std::fprintf(stderr, "velmaro-site did not start\n");
         return 1;
     }
@@ -322,7 +272,7 @@ int RunBatch(const QStringList &)
         std::fprintf(stderr, "cannot make the program folder\n");
         return 1;
     }
-    const QStringList ids = CatalogIds(bin, 10);
+    const QStringList ids = CatalogIds(10);
     QNetworkAccessManager net;
     QStringList addresses;
     for (const QString &id : ids)

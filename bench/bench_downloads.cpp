@@ -2,6 +2,7 @@
 // download manager (service address, resolver, media), against ten curl processes fetching the
 // same media at the same time. ratio_parallel = manager time / curl time.
 #include "Bench.h"
+#include "BenchSupport.h"
 
 #include "core/common/NameValueList.h"
 #include "core/download/MultiDownloader.h"
@@ -27,61 +28,6 @@ namespace {
 constexpr int KSongs = 10;
 
 // The site on a free port; ends with this object.
-class TSite {
-public:
-    ~TSite()
-    {
-        FProcess.terminate();
-        if (!FProcess.waitForFinished(5000))
-            FProcess.kill();
-    }
-    bool Start(const QStringList &extra)
-    {
-        const QString bin = QCoreApplication::applicationDirPath();
-        FProcess.setProcessChannelMode(QProcess::SeparateChannels);
-        FProcess.start(QDir(bin).filePath(QStringLiteral("velmaro-site")),
-                       QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--cache"),
-                                   QDir(bin).absoluteFilePath(QStringLiteral("../site-cache")), QStringLiteral("--exit-with-parent")}
-                           + extra);
-        if (!FProcess.waitForStarted(10000))
-            return false;
-        QByteArray out;
-        const QRegularExpression port(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)/"));
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 120000 && FProcess.state() == QProcess::Running) {
-            FProcess.waitForReadyRead(500);
-            out += FProcess.readAllStandardOutput();
-            const auto m = port.match(QString::fromUtf8(out));
-            if (m.hasMatch()) {
-                FBase = QStringLiteral("http://127.0.0.1:") + m.captured(1);
-                return true;
-            }
-        }
-        return false;
-    }
-    const QString &Base() const { return FBase; }
-
-private:
-    QProcess FProcess;
-    QString FBase;
-};
-
-QStringList SongIds()
-{
-    // The catalog beside the binaries: id in the first column.
-    QStringList ids;
-    QFile file(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("site-data/catalog.tsv")));
-    if (file.open(QIODevice::ReadOnly)) {
-        while (!file.atEnd() && ids.size() < KSongs) {
-            const QString line = QString::fromUtf8(file.readLine()).trimmed();
-            if (!line.isEmpty() && !line.startsWith(u'#'))
-                ids << line.section(u'\t', 0, 0);
-        }
-    }
-    return ids;
-}
-
 // Ten tasks through the manager; the media addresses they resolved go to mediaURLs.
 double RunManager(const QString &strBase, const QStringList &ids, const QString &strFolder, QStringList &mediaURLs,
                   qint64 &bytes)
@@ -104,11 +50,8 @@ double RunManager(const QString &strBase, const QStringList &ids, const QString 
                        QDir(strFolder).filePath(QStringLiteral("m%1.mtd").arg(i)), true, KYouTube, QString());
     QEventLoop loop;
     QObject::connect(&manager, &TMultiDownloader::OnStateChanged, &loop, [&](int, EDownloadState) {
-        TDownloadList &list = manager.DownloadList();
-        for (int i = 0; i < list.ItemCount(); ++i)
-            if (list.Items(i)->DownloadState() != KFinished && list.Items(i)->DownloadState() != KFailed)
-                return;
-        loop.quit();
+        if (AllTasksEnded(manager.DownloadList()))
+            loop.quit();
     });
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
@@ -148,12 +91,13 @@ double RunCurls(const QStringList &mediaURLs, const QString &strFolder)
 
 int RunDownloads(const QStringList &args)
 {
-    TSite site;
-    if (!site.Start(args.contains(QStringLiteral("--short")) ? QStringList{} : QStringList{QStringLiteral("--long-clips")})) {
+    TBenchSite site;
+    if (!site.Start(args.contains(QStringLiteral("--short")) ? QStringList{} : QStringList{QStringLiteral("--long-clips")},
+                    120000)) {
         std::fprintf(stderr, "downloads: velmaro-site did not start\n");
         return 1;
     }
-    const QStringList ids = SongIds();
+    const QStringList ids = CatalogIds(KSongs);
     QTemporaryDir dir;
     QStringList mediaURLs;
     qint64 bytes = 0;

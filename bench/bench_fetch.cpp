@@ -50,28 +50,7 @@ public:
     }
 
 private:
-    static void Serve(int fd, const std::string &request)
-    {
-        long long size = 0;
-        const size_t slash = request.find('/');
-        if (slash != std::string::npos)
-            size = std::atoll(request.c_str() + slash + 1);
-        char head[128];
-        const int headLen = std::snprintf(head, sizeof head,
-                                          "HTTP/1.0 200 OK\r\nContent-Length: %lld\r\n\r\n", size);
-        bool ok = ::send(fd, head, size_t(headLen), MSG_NOSIGNAL) == headLen;
-        static const std::vector<char> block(1 << 20, 'v');
-        while (ok && size > 0) {
-            const size_t piece = size_t(std::min<long long>(size, static_cast<long long>(block.size())));
-            const ssize_t sent = ::send(fd, block.data(), piece, MSG_NOSIGNAL);
-            ok = sent > 0;
-            if (ok)
-                size -= sent;
-        }
-        ::close(fd);
-    }
-
-    TLoopbackServer FServer{&TBytesServer::Serve};
+    TLoopbackServer FServer{[](int fd, const std::string &request) { ServeBytes(fd, request, size_t(1) << 20); }};
 };
 
 double MiBPerSecond(qint64 iBytes, double dMs)

@@ -32,27 +32,6 @@ namespace {
 constexpr int KFetches = 3;
 constexpr int KWindowMs = 2000;
 
-// GET /<bytes> answers that many bytes with a Content-Length, from memory.
-void ServeBytes(int fd, const std::string &request)
-{
-    long long size = 0;
-    const size_t slash = request.find('/');
-    if (slash != std::string::npos)
-        size = std::atoll(request.c_str() + slash + 1);
-    char head[128];
-    const int headLen = std::snprintf(head, sizeof head, "HTTP/1.0 200 OK\r\nContent-Length: %lld\r\n\r\n", size);
-    bool ok = ::send(fd, head, size_t(headLen), MSG_NOSIGNAL) == headLen;
-    static const std::vector<char> block(1 << 16, 'v');
-    while (ok && size > 0) {
-        const size_t piece = size_t(std::min<long long>(size, static_cast<long long>(block.size())));
-        const ssize_t sent = ::send(fd, block.data(), piece, MSG_NOSIGNAL);
-        ok = sent > 0;
-        if (ok)
-            size -= sent;
-    }
-    ::close(fd);
-}
-
 int RunLimit(const QStringList &args)
 {
     qint64 capKiB = 1024;
@@ -65,7 +44,7 @@ int RunLimit(const QStringList &args)
     }
     const qint64 cap = capKiB * 1024;
 
-    TLoopbackServer server(&ServeBytes);
+    TLoopbackServer server([](int fd, const std::string &request) { ServeBytes(fd, request, size_t(1) << 16); });
     if (!server.Start()) {
         std::fprintf(stderr, "limit: the loopback server did not start\n");
         return 1;

@@ -4,6 +4,7 @@
 // for a page flip. overhead_ms is what the window adds: the loading page, cutting up,
 // rendering and the engine's load of the page.
 #include "Bench.h"
+#include "BenchSupport.h"
 
 #ifdef VELMARO_BENCH_GUI
 
@@ -42,31 +43,6 @@ public:
         return PromptAnswer::Ok;
     }
 };
-
-bool StartSite(QProcess &site, QString &strBase)
-{
-    const QString bin = QCoreApplication::applicationDirPath();
-    site.setProcessChannelMode(QProcess::SeparateChannels);
-    site.start(QDir(bin).filePath(QStringLiteral("velmaro-site")),
-               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--per-page"), QStringLiteral("20"),
-                QStringLiteral("--cache"), QDir(bin).absoluteFilePath(QStringLiteral("../site-cache")),
-                QStringLiteral("--exit-with-parent")});
-    if (!site.waitForStarted(10000))
-        return false;
-    QByteArray out;
-    const QRegularExpression port(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)/"));
-    const QDeadlineTimer deadline(120000);
-    while (!deadline.hasExpired() && site.state() == QProcess::Running) {
-        site.waitForReadyRead(500);
-        out += site.readAllStandardOutput();
-        const auto m = port.match(QString::fromUtf8(out));
-        if (m.hasMatch()) {
-            strBase = QStringLiteral("http://127.0.0.1:") + m.captured(1);
-            return true;
-        }
-    }
-    return false;
-}
 
 // A program folder of its own: the installation data with every address on the site.
 bool MakeProgramFolder(const QString &strFolder, const QString &strBase)
@@ -127,15 +103,14 @@ int RunSearchWindow(const QStringList &args)
     if (at >= 0 && at + 1 < args.size())
         runs = qMax(1, args.at(at + 1).toInt());
 
-    QProcess site;
-    QString base;
-    if (!StartSite(site, base)) {
+    TBenchSite site;
+    if (!site.Start({QStringLiteral("--per-page"), QStringLiteral("20")}, 120000)) {
         std::fprintf(stderr, "search-window: velmaro-site did not start\n");
         return 1;
     }
     QTemporaryDir dir;
     const QString program = dir.filePath(QStringLiteral("program"));
-    if (!MakeProgramFolder(program, base)) {
+    if (!MakeProgramFolder(program, site.Base())) {
         std::fprintf(stderr, "search-window: cannot prepare %s\n", qPrintable(program));
         return 1;
     }
@@ -161,7 +136,7 @@ int RunSearchWindow(const QStringList &args)
             return 1;
         }
         const QString keyword = QStringLiteral("the");
-        const QString searchUrl = base + QStringLiteral("/results?search_query=the&page=");
+        const QString searchUrl = site.Base() + QStringLiteral("/results?search_query=the&page=");
         // When the core handed the page over: the rest is the engine's.
         QElapsedTimer timer;
         double shownAt = 0;
@@ -202,8 +177,7 @@ int RunSearchWindow(const QStringList &args)
         window.Exit();
     }
     FreeCLSettings();
-    site.terminate();
-    site.waitForFinished(5000);
+    site.Stop();
     Report("search_ms", Median(searchMs));
     Report("fetch_ms", Median(fetchMs));
     Report("overhead_ms", Median(searchOverhead));

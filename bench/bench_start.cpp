@@ -5,6 +5,7 @@
 // long a second start takes to hand its parameter to the running one and end (handover_ms).
 // velmaro reports its moments on standard output when VELMARO_REPORT_START is set.
 #include "Bench.h"
+#include "BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -21,11 +22,6 @@
 namespace velmaro::bench {
 
 namespace {
-
-QString BinDir()
-{
-    return QCoreApplication::applicationDirPath();
-}
 
 QProcessEnvironment IsolatedEnvironment(const QString &strRoot)
 {

@@ -5,6 +5,7 @@
 // 1 ms probe timer on the window's event loop while the songs download and convert.
 #ifdef VELMARO_BENCH_GUI
 #include "Bench.h"
+#include "BenchSupport.h"
 
 #include "core/common/UserPrompt.h"
 #include "core/download/DownloadEvents.h"
@@ -45,8 +46,6 @@ public:
     }
 };
 
-QString BinDir() { return QCoreApplication::applicationDirPath(); }
-
 bool CopyTree(const QString &strFrom, const QString &strTo)
 {
     QDir().mkpath(strTo);
@@ -81,20 +80,6 @@ bool MakeProgramFolder(const QString &strFolder, const QString &strBase)
     return out.open(QIODevice::WriteOnly) && out.write(text.toUtf8()) > 0;
 }
 
-QStringList SongIds()
-{
-    QStringList ids;
-    QFile file(QDir(BinDir()).filePath(QStringLiteral("site-data/catalog.tsv")));
-    if (file.open(QIODevice::ReadOnly)) {
-        while (!file.atEnd() && ids.size() < KSongs) {
-            const QString line = QString::fromUtf8(file.readLine()).trimmed();
-            if (!line.isEmpty() && !line.startsWith(u'#'))
-                ids << line.section(u'\t', 0, 0);
-        }
-    }
-    return ids;
-}
-
 int CountSongs(const QString &strFolder)
 {
     return int(QDir(strFolder).entryList({QStringLiteral("*.mp3")}, QDir::Files).size());
@@ -109,32 +94,18 @@ int RunWindowDownloads(const QStringList &)
     for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(name, root.filePath(QLatin1String(name)).toLocal8Bit());
 
-    QProcess site;
-    site.start(QDir(BinDir()).filePath(QStringLiteral("velmaro-site")),
-               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--long-clips"), QStringLiteral("--cache"),
-                QDir(BinDir()).absoluteFilePath(QStringLiteral("../site-cache")), QStringLiteral("--exit-with-parent")});
-    QString base;
-    const QRegularExpression port(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)/"));
-    QByteArray siteOut;
-    QElapsedTimer wait;
-    wait.start();
-    while (base.isEmpty() && wait.elapsed() < 300000 && site.state() != QProcess::NotRunning) {
-        site.waitForReadyRead(500);
-        siteOut += site.readAllStandardOutput();
-        const auto m = port.match(QString::fromUtf8(siteOut));
-        if (m.hasMatch())
-            base = QStringLiteral("http://127.0.0.1:") + m.captured(1);
-    }
-    if (base.isEmpty()) {
+    TBenchSite site;
+    if (!site.Start({QStringLiteral("--long-clips")}, 300000)) {
         std::fprintf(stderr, "velmaro-bench: the site did not start\n");
         return 1;
     }
+    const QString base = site.Base();
     const QString program = root.filePath(QStringLiteral("program"));
     if (!MakeProgramFolder(program, base)) {
         std::fprintf(stderr, "velmaro-bench: the program folder could not be made\n");
         return 1;
     }
-    const QStringList ids = SongIds();
+    const QStringList ids = CatalogIds(KSongs);
 
     // The command line, in a data folder of its own.
     const QString cliSongs = root.filePath(QStringLiteral("cli-songs"));
@@ -180,31 +151,17 @@ int RunWindowDownloads(const QStringList &)
         TDownloadRelay *downloads = window.Downloads();
         const TDownloadList &list = std::as_const(window.Downloader()).DownloadList();
         const auto done = [&] {
-            if (list.ItemCount() < KSongs)
-                return false;
-            for (int i = 0; i < list.ItemCount(); ++i)
-                if (list.Items(i)->DownloadState() != KFinished && list.Items(i)->DownloadState() != KFailed)
-                    return false;
-            return downloads->Events().PendingCount() == 0;
+            return list.ItemCount() >= KSongs && AllTasksEnded(list) && downloads->Events().PendingCount() == 0;
         };
         QEventLoop loop;
-        QElapsedTimer probeClock;
-        QTimer probe;
-        probe.setTimerType(Qt::PreciseTimer);
-        probe.setInterval(1);
-        qint64 last = 0;
-        QObject::connect(&probe, &QTimer::timeout, &loop, [&] {
-            const qint64 now = probeClock.nsecsElapsed();
-            gaps.push_back(double(now - last) / 1e6);
-            last = now;
+        TStallProbe probe(gaps, [&] {
             if (done())
                 loop.quit();
         });
         QTimer::singleShot(600000, &loop, &QEventLoop::quit);
         QElapsedTimer timer;
         timer.start();
-        probeClock.start();
-        probe.start();
+        probe.Start();
         for (const QString &id : ids) {
             TUrlInfo info;
             info.Action = UA_DOWNLOAD;
@@ -214,22 +171,17 @@ int RunWindowDownloads(const QStringList &)
         }
         loop.exec();
         windowMs = double(timer.nsecsElapsed()) / 1e6;
-        probe.stop();
+        probe.Stop();
     }
     if (CountSongs(guiSongs) != KSongs) {
         std::fprintf(stderr, "velmaro-bench: the window made %d of %d songs\n", CountSongs(guiSongs), KSongs);
         return 1;
     }
-    std::sort(gaps.begin(), gaps.end());
-    const double p99 = gaps.empty() ? 0 : gaps[std::min(gaps.size() - 1, size_t(double(gaps.size()) * 0.99))];
     Report("cli_ms", cliMs);
     Report("window_ms", windowMs);
     Report("ratio_cli", windowMs / cliMs);
-    Report("stall_max_ms", gaps.empty() ? 0 : gaps.back());
-    Report("stall_p99_ms", p99);
-    site.terminate();
-    if (!site.waitForFinished(5000))
-        site.kill();
+    ReportStalls(gaps);
+    site.Stop();
     return 0;
 }
 

@@ -7,6 +7,7 @@
 // (the saves that follow each change included).
 #ifdef VELMARO_BENCH_GUI
 #include "Bench.h"
+#include "BenchSupport.h"
 
 #include "core/common/NameValueList.h"
 #include "core/common/UserPrompt.h"
@@ -192,16 +193,7 @@ int RunWindowList(const QStringList &args)
     TDownloadList &list = window.Downloader().DownloadList();
     std::vector<double> gaps;
     QEventLoop run;
-    QElapsedTimer probeClock;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(1);
-    qint64 last = 0;
-    QObject::connect(&probe, &QTimer::timeout, &run, [&] {
-        const qint64 now = probeClock.nsecsElapsed();
-        gaps.push_back(double(now - last) / 1e6);
-        last = now;
-    });
+    TStallProbe probe(gaps);
     QTimer changer;
     changer.setTimerType(Qt::PreciseTimer);
     changer.setInterval(10);
@@ -212,14 +204,11 @@ int RunWindowList(const QStringList &args)
             item->SetDownloadState(item->DownloadState() == KFinished ? KFailed : KFinished);
     });
     QTimer::singleShot(10000, &run, &QEventLoop::quit);
-    probeClock.start();
-    probe.start();
+    probe.Start();
     changer.start();
     run.exec();
-    probe.stop();
+    probe.Stop();
     changer.stop();
-    std::sort(gaps.begin(), gaps.end());
-    const double p99 = gaps.empty() ? 0 : gaps[std::min(gaps.size() - 1, size_t(double(gaps.size()) * 0.99))];
 
     Report("tasks", tasks);
     Report("cli_ms", cliMs);
@@ -227,8 +216,7 @@ int RunWindowList(const QStringList &args)
     Report("ratio_restore", restoreMs / cliMs);
     Report("rss_delta_mb", listMb);
     Report("state_changes", step);
-    Report("stall_max_ms", gaps.empty() ? 0 : gaps.back());
-    Report("stall_p99_ms", p99);
+    ReportStalls(gaps);
     return 0;
 }
 

@@ -6,7 +6,7 @@
 #include "CliRunner.h"
 #include "FileFixtures.h"
 #include "HttpTestServers.h"
-#include "SiteProcess.h"
+#include "SiteSuite.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -19,22 +19,13 @@ using namespace velmaro::test;
 
 namespace {
 
-class CliSearch : public ::testing::Test {
+class CliSearch : public SiteSuite {
 protected:
     static void SetUpTestSuite()
     {
         BypassProxyForLoopback();
-        FSite = new SiteProcess();
-        QString error;
-        if (!FSite->Start(&error))
-            FStartError = error;
+        StartSite();
     }
-    static void TearDownTestSuite()
-    {
-        delete FSite;
-        FSite = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(FStartError.isEmpty()) << FStartError.toStdString(); }
 
     // A program folder of the installation's data (the shipped templates where there are
     // any), pointed at the test site, with extra settings on top.
@@ -70,27 +61,12 @@ protected:
                           EnvWith({QStringLiteral("VELMARO_PROGRAM_DIR=") + programFolder}));
     }
 
-    static QList<SiteSong> Matching(const QString &keyword)
-    {
-        QList<SiteSong> found;
-        const QStringList words = keyword.toCaseFolded().split(u' ', Qt::SkipEmptyParts);
-        for (const SiteSong &song : ReadSiteCatalog()) {
-            const QString hay = (song.FTitle + u' ' + song.FArtist).toCaseFolded();
-            if (std::all_of(words.begin(), words.end(), [&](const QString &w) { return hay.contains(w); }))
-                found.append(song);
-        }
-        return found;
-    }
-
     static QString EntryLine(int n, const SiteSong &song)
     {
         return QStringList{QString::number(n), song.FId, song.VideoTitle(), song.FDuration,
                            QString::number(Seconds(song.FDuration)), ExpectedPopularity(song.FViews)}
             .join(u'\t');
     }
-
-    static inline SiteProcess *FSite = nullptr;
-    static inline QString FStartError;
 };
 
 TEST_F(CliSearch, PrintsTheEntriesAndWritesThePage)
@@ -103,7 +79,7 @@ TEST_F(CliSearch, PrintsTheEntriesAndWritesThePage)
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0) << r.ErrText().toStdString();
     QStringList expected;
-    const QList<SiteSong> songs = Matching(QStringLiteral("Rock Roll"));
+    const QList<SiteSong> songs = SiteSongsMatching(QStringLiteral("Rock Roll"));
     ASSERT_FALSE(songs.isEmpty());
     for (int n = 0; n < songs.size() && n < 20; ++n)
         expected.append(EntryLine(n, songs.at(n)));
@@ -118,7 +94,7 @@ TEST_F(CliSearch, SecondPageAndPageLines)
                             ProgramFolder());
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0) << r.ErrText().toStdString();
-    const QList<SiteSong> songs = Matching(QStringLiteral("e"));
+    const QList<SiteSong> songs = SiteSongsMatching(QStringLiteral("e"));
     ASSERT_GT(songs.size(), 40);
     QStringList expected;
     for (int n = 0; n < 20; ++n)

@@ -3,6 +3,7 @@
 #include "QtPrinters.h"
 
 #include "BrowseFixture.h"
+#include "FileFixtures.h"
 
 #include "core/browse/ActionLink.h"
 #include "core/browse/PatternSettings.h"
@@ -11,7 +12,6 @@
 #include "core/common/Regex.h"
 #include "core/download/DownloadChoices.h"
 
-#include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
 
@@ -22,6 +22,7 @@
 using namespace velmaro;
 using namespace std::literals;
 using velmaro::test::AttributeText;
+using velmaro::test::WriteBytes;
 
 namespace {
 
@@ -63,9 +64,7 @@ protected:
     {
         ASSERT_TRUE(FDir.isValid());
         FTemplate = FDir.filePath(QStringLiteral("result.html"));
-        QFile file(FTemplate);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(KTemplate);
+        ASSERT_TRUE(WriteBytes(FTemplate, KTemplate));
     }
 
     // Cuts the page and renders it.

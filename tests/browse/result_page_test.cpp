@@ -2,6 +2,7 @@
 #include "QtPrinters.h"
 
 #include "BrowseFixture.h"
+#include "FileFixtures.h"
 
 #include "core/browse/ActionLink.h"
 #include "core/browse/ResultPage.h"
@@ -16,6 +17,7 @@
 
 using namespace velmaro;
 using velmaro::test::AttributeText;
+using velmaro::test::WriteBytes;
 
 namespace {
 
@@ -37,9 +39,7 @@ protected:
     {
         ASSERT_TRUE(FDir.isValid());
         FTemplate = FDir.filePath(QStringLiteral("result.html"));
-        QFile file(FTemplate);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(KTemplate);
+        ASSERT_TRUE(WriteBytes(FTemplate, KTemplate));
     }
 
     QStringList Render(TSearchResult &result, int iCurrentPage)

@@ -6,7 +6,7 @@
 #include "EventWait.h"
 #include "FileFixtures.h"
 #include "HttpTestServers.h"
-#include "SiteProcess.h"
+#include "SiteSuite.h"
 
 #include "core/browse/ActionLink.h"
 #include "core/net/SingleDownloader.h"
@@ -23,22 +23,13 @@ using namespace velmaro::test;
 
 namespace {
 
-class SiteSearch : public ::testing::Test {
+class SiteSearch : public SiteSuite {
 protected:
     static void SetUpTestSuite()
     {
         BypassProxyForLoopback();
-        FSite = new SiteProcess();
-        QString error;
-        if (!FSite->Start(&error))
-            FStartError = error;
+        StartSite();
     }
-    static void TearDownTestSuite()
-    {
-        delete FSite;
-        FSite = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(FStartError.isEmpty()) << FStartError.toStdString(); }
 
     // Runs one search the way StartSearch hands it to the browser, and waits for its page.
     static void Search(TBrowseHarness &h, const QString &keyword, int page)
@@ -50,21 +41,6 @@ protected:
         h.Browser->ShowSearch(keyword, page);
         ASSERT_TRUE(h.WaitForOutcome()) << keyword.toStdString();
     }
-
-    static QList<SiteSong> Matching(const QString &keyword)
-    {
-        QList<SiteSong> found;
-        const QStringList words = keyword.toCaseFolded().split(u' ', Qt::SkipEmptyParts);
-        for (const SiteSong &song : ReadSiteCatalog()) {
-            const QString hay = (song.FTitle + u' ' + song.FArtist).toCaseFolded();
-            if (std::all_of(words.begin(), words.end(), [&](const QString &w) { return hay.contains(w); }))
-                found.append(song);
-        }
-        return found;
-    }
-
-    static inline SiteProcess *FSite = nullptr;
-    static inline QString FStartError;
 };
 
 // Every catalog song whose title or artist holds a character that needs care in a page,
@@ -128,7 +104,7 @@ TEST_F(SiteSearch, SecondPageAndItsLinks)
 {
     TBrowseHarness h(FSite, {});
     const QString keyword = QStringLiteral("e");
-    const QList<SiteSong> all = Matching(keyword);
+    const QList<SiteSong> all = SiteSongsMatching(keyword);
     ASSERT_GT(all.size(), 40);
     Search(h, keyword, 2);
     ASSERT_EQ(h.Pages.size(), 1);
@@ -169,7 +145,7 @@ TEST_F(SiteSearch, NewSearchAbandonsTheEarlierFetch)
     EXPECT_TRUE(h.Failures.isEmpty());
     const TSearchResult &result = h.Browser->SearchResult();
     EXPECT_EQ(result.SearchKey(), QStringLiteral("Jazz"));
-    const QList<SiteSong> jazz = Matching(QStringLiteral("Jazz"));
+    const QList<SiteSong> jazz = SiteSongsMatching(QStringLiteral("Jazz"));
     ASSERT_EQ(result.ShownCount(), qMin<qsizetype>(jazz.size(), 20));
     for (int i = 0; i < result.ShownCount(); ++i)
         EXPECT_EQ(result.Entries().at(i).Id, jazz.at(i).FId);

@@ -1,40 +1,23 @@
 #include "SiteTasks.h"
 
-#include "TestEnv.h"
+#include "TaskListChecks.h"
 
 #include "core/download/YoutubeFLVGet.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
-#include <QTimer>
-
 namespace velmaro::test {
 
-SiteProcess *SiteTasks::FSite = nullptr;
 QStringList SiteTasks::FIds;
 
 void SiteTasks::SetUpTestSuite()
 {
-    FSite = new SiteProcess;
-    QString error;
-    if (!FSite->Start(&error))
-        FAIL() << error.toStdString();
-    for (const SiteSong &song : ReadSiteCatalog())
-        FIds << song.FId;
-}
-
-void SiteTasks::TearDownTestSuite()
-{
-    delete FSite;
-    FSite = nullptr;
+    if (!StartSite())
+        FAIL() << SiteUp().message();
+    FIds = SiteSongIds();
 }
 
 void SiteTasks::SetUp()
 {
-    ASSERT_TRUE(FSite && FSite->IsRunning());
+    ASSERT_TRUE(SiteUp());
     ASSERT_GE(FIds.size(), 12);
     MakeSettings();
     FManager.OnBeforeFlvGet = [this](TYoutubeFLVGet *resolver) {
@@ -54,18 +37,7 @@ void SiteTasks::SetUp()
 
 void SiteTasks::MakeSettings(const QMap<QString, QString> &extra)
 {
-    const QString program = FDir.filePath(QStringLiteral("program"));
-    QDir().mkpath(program);
-    QFile::remove(QDir(program).filePath(QStringLiteral("const.dat")));
-    ASSERT_TRUE(QFile::copy(QDir(BinDir()).filePath(QStringLiteral("const.dat")), QDir(program).filePath(QStringLiteral("const.dat"))));
-    QString error;
-    ASSERT_TRUE(FSite->WriteOemConstDat(program, extra, &error)) << error.toStdString();
-    TCLSettingsFolders folders;
-    folders.FProgramFolder = program;
-    folders.FUserDataOverride = FDir.filePath(QStringLiteral("userdata"));
-    folders.FCommonDataOverride = FDir.filePath(QStringLiteral("common"));
-    FSettings.reset();
-    FSettings = std::make_unique<TCLSettings>(folders);
+    ASSERT_TRUE(MakeSiteSettings(*FSite, FDir.path(), extra, FSettings));
 }
 
 TDownloadItem *SiteTasks::AddSong(const QString &strId)
@@ -77,28 +49,7 @@ TDownloadItem *SiteTasks::AddSong(const QString &strId)
     return list.Items(list.ItemCount() - 1);
 }
 
-bool SiteTasks::WaitUntil(const std::function<bool()> &pred, int iMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred() && timer.elapsed() < iMs) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return pred();
-}
-
-bool SiteTasks::AllEnded() const
-{
-    const TDownloadList &list = FManager.DownloadList();
-    for (int i = 0; i < list.ItemCount(); ++i) {
-        const EDownloadState state = list.Items(i)->DownloadState();
-        if (state != KFinished && state != KFailed)
-            return false;
-    }
-    return true;
-}
+bool SiteTasks::AllEnded() const { return AllTasksEnded(FManager.DownloadList()); }
 
 QList<TStateEvent> SiteTasks::EventsOf(const TDownloadItem *item) const
 {

@@ -1,7 +1,8 @@
 #pragma once
 
 // A download manager wired to a running stand-in site, with settings of its own.
-#include "SiteProcess.h"
+#include "EventWait.h"
+#include "SiteSuite.h"
 
 #include "core/download/MultiDownloader.h"
 #include "core/frame/CLSettings.h"
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 namespace velmaro {
@@ -27,22 +27,18 @@ struct TStateEvent {
     TDownloadItem *item;
 };
 
-class SiteTasks : public ::testing::Test {
+class SiteTasks : public SiteSuite {
 protected:
     static void SetUpTestSuite();
-    static void TearDownTestSuite();
     void SetUp() override;
 
     // Settings whose addresses point at the site, with extra keys over them.
     void MakeSettings(const QMap<QString, QString> &extra = {});
     // Appends a task the way the intake does: service address + id, KYouTube step.
     TDownloadItem *AddSong(const QString &strId);
-    // Runs the event loop until pred holds or iMs pass; returns pred().
-    static bool WaitUntil(const std::function<bool()> &pred, int iMs = 20000);
     bool AllEnded() const;
     QList<TStateEvent> EventsOf(const TDownloadItem *item) const;
 
-    static SiteProcess *FSite;
     static QStringList FIds;
     QTemporaryDir FDir;
     std::unique_ptr<TCLSettings> FSettings;

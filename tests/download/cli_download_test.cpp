@@ -1,6 +1,7 @@
 // velmaro-cli download and tasks as a user runs them, against the stand-in site.
+#include "CliRunner.h"
 #include "MediaTools.h"
-#include "SiteProcess.h"
+#include "SiteSuite.h"
 #include "TestEnv.h"
 
 #include "core/download/TaskListLock.h"
@@ -23,31 +24,18 @@ using namespace velmaro::test;
 
 namespace {
 
-struct TRun {
-    int exitCode = -1;
-    QString out, err;
-};
-
-class CliDownload : public ::testing::Test {
+class CliDownload : public SiteSuite {
 protected:
     static void SetUpTestSuite()
     {
-        site = new SiteProcess;
-        QString error;
-        if (!site->Start(&error))
-            FAIL() << error.toStdString();
-        for (const SiteSong &song : ReadSiteCatalog())
-            ids << song.FId;
-    }
-    static void TearDownTestSuite()
-    {
-        delete site;
-        site = nullptr;
+        if (!StartSite())
+            FAIL() << SiteUp().message();
+        ids = SiteSongIds();
     }
 
     void SetUp() override
     {
-        ASSERT_TRUE(site && site->IsRunning());
+        ASSERT_TRUE(SiteUp());
         program = dir.filePath(QStringLiteral("program"));
         QDir().mkpath(program);
         ASSERT_TRUE(QFile::copy(QDir(BinDir()).filePath(QStringLiteral("const.dat")), program + QStringLiteral("/const.dat")));
@@ -57,34 +45,22 @@ protected:
     void SetSiteKeys(const QMap<QString, QString> &extra)
     {
         QString error;
-        ASSERT_TRUE(site->WriteOemConstDat(program, extra, &error)) << error.toStdString();
+        ASSERT_TRUE(FSite->WriteOemConstDat(program, extra, &error)) << error.toStdString();
     }
 
-    void Start(QProcess &process, const QStringList &args)
+    QProcessEnvironment Env() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
             env.insert(it.key(), it.value());
         env.insert(QStringLiteral("VELMARO_PROGRAM_DIR"), program);
         env.insert(QStringLiteral("VELMARO_USER_DATA_DIR"), dir.filePath(QStringLiteral("userdata")));
-        process.setProcessEnvironment(env);
-        process.start(QDir(BinDir()).filePath(QStringLiteral("velmaro-cli")), args);
+        return env;
     }
 
-    TRun Run(const QStringList &args)
-    {
-        QProcess process;
-        Start(process, args);
-        TRun run;
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-        }
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
-    }
+    void Start(QProcess &process, const QStringList &args) { StartProgram(process, QStringLiteral("velmaro-cli"), args, Env()); }
+
+    CliText Run(const QStringList &args) { return RunCli(args, Env()); }
 
     QString ListFile() const
     {
@@ -92,14 +68,12 @@ protected:
         return dir.filePath(QStringLiteral("userdata/downloadlist.sav"));
     }
 
-    static SiteProcess *site;
     static QStringList ids;
     QTemporaryDir dir;
     QString program;
     QMap<QString, QString> extraEnv;
 };
 
-SiteProcess *CliDownload::site = nullptr;
 QStringList CliDownload::ids;
 
 } // namespace
@@ -107,9 +81,9 @@ QStringList CliDownload::ids;
 TEST_F(CliDownload, FetchesTheSongsAndListsThem)
 {
     const QString music = dir.filePath(QStringLiteral("music"));
-    const TRun run = Run({QStringLiteral("download"), ids.at(0), ids.at(1), QStringLiteral("--title"), QStringLiteral("Blue Sky"),
-                          QStringLiteral("--artist"), QStringLiteral("Ann"), QStringLiteral("--dir"), music,
-                          QStringLiteral("--max-tasks"), QStringLiteral("1"), QStringLiteral("--bitrate"), QStringLiteral("192")});
+    const CliText run = Run({QStringLiteral("download"), ids.at(0), ids.at(1), QStringLiteral("--title"), QStringLiteral("Blue Sky"),
+                             QStringLiteral("--artist"), QStringLiteral("Ann"), QStringLiteral("--dir"), music,
+                             QStringLiteral("--max-tasks"), QStringLiteral("1"), QStringLiteral("--bitrate"), QStringLiteral("192")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("100%"))) << run.err.toStdString();
     // Each song is printed once it is converted and tagged.
@@ -121,12 +95,12 @@ TEST_F(CliDownload, FetchesTheSongsAndListsThem)
         EXPECT_GT(QFileInfo(line).size(), 0);
     }
 
-    const TRun tasks = Run({QStringLiteral("tasks")});
+    const CliText tasks = Run({QStringLiteral("tasks")});
     ASSERT_EQ(tasks.exitCode, 0);
     EXPECT_EQ(tasks.out, QStringLiteral("0\t5\tBlue Sky\t%1/Blue Sky.mp3\n1\t5\tBlue Sky\t%1/(1)Blue Sky.mp3\n").arg(music));
 
     // The song again: the comment keeps what the user gave.
-    const TRun again = Run({QStringLiteral("download"), ids.at(2), QStringLiteral("--dir"), music});
+    const CliText again = Run({QStringLiteral("download"), ids.at(2), QStringLiteral("--dir"), music});
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_TRUE(Run({QStringLiteral("tasks")}).out.contains(QStringLiteral("2\t5\t") + ids.at(2)));
 }
@@ -138,7 +112,7 @@ TEST_F(CliDownload, AFirstRunPutsTheSongInTheMusicFolderAt192Kbit)
     const QString home = dir.filePath(QStringLiteral("newhome"));
     ASSERT_TRUE(QDir().mkpath(home));
     extraEnv = {{QStringLiteral("HOME"), home}, {QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config")}};
-    const TRun run = Run({QStringLiteral("download"), ids.at(0), QStringLiteral("--title"), QStringLiteral("First Song")});
+    const CliText run = Run({QStringLiteral("download"), ids.at(0), QStringLiteral("--title"), QStringLiteral("First Song")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QString song = home + QStringLiteral("/Music/First Song.mp3");
     EXPECT_EQ(run.out, song + u'\n');
@@ -148,8 +122,8 @@ TEST_F(CliDownload, AFirstRunPutsTheSongInTheMusicFolderAt192Kbit)
 
 TEST_F(CliDownload, FailedSongsGiveAFailingExit)
 {
-    SetSiteKeys({{QStringLiteral("FLVGetVideoURI"), site->Url(QStringLiteral("/fault/error/get_video?asv=3&video_id="))}});
-    const TRun run = Run({QStringLiteral("download"), ids.at(3), QStringLiteral("--dir"), dir.filePath(QStringLiteral("music"))});
+    SetSiteKeys({{QStringLiteral("FLVGetVideoURI"), FSite->Url(QStringLiteral("/fault/error/get_video?asv=3&video_id="))}});
+    const CliText run = Run({QStringLiteral("download"), ids.at(3), QStringLiteral("--dir"), dir.filePath(QStringLiteral("music"))});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("failed"))) << run.err.toStdString();
     // Like closing the window, the end of the run stops every unfinished task: a failed one is
@@ -161,7 +135,7 @@ TEST_F(CliDownload, ListThatCannotBeSavedGivesAFailingExit)
 {
     // A folder where the list file should be: nothing can replace it.
     ASSERT_TRUE(QDir().mkpath(ListFile()));
-    const TRun run = Run({QStringLiteral("download"), ids.at(0), QStringLiteral("--dir"), dir.filePath(QStringLiteral("music"))});
+    const CliText run = Run({QStringLiteral("download"), ids.at(0), QStringLiteral("--dir"), dir.filePath(QStringLiteral("music"))});
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
     EXPECT_EQ(run.err.count(QStringLiteral("the task list could not be saved: ") + ListFile()), 1) << run.err.toStdString();
 }
@@ -171,17 +145,17 @@ TEST_F(CliDownload, OneProcessAtATimeAndKilledHoldersAreTakenOver)
     {
         TTaskListLock held(ListFile());
         ASSERT_TRUE(held.TryLock());
-        const TRun refused = Run({QStringLiteral("download"), ids.at(4)});
+        const CliText refused = Run({QStringLiteral("download"), ids.at(4)});
         EXPECT_EQ(refused.exitCode, 3);
         EXPECT_TRUE(refused.err.contains(QStringLiteral("in use"))) << refused.err.toStdString();
         // Listing only reads the file, which is replaced whole: shown, with a word of warning.
-        const TRun listed = Run({QStringLiteral("tasks")});
+        const CliText listed = Run({QStringLiteral("tasks")});
         EXPECT_EQ(listed.exitCode, 0);
         EXPECT_TRUE(listed.err.contains(QStringLiteral("in use"))) << listed.err.toStdString();
     }
 
     // A download killed while it fetches slow media leaves its lock behind.
-    SetSiteKeys({{QStringLiteral("FLVGetVideoURI"), site->Url(QStringLiteral("/fault/slow-20000/get_video?asv=3&video_id="))}});
+    SetSiteKeys({{QStringLiteral("FLVGetVideoURI"), FSite->Url(QStringLiteral("/fault/slow-20000/get_video?asv=3&video_id="))}});
     QProcess slow;
     Start(slow, {QStringLiteral("download"), ids.at(5), QStringLiteral("--dir"), dir.filePath(QStringLiteral("music"))});
     ASSERT_TRUE(slow.waitForStarted());
@@ -198,7 +172,7 @@ TEST_F(CliDownload, OneProcessAtATimeAndKilledHoldersAreTakenOver)
     EXPECT_TRUE(Run({QStringLiteral("tasks")}).out.startsWith(QStringLiteral("0\t1\t") + ids.at(5)));
 
     SetSiteKeys({});
-    const TRun next = Run({QStringLiteral("download"), ids.at(6), QStringLiteral("--dir"), dir.filePath(QStringLiteral("music"))});
+    const CliText next = Run({QStringLiteral("download"), ids.at(6), QStringLiteral("--dir"), dir.filePath(QStringLiteral("music"))});
     EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
     // The killed run's song is continued along with the new one.
     EXPECT_EQ(next.out.count(QStringLiteral(".mp3")), 2) << next.out.toStdString();
@@ -229,7 +203,7 @@ TEST(TaskListLock, TellsAHolderFromALockThatCannotBeMade)
 TEST_F(CliDownload, UsageErrors)
 {
     // Without ids the queue is continued; with nothing in it that is said, and no failure.
-    const TRun nothing = Run({QStringLiteral("download")});
+    const CliText nothing = Run({QStringLiteral("download")});
     EXPECT_EQ(nothing.exitCode, 0);
     EXPECT_TRUE(nothing.err.contains(QStringLiteral("no unfinished task"))) << nothing.err.toStdString();
     EXPECT_EQ(Run({QStringLiteral("download"), ids.at(0), QStringLiteral("--bitrate"), QStringLiteral("x")}).exitCode, 2);
@@ -266,7 +240,7 @@ TEST_F(CliDownload, TheBandwidthCapComesFromTheSettingOrTheOption)
                            QString::fromLatin1(c.setting)}).exitCode, 0);
         }
         const QString music = dir.filePath(QStringLiteral("music-%1").arg(QLatin1String(c.name)));
-        const TRun run = Run(QStringList{QStringLiteral("download"), ids.at(1), QStringLiteral("--dir"), music} + c.options);
+        const CliText run = Run(QStringList{QStringLiteral("download"), ids.at(1), QStringLiteral("--dir"), music} + c.options);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
         EXPECT_EQ(run.err.contains(QStringLiteral("kept to")), c.capLine != nullptr) << run.err.toStdString();
         if (c.capLine) {

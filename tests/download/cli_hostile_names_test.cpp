@@ -7,7 +7,7 @@
 #include "HttpTestServers.h"
 #include "MediaTools.h"
 #include "QtPrinters.h"
-#include "SiteProcess.h"
+#include "SiteSuite.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -63,8 +63,7 @@ protected:
     {
         BypassProxyForLoopback();
         ASSERT_TRUE(m_root.isValid());
-        QString error;
-        ASSERT_TRUE(m_site.Start(&error)) << error.toStdString();
+        ASSERT_TRUE(Started(m_site));
         const QList<SiteSong> catalog = ReadSiteCatalog();
         ASSERT_GE(catalog.size(), qsizetype(std::size(KSongs)));
 
@@ -78,11 +77,9 @@ protected:
         ASSERT_TRUE(m_pages.Start(pages));
 
         m_program = Dir(QStringLiteral("program"));
-        ASSERT_TRUE(CopyProgramFolder(m_program, {}));
-        ASSERT_TRUE(m_site.WriteOemConstDat(
-            m_program, {{QStringLiteral("SearchKeyURL"), m_pages.BaseUrl() + QStringLiteral("/results.html?search_query=")}},
-            &error))
-            << error.toStdString();
+        ASSERT_TRUE(MakeSiteProgramFolder(
+            m_site, m_program, {},
+            {{QStringLiteral("SearchKeyURL"), m_pages.BaseUrl() + QStringLiteral("/results.html?search_query=")}}));
 
         m_music = Dir(QStringLiteral("music"));
         for (const THostileSong &song : KSongs)

@@ -1,5 +1,6 @@
 // velmaro-cli download stopped or killed and run again, against the stand-in site: a song is
 // continued where its fetch stopped, made once, never copied, and its folder holds only songs.
+#include "CliRunner.h"
 #include "MediaTools.h"
 #include "SiteProcess.h"
 #include "TestEnv.h"
@@ -32,12 +33,6 @@ namespace {
 // The slow stream: about six seconds for the largest clip, so a run can be stopped halfway.
 const QStringList KSlowStream = {QStringLiteral("--log"), QStringLiteral("--fault"), QStringLiteral("slow-40000"),
                                  QStringLiteral("--fault-path"), QStringLiteral("/get_video")};
-
-struct TRun {
-    int exitCode = -1;
-    QString out, err;
-    QStringList Songs() const { return out.split(u'\n', Qt::SkipEmptyParts); }
-};
 
 // The media clip files of the site's cache by clip key ("c1" -> ".../c1-8s-v2.mp4").
 QMap<QString, QString> ClipFiles()
@@ -87,35 +82,19 @@ protected:
         return true;
     }
 
-    void Start(QProcess &process, const QStringList &args)
+    QProcessEnvironment Env() const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELMARO_PROGRAM_DIR"), program);
-        env.insert(QStringLiteral("VELMARO_USER_DATA_DIR"), dir.filePath(QStringLiteral("userdata")));
-        process.setProcessEnvironment(env);
-        process.start(QDir(BinDir()).filePath(QStringLiteral("velmaro-cli")), args);
+        return EnvWith({QStringLiteral("VELMARO_PROGRAM_DIR=") + program,
+                        QStringLiteral("VELMARO_USER_DATA_DIR=") + dir.filePath(QStringLiteral("userdata"))});
     }
 
-    TRun Run(const QStringList &args)
-    {
-        QProcess process;
-        Start(process, args);
-        TRun run;
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-        }
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
-    }
+    CliText Run(const QStringList &args) { return RunCli(args, Env(), RunOptions().Timeout(120000)); }
 
     // Starts args and sends iSignal once stopWhen holds for what it wrote on standard error.
     QString RunAndStop(const QStringList &args, int iSignal, const std::function<bool(const QString &)> &stopWhen)
     {
         QProcess process;
-        Start(process, args);
+        StartProgram(process, QStringLiteral("velmaro-cli"), args, Env());
         EXPECT_TRUE(process.waitForStarted());
         process.setReadChannel(QProcess::StandardError);
         QString err;
@@ -168,11 +147,11 @@ protected:
         return traffic;
     }
 
-    void ExpectOneGoodSong(const TRun &run, const QString &strClip)
+    void ExpectOneGoodSong(const CliText &run, const QString &strClip)
     {
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         const QString song = QDir(music).filePath(id + QStringLiteral(".mp3"));
-        EXPECT_EQ(run.Songs(), QStringList{song}) << run.out.toStdString();
+        EXPECT_EQ(run.Lines(), QStringList{song}) << run.out.toStdString();
         EXPECT_EQ(MusicFiles(), QStringList{id + QStringLiteral(".mp3")});
         const TProbe probe = Probe(song);
         ASSERT_TRUE(probe.Ok);
@@ -207,7 +186,7 @@ TEST_P(CliResumeStop, ContinuesWithOneRangeRequestAndFetchesTheFileAboutOnce)
     EXPECT_GT(QFileInfo(mtd).size(), 0) << "what arrived before the stop is kept";
     EXPECT_TRUE(MusicFiles().isEmpty());
 
-    const TRun again = Run(c.rerunWithIds ? args : QStringList{QStringLiteral("download")});
+    const CliText again = Run(c.rerunWithIds ? args : QStringList{QStringLiteral("download")});
     ASSERT_NO_FATAL_FAILURE(ExpectOneGoodSong(again, clip));
     // The progress of the continued fetch starts where the first one stopped.
     static const QRegularExpression firstPercent(QStringLiteral("\\] (\\d+)% "));
@@ -244,7 +223,7 @@ TEST_P(CliResumeChanged, StartsOverAndEndsWithACorrectSong)
     ASSERT_FALSE(TemporaryFiles().isEmpty());
 
     ASSERT_TRUE(StartSite(KSlowStream + QStringList{QString::fromLatin1(c.option)}));
-    const TRun again = Run(args);
+    const CliText again = Run(args);
     QStringList keys = ClipFiles().keys();
     keys.sort();
     const QString served = keys.at((keys.indexOf(clip) + c.revision) % keys.size());
@@ -263,10 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, CliResumeChanged,
 // under its own name, and one task for each.
 TEST_F(CliResume, RepeatedKillsNeverMakeCopies)
 {
-    QStringList ids;
-    for (const SiteSong &song : ReadSiteCatalog())
-        if (ids.size() < 3)
-            ids << song.FId;
+    const QStringList ids = SiteSongIds(3);
     const QStringList args = QStringList{QStringLiteral("download")} + ids
         + QStringList{QStringLiteral("--dir"), music, QStringLiteral("--max-tasks"), QStringLiteral("3")};
     for (int round = 0; round < 4; ++round) {
@@ -277,7 +253,7 @@ TEST_F(CliResume, RepeatedKillsNeverMakeCopies)
             return reports > 2 + 3 * round;
         });
     }
-    const TRun last = Run(args);
+    const CliText last = Run(args);
     ASSERT_EQ(last.exitCode, 0) << last.err.toStdString();
     QStringList expected;
     for (const QString &songId : ids)
@@ -297,10 +273,7 @@ TEST_F(CliResume, RepeatedKillsNeverMakeCopies)
 TEST_F(CliResume, KilledDuringConversionThenTheSameCommandAgain)
 {
     ASSERT_TRUE(StartSite({}));
-    QStringList ids;
-    for (const SiteSong &song : ReadSiteCatalog())
-        if (ids.size() < 3)
-            ids << song.FId;
+    const QStringList ids = SiteSongIds(3);
     const QStringList args = QStringList{QStringLiteral("download")} + ids
         + QStringList{QStringLiteral("--dir"), music, QStringLiteral("--max-tasks"), QStringLiteral("3")};
     RunAndStop(args, SIGKILL, [](const QString &err) { return err.contains(QStringLiteral("converting")); });
@@ -315,7 +288,7 @@ TEST_F(CliResume, KilledDuringConversionThenTheSameCommandAgain)
         file.write("left behind");
     }
 
-    const TRun again = Run(args);
+    const CliText again = Run(args);
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     QStringList expected{song0 + QStringLiteral(".bak"), QStringLiteral("notes.mp3.0a1b2c3d4e.part")};
     for (const QString &songId : ids)
@@ -331,10 +304,10 @@ TEST_F(CliResume, KilledDuringConversionThenTheSameCommandAgain)
     EXPECT_EQ(TaskCount(), 3);
     EXPECT_TRUE(TemporaryFiles().isEmpty()) << TemporaryFiles().join(u' ').toStdString();
 
-    const TRun third = Run(args);
+    const CliText third = Run(args);
     EXPECT_EQ(third.exitCode, 0) << third.err.toStdString();
     EXPECT_EQ(third.err.count(QStringLiteral("already made: ")), 3) << third.err.toStdString();
-    EXPECT_EQ(third.Songs().size(), 3);
+    EXPECT_EQ(third.Lines().size(), 3);
     files = MusicFiles();
     files.sort();
     EXPECT_EQ(files, expected);
@@ -346,14 +319,14 @@ TEST_F(CliResume, KilledDuringConversionThenTheSameCommandAgain)
 TEST_F(CliResume, SearchDownloadGivesSongsTheirTitles)
 {
     ASSERT_TRUE(StartSite({}));
-    const TRun listed = Run({QStringLiteral("search"), QStringLiteral("Mira"), QStringLiteral("Lane")});
+    const CliText listed = Run({QStringLiteral("search"), QStringLiteral("Mira"), QStringLiteral("Lane")});
     ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
     const QStringList first = listed.out.section(u'\n', 1, 1).split(u'\t');
     ASSERT_GE(first.size(), 3) << listed.out.toStdString();
     const QString title = first.at(2);
 
-    const TRun run = Run({QStringLiteral("search"), QStringLiteral("Mira"), QStringLiteral("Lane"),
-                          QStringLiteral("--download"), QStringLiteral("1"), QStringLiteral("--dir"), music});
+    const CliText run = Run({QStringLiteral("search"), QStringLiteral("Mira"), QStringLiteral("Lane"),
+                             QStringLiteral("--download"), QStringLiteral("1"), QStringLiteral("--dir"), music});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList songs = run.out.split(u'\n', Qt::SkipEmptyParts).filter(QStringLiteral(".mp3"));
     ASSERT_EQ(songs.size(), 1) << run.out.toStdString();

@@ -7,6 +7,7 @@
 #include "core/common/UserPrompt.h"
 
 #include "QtPrinters.h"
+#include "SettingsFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,11 +53,7 @@ class TaskIntake : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TCLSettingsFolders folders;
-        folders.FProgramFolder = dir.filePath(QStringLiteral("program"));
-        folders.FUserDataOverride = dir.filePath(QStringLiteral("userdata"));
-        folders.FCommonDataOverride = dir.filePath(QStringLiteral("common"));
-        settings = std::make_unique<TCLSettings>(folders);
+        settings = std::make_unique<TCLSettings>(test::SettingsFoldersUnder(dir.path()));
         manager.SetMaxTasks(0); // queue only: nothing here fetches
         intake = std::make_unique<TTaskIntake>(manager, *settings, &prompt, nullptr);
     }

@@ -2,8 +2,9 @@
 // made are marked on the next result page, a second video of the same song is a maybe, a
 // deleted song is forgotten, a song already here is not made again unless asked, and the
 // index is rebuilt from the MP3 files that carry our frame.
+#include "CliRunner.h"
 #include "MediaTools.h"
-#include "SiteProcess.h"
+#include "SiteSuite.h"
 #include "TagTestFiles.h"
 #include "TestEnv.h"
 
@@ -25,17 +26,12 @@ using namespace velmaro::test;
 
 namespace {
 
-struct TRun {
-    int exitCode = -1;
-    QString out, err;
-};
-
 // A second video of a song the catalog has ("Mira Lane - Don't Stop Now").
 const QString KSongId = QStringLiteral("_tSJmhtlGsh");
 const QString KTwinId = QStringLiteral("TwinMiraLn1");
 const QString KOtherId = QStringLiteral("Ul-8u3w9azq");
 
-class LibrarySite : public ::testing::Test {
+class LibrarySite : public SiteSuite {
 protected:
     static void SetUpTestSuite()
     {
@@ -47,55 +43,37 @@ protected:
         ASSERT_TRUE(catalog.open(QIODevice::Append));
         catalog.write((KTwinId + QStringLiteral("\tDon't Stop Now\tMira Lane\t4:39\t1000\tc2\t0\n")).toUtf8());
         catalog.close();
-        s_site = new SiteProcess({QStringLiteral("--data"), s_data->path()});
-        QString error;
-        if (!s_site->Start(&error))
-            FAIL() << error.toStdString();
+        if (!StartSite({QStringLiteral("--data"), s_data->path()}))
+            FAIL() << SiteUp().message();
     }
     static void TearDownTestSuite()
     {
-        delete s_site;
-        s_site = nullptr;
+        StopSite();
         delete s_data;
         s_data = nullptr;
     }
 
     void SetUp() override
     {
-        ASSERT_TRUE(s_site && s_site->IsRunning());
+        ASSERT_TRUE(SiteUp());
         m_program = m_dir.filePath(QStringLiteral("program"));
-        ASSERT_TRUE(CopyProgramFolder(m_program, {}));
-        QString error;
-        ASSERT_TRUE(s_site->WriteOemConstDat(m_program, {}, &error)) << error.toStdString();
+        ASSERT_TRUE(MakeSiteProgramFolder(*FSite, m_program));
         m_music = m_dir.filePath(QStringLiteral("music"));
     }
 
-    TRun Run(const QStringList &args, const QByteArray &input = {})
+    CliText Run(const QStringList &args, const QByteArray &input = {})
     {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELMARO_PROGRAM_DIR"), m_program);
-        env.insert(QStringLiteral("VELMARO_USER_DATA_DIR"), m_dir.filePath(QStringLiteral("userdata")));
-        process.setProcessEnvironment(env);
-        process.start(QDir(BinDir()).filePath(QStringLiteral("velmaro-cli")), args);
-        process.write(input);
-        process.closeWriteChannel();
-        TRun run;
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-        }
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        return RunCli(args,
+                      EnvWith({QStringLiteral("VELMARO_PROGRAM_DIR=") + m_program,
+                               QStringLiteral("VELMARO_USER_DATA_DIR=") + m_dir.filePath(QStringLiteral("userdata"))}),
+                      RunOptions().Input(input));
     }
 
     // Downloads one song into the folder; its path.
     QString Download(const QString &strId, const QString &strFolder, const QStringList &extra = {},
                      const QByteArray &input = {})
     {
-        const TRun run = Run(QStringList{QStringLiteral("download"), strId, QStringLiteral("--dir"), strFolder} + extra, input);
+        const CliText run = Run(QStringList{QStringLiteral("download"), strId, QStringLiteral("--dir"), strFolder} + extra, input);
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         return run.out.trimmed();
     }
@@ -105,7 +83,7 @@ protected:
     {
         const QString html = m_dir.filePath(QStringLiteral("page.html"));
         QFile::remove(html);
-        const TRun run = Run({QStringLiteral("search"), strKeyword, QStringLiteral("--html"), html});
+        const CliText run = Run({QStringLiteral("search"), strKeyword, QStringLiteral("--html"), html});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         QFile file(html);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
@@ -121,14 +99,12 @@ protected:
         return badges;
     }
 
-    static SiteProcess *s_site;
     static QTemporaryDir *s_data;
     QTemporaryDir m_dir;
     QString m_program;
     QString m_music;
 };
 
-SiteProcess *LibrarySite::s_site = nullptr;
 QTemporaryDir *LibrarySite::s_data = nullptr;
 
 TEST_F(LibrarySite, AFirstRunMarksTheSongMadeItsTwinAndForgetsItWhenDeleted)
@@ -140,7 +116,7 @@ TEST_F(LibrarySite, AFirstRunMarksTheSongMadeItsTwinAndForgetsItWhenDeleted)
     ASSERT_TRUE(QFileInfo::exists(song)) << song.toStdString();
     const QJsonObject v2 = MutagenTags(song).value(QStringLiteral("v2")).toObject();
     EXPECT_EQ(v2.value(QStringLiteral("txxx")).toObject().value(KVideoIdFrame).toString(), KSongId);
-    EXPECT_EQ(v2.value(QStringLiteral("woas")).toString(), s_site->Url(QStringLiteral("/watch?v=")) + KSongId);
+    EXPECT_EQ(v2.value(QStringLiteral("woas")).toString(), FSite->Url(QStringLiteral("/watch?v=")) + KSongId);
 
     QMap<QString, QString> badges = Badges(QStringLiteral("Mira Lane"));
     ASSERT_TRUE(badges.contains(KSongId) && badges.contains(KTwinId) && badges.contains(KOtherId));
@@ -168,7 +144,7 @@ TEST_F(LibrarySite, ASongAlreadyMadeIsSkippedUnlessAskedForAgain)
     const QString elsewhere = m_dir.filePath(QStringLiteral("elsewhere"));
 
     // The default: skipped, said so, the song already here printed as the result.
-    TRun run = Run({QStringLiteral("download"), KSongId, QStringLiteral("--dir"), elsewhere});
+    CliText run = Run({QStringLiteral("download"), KSongId, QStringLiteral("--dir"), elsewhere});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("skipped, already downloaded"))) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(song)) << run.err.toStdString();
@@ -222,7 +198,7 @@ TEST_F(LibrarySite, RescanFindsExactlyOurSongs)
     }
     ASSERT_TRUE(WriteBytes(m_dir.filePath(QStringLiteral("music/notes.txt")), "VELMARO_VIDEO_ID"));
 
-    const TRun run = Run({QStringLiteral("library"), QStringLiteral("rescan"), m_music});
+    const CliText run = Run({QStringLiteral("library"), QStringLiteral("rescan"), m_music});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList expected{KSongId + u'\t' + made, QStringLiteral("abcDEF12345\t") + tagged};
     EXPECT_EQ(run.out.split(u'\n', Qt::SkipEmptyParts), expected) << run.out.toStdString();
@@ -230,7 +206,7 @@ TEST_F(LibrarySite, RescanFindsExactlyOurSongs)
     EXPECT_EQ(Run({QStringLiteral("library"), QStringLiteral("list")}).out.split(u'\n', Qt::SkipEmptyParts), expected);
 
     // Without folders: the save folders, here the one the download used.
-    const TRun again = Run({QStringLiteral("library"), QStringLiteral("rescan")});
+    const CliText again = Run({QStringLiteral("library"), QStringLiteral("rescan")});
     EXPECT_EQ(again.out.split(u'\n', Qt::SkipEmptyParts), expected) << again.err.toStdString();
     EXPECT_EQ(Run({QStringLiteral("library"), QStringLiteral("rescan"), m_dir.filePath(QStringLiteral("none"))}).exitCode, 2);
     EXPECT_EQ(Run({QStringLiteral("library")}).exitCode, 2);

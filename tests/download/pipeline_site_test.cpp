@@ -62,7 +62,7 @@ TEST_F(PipelineSite, TenTasksUnderALimitOfThree)
             ++finishedAfterState;
     });
     FManager.Resume();
-    ASSERT_TRUE(WaitUntil([this] { return AllEnded(); }));
+    ASSERT_TRUE(WaitFor([this] { return AllEnded(); }, 20000));
     EXPECT_EQ(finishedAfterState, 0);
     EXPECT_TRUE(bMoved);
     EXPECT_LE(maxFetching, 3);
@@ -97,9 +97,9 @@ TEST_F(PipelineSite, LoweringTheLimitStopsTheSurplus)
     for (int i = 0; i < 5; ++i)
         items.append(AddSong(FIds.at(i)));
     FManager.Resume();
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(WaitFor([&] {
         return std::all_of(items.begin(), items.end(), [](TDownloadItem *it) { return it->DownloadState() == KDownloading && it->IsFetching(); });
-    }));
+    }, 20000));
     FEvents.clear();
     FManager.SetMaxTasks(2);
     FManager.Resume();
@@ -110,7 +110,7 @@ TEST_F(PipelineSite, LoweringTheLimitStopsTheSurplus)
     EXPECT_EQ(items[3]->URL(), items[3]->URLOrg());
     EXPECT_TRUE(items[3]->RedirectOptions.YesINeedRedirect);
     const qsizetype progressBefore = FProgress.size();
-    WaitUntil([] { return false; }, 300);
+    PumpEvents(300);
     for (qsizetype i = progressBefore; i < FProgress.size(); ++i)
         EXPECT_TRUE(FProgress.at(i).first == items[0] || FProgress.at(i).first == items[1]) << "a stopped task reported";
 
@@ -143,7 +143,7 @@ TEST_P(PipelineMethods, EveryWayOfAskingGetsTheMedia)
     TDownloadItem *a = AddSong(FIds.at(0));
     TDownloadItem *b = AddSong(FIds.at(1));
     FManager.Resume();
-    ASSERT_TRUE(WaitUntil([this] { return AllEnded(); }));
+    ASSERT_TRUE(WaitFor([this] { return AllEnded(); }, 20000));
     for (TDownloadItem *item : {a, b}) {
         EXPECT_EQ(item->DownloadState(), KFinished);
         EXPECT_EQ(States(EventsOf(item)), KGoodRun);
@@ -173,10 +173,10 @@ TEST_F(PipelineSite, ASiteThatOnlyFailsEndsTheTaskFailed)
                   {QStringLiteral("GetMethod"), QStringLiteral("1")}});
     TDownloadItem *item = AddSong(FIds.at(0));
     FManager.Resume();
-    ASSERT_TRUE(WaitUntil([item] { return item->DownloadState() == KFailed; }, 15000));
+    ASSERT_TRUE(WaitFor([item] { return item->DownloadState() == KFailed; }, 15000));
     EXPECT_FALSE(item->IsResolving());
     // Failed once, and nothing starts after the failure.
-    WaitUntil([] { return false; }, 600);
+    PumpEvents(600);
     EXPECT_EQ(States(EventsOf(item)), (QList<EDownloadState>{KBeforeConnecting, KFailed}));
 
     // A restart brings back the service address and its redirect step.
@@ -191,7 +191,7 @@ TEST_F(PipelineSite, TheServiceAddressMayFailTheIdStillResolves)
     MakeSettings({{QStringLiteral("DownloadURL"), QStringLiteral("http://127.0.0.1:9/download?v=")}});
     TDownloadItem *item = AddSong(FIds.at(2));
     FManager.Resume();
-    ASSERT_TRUE(WaitUntil([this] { return AllEnded(); }));
+    ASSERT_TRUE(WaitFor([this] { return AllEnded(); }, 20000));
     EXPECT_EQ(item->DownloadState(), KFinished);
 }
 
@@ -221,7 +221,7 @@ TEST_P(PipelineFaults, ABrokenMediaAnswerFailsOnlyItsTask)
             FManager.Resume();
     });
     FManager.Resume();
-    ASSERT_TRUE(WaitUntil([this] { return AllEnded(); }));
+    ASSERT_TRUE(WaitFor([this] { return AllEnded(); }, 20000));
     EXPECT_EQ(int(good->DownloadState()), int(KFinished)) << States(EventsOf(good)).size();
     EXPECT_EQ(int(bad->DownloadState()), int(KFailed)) << bad->URL().toStdString();
     EXPECT_EQ(FFinished.size(), 1);
@@ -244,7 +244,7 @@ TEST_F(PipelineSite, StoppingATaskThatWaitsForItsResolverStartsNoFetch)
     TDownloadItem *a = AddSong(FIds.at(5));
     TDownloadItem *b = AddSong(FIds.at(6));
     FManager.Resume();
-    ASSERT_TRUE(WaitUntil([&] { return a->IsResolving() && b->IsResolving(); }));
+    ASSERT_TRUE(WaitFor([&] { return a->IsResolving() && b->IsResolving(); }, 20000));
     FEvents.clear();
     a->Abort();
     b->Reset();
@@ -254,7 +254,7 @@ TEST_F(PipelineSite, StoppingATaskThatWaitsForItsResolverStartsNoFetch)
     EXPECT_TRUE(a->RedirectOptions.YesINeedRedirect);
     EXPECT_FALSE(a->FLVGet().IsBusy());
     // The page would have arrived by now; nothing may start.
-    WaitUntil([] { return false; }, 3000);
+    PumpEvents(3000);
     EXPECT_EQ(FEvents.size(), 3);
     EXPECT_FALSE(a->IsFetching());
     EXPECT_FALSE(b->IsFetching());
@@ -269,13 +269,13 @@ TEST_F(PipelineSite, RemovingRunningTasksLeavesNothingBehind)
     TDownloadItem *resolving = AddSong(FIds.at(8));
     AddSong(FIds.at(9));
     FManager.Resume();
-    ASSERT_TRUE(WaitUntil([&] { return fetching->DownloadState() == KDownloading && fetching->IsFetching(); }));
+    ASSERT_TRUE(WaitFor([&] { return fetching->DownloadState() == KDownloading && fetching->IsFetching(); }, 20000));
     // Whatever the second task is doing now, it goes too.
     FManager.DownloadList().Remove(fetching);
     FManager.DownloadList().Remove(resolving);
     ASSERT_EQ(FManager.DownloadList().ItemCount(), 1);
     FEvents.clear();
-    ASSERT_TRUE(WaitUntil([this] { return AllEnded(); }));
+    ASSERT_TRUE(WaitFor([this] { return AllEnded(); }, 20000));
     for (const TStateEvent &event : FEvents)
         EXPECT_EQ(event.index, 0);
     EXPECT_EQ(FManager.DownloadList().Items(0)->DownloadState(), KFinished);
@@ -299,7 +299,7 @@ TEST_F(PipelineSite, ATaskRemovedFromWithinItsOwnEventsIsLetGo)
             FManager.DownloadList().RemoveByIndex(index);
     });
     FManager.Resume();
-    ASSERT_TRUE(WaitUntil([&] { return FManager.DownloadList().ItemCount() == 1 && AllEnded(); }));
+    ASSERT_TRUE(WaitFor([&] { return FManager.DownloadList().ItemCount() == 1 && AllEnded(); }, 20000));
     EXPECT_EQ(FManager.DownloadList().Items(0), kept);
     EXPECT_EQ(kept->DownloadState(), KFinished);
 }

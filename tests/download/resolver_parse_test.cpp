@@ -5,7 +5,7 @@
 
 #include "EventWait.h"
 #include "QtPrinters.h"
-#include "SiteProcess.h"
+#include "SiteSuite.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -214,8 +214,7 @@ TEST(ResolverParse, PlayerConfigStreamMaps)
 TEST(ResolverRetries, AFailingInformationQueryEndsInABadResponse)
 {
     velmaro::test::SiteProcess site({QStringLiteral("--log")});
-    QString error;
-    ASSERT_TRUE(site.Start(&error)) << error.toStdString();
+    ASSERT_TRUE(velmaro::test::Started(site));
     TYoutubeFLVGet resolver;
     TAnswers answers;
     answers.Attach(resolver);

@@ -10,6 +10,7 @@
 
 #include "EventWait.h"
 #include "QtPrinters.h"
+#include "SettingsFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,11 +36,7 @@ class DownloadSessionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TCLSettingsFolders folders;
-        folders.FProgramFolder = FDir.filePath(QStringLiteral("program"));
-        folders.FUserDataOverride = FDir.filePath(QStringLiteral("userdata"));
-        folders.FCommonDataOverride = FDir.filePath(QStringLiteral("common"));
-        FSettings = std::make_unique<TCLSettings>(folders);
+        FSettings = std::make_unique<TCLSettings>(test::SettingsFoldersUnder(FDir.path()));
         FListFile = FDir.filePath(QStringLiteral("list/downloadlist.sav"));
         QDir().mkpath(QFileInfo(FListFile).path());
     }

@@ -1,51 +1,33 @@
 // velmaro-cli fetch as a user runs it against our misbehaving server.
+#include "CliRunner.h"
 #include "FetchFixture.h"
 #include "FileFixtures.h"
 
-#include <QProcess>
-
 #include <utility>
 
+using velmaro::test::CliResult;
+using velmaro::test::EnvWith;
 using velmaro::test::FetchFixture;
+using velmaro::test::RunProgram;
 
 namespace {
 
 class CliFetchTest : public FetchFixture {
 protected:
-    struct TRun {
-        int exitCode = -1;
-        QByteArray out;
-        QString err;
-    };
-
     // velmaro-cli COMMAND args; strUserData: a data folder of its own for the run.
-    static TRun Run(const QStringList &args, const QString &strUserData = QString(),
-                    const QString &strCommand = QStringLiteral("fetch"))
+    static CliResult Run(const QStringList &args, const QString &strUserData = QString(),
+                         const QString &strCommand = QStringLiteral("fetch"))
     {
-        QProcess process;
-        if (!strUserData.isEmpty()) {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("VELMARO_USER_DATA_DIR"), strUserData);
-            process.setProcessEnvironment(env);
-        }
-        process.start(QDir(velmaro::test::BinDir()).filePath(QStringLiteral("velmaro-cli")),
-                      QStringList{strCommand} + args);
-        TRun run;
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-        }
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = process.readAllStandardOutput();
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        return RunProgram(QStringLiteral("velmaro-cli"), QStringList{strCommand} + args,
+                          strUserData.isEmpty() ? EnvWith({})
+                                                : EnvWith({QStringLiteral("VELMARO_USER_DATA_DIR=") + strUserData}));
     }
 };
 
 TEST_F(CliFetchTest, PrintsTheAnswerAndSendsTheForm)
 {
-    const TRun run = Run({OurUrl("/echo"), QStringLiteral("--form"), QStringLiteral("q=a b&c"),
-                          QStringLiteral("--agent"), QStringLiteral("cli-test")});
+    const CliResult run = Run({OurUrl("/echo"), QStringLiteral("--form"), QStringLiteral("q=a b&c"),
+                               QStringLiteral("--agent"), QStringLiteral("cli-test")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.startsWith("POST /echo HTTP/1.0\n")) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("\nUser-Agent: cli-test\n"));
@@ -61,7 +43,7 @@ TEST_F(CliFetchTest, FileOutcomesShowInTheExitCode)
     } cases[] = {{"/bytes?size=100&length=200", 1}, {"/bytes?size=30000", 0}};
     for (const auto &c : cases) {
         QFile::remove(target);
-        const TRun run = Run({OurUrl(c.path), QStringLiteral("--out"), target});
+        const CliResult run = Run({OurUrl(c.path), QStringLiteral("--out"), target});
         EXPECT_EQ(run.exitCode, c.exitCode) << c.path << run.err.toStdString();
         EXPECT_EQ(QFile::exists(target), c.exitCode == 0) << c.path;
     }
@@ -92,7 +74,7 @@ TEST_F(CliFetchTest, SizeCapsFollowTheSettings)
         QFile::remove(target);
         const QStringList args = c.toFile ? QStringList{OurUrl(c.path), QStringLiteral("--out"), target}
                                           : QStringList{OurUrl(c.path)};
-        const TRun run = Run(args, data);
+        const CliResult run = Run(args, data);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
         EXPECT_EQ(QFile::exists(target), c.toFile && c.exitCode == 0);
     }

@@ -6,6 +6,7 @@
 #include "core/download/TaskFetch.h"
 
 #include "FetchFixture.h"
+#include "TaskListChecks.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -246,12 +247,7 @@ TEST_F(CappedFetches, ThreeTasksShareOneCapThatChangesWhileTheyRun)
             onRunning(manager, total);
         }
         const TDownloadList &list = std::as_const(manager).DownloadList();
-        EXPECT_TRUE(WaitFor([&] {
-            for (int i = 0; i < list.ItemCount(); ++i)
-                if (list.Items(i)->DownloadState() != KFinished && list.Items(i)->DownloadState() != KFailed)
-                    return false;
-            return true;
-        }, 30000));
+        EXPECT_TRUE(WaitFor([&] { return velmaro::test::AllTasksEnded(list); }, 30000));
         QStringList fetched;
         for (int i = 0; i < list.ItemCount(); ++i) {
             EXPECT_EQ(list.Items(i)->DownloadState(), KFinished);

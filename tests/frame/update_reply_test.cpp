@@ -3,6 +3,7 @@
 // every refusal traced), and what the dialog then shows.
 #include "FileFixtures.h"
 #include "QtPrinters.h"
+#include "SettingsFolders.h"
 #include "core/frame/CLSettings.h"
 #include "core/services/CLUpdateReply.h"
 #include "core/common/Trace.h"
@@ -16,6 +17,7 @@
 namespace velmaro {
 namespace {
 
+using test::LookupFoldersUnder;
 using test::MakeTempFolder;
 
 TEST(UpdateSchedule, DueByWholeDays)
@@ -117,12 +119,7 @@ protected:
     void SetUp() override
     {
         const QString root = MakeTempFolder(QStringLiteral("update"));
-        TCLSettingsFolders folders;
-        folders.FProgramFolder = root + QStringLiteral("/program");
-        folders.FUserAppData = root + QStringLiteral("/appdata");
-        folders.FCommonAppData = root + QStringLiteral("/varlib");
-        folders.FUserDataOverride = root + QStringLiteral("/user");
-        folders.FCommonDataOverride = root + QStringLiteral("/common");
+        const TCLSettingsFolders folders = LookupFoldersUnder(root);
         QDir().mkpath(folders.FProgramFolder);
         FSettings = std::make_unique<TCLSettings>(folders);
     }
@@ -202,13 +199,7 @@ protected:
     void Open()
     {
         FSettings.reset();
-        TCLSettingsFolders folders;
-        folders.FProgramFolder = FRoot + QStringLiteral("/program");
-        folders.FUserAppData = FRoot + QStringLiteral("/appdata");
-        folders.FCommonAppData = FRoot + QStringLiteral("/varlib");
-        folders.FUserDataOverride = FRoot + QStringLiteral("/user");
-        folders.FCommonDataOverride = FRoot + QStringLiteral("/common");
-        FSettings = std::make_unique<TCLSettings>(folders);
+        FSettings = std::make_unique<TCLSettings>(LookupFoldersUnder(FRoot));
         FSettings->SetEngineLayers(&FLayers);
     }
     // Stores one accepted reply; returns the trace it wrote.

@@ -2,6 +2,7 @@
 // fall back to "Default" / "English" for every kind of file that cannot be used, and what a
 // switch does to the language data and the windows registered with it.
 #include "FileFixtures.h"
+#include "SettingsFolders.h"
 #include "TestEnv.h"
 #include "core/common/NameValueList.h"
 #include "core/frame/CLSettings.h"
@@ -24,6 +25,7 @@
 namespace velmaro {
 namespace {
 
+using test::LookupFoldersUnder;
 using test::MakeTempFolder;
 using test::WriteBytes;
 
@@ -183,12 +185,7 @@ protected:
     void SetUp() override
     {
         FRoot = MakeTempFolder(S("choice"));
-        TCLSettingsFolders folders;
-        folders.FProgramFolder = FRoot + S("/program");
-        folders.FUserAppData = FRoot + S("/appdata");
-        folders.FCommonAppData = FRoot + S("/varlib");
-        folders.FUserDataOverride = FRoot + S("/user");
-        folders.FCommonDataOverride = FRoot + S("/common");
+        const TCLSettingsFolders folders = LookupFoldersUnder(FRoot);
         QDir().mkpath(folders.FProgramFolder);
         QDir().mkpath(Folder());
         FLayers.FSettingOverwrite.SetValue(S("Path.Languages"), Folder());

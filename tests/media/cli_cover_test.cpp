@@ -4,7 +4,7 @@
 #include "CliRunner.h"
 #include "MediaTools.h"
 #include "QtPrinters.h"
-#include "SiteProcess.h"
+#include "SiteSuite.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -32,20 +32,9 @@ class CliCover : public ::testing::TestWithParam<TCliCoverCase> {
 protected:
     CliResult RunIn(const QString &strProgram, const QStringList &args)
     {
-        QProcess cli;
-        cli.setProcessEnvironment(EnvWith({QStringLiteral("VELMARO_USER_DATA_DIR=") + m_dir.filePath(QStringLiteral("user"))}));
-        cli.start(strProgram + QStringLiteral("/velmaro-cli"), args);
-        CliResult result;
-        if (cli.waitForStarted(10000) && cli.waitForFinished(120000)) {
-            result.finished = cli.exitStatus() == QProcess::NormalExit;
-            result.exitCode = cli.exitCode();
-        } else {
-            cli.kill();
-            cli.waitForFinished(5000);
-        }
-        result.out = cli.readAllStandardOutput();
-        result.err = cli.readAllStandardError();
-        return result;
+        return RunProgram(strProgram + QStringLiteral("/velmaro-cli"), args,
+                          EnvWith({QStringLiteral("VELMARO_USER_DATA_DIR=") + m_dir.filePath(QStringLiteral("user"))}),
+                          120000);
     }
 
     QTemporaryDir m_dir;
@@ -62,11 +51,9 @@ TEST_P(CliCover, SearchDownloadFollowsTheCoverSettings)
         GTEST_SKIP() << "python3-mutagen is not installed";
     const TCliCoverCase &c = GetParam();
     SiteProcess site(c.SiteArgs);
-    QString error;
-    ASSERT_TRUE(site.Start(&error)) << error.toStdString();
+    ASSERT_TRUE(Started(site));
     const QString program = m_dir.filePath(QStringLiteral("program"));
-    ASSERT_TRUE(CopyProgramFolder(program, {QStringLiteral("velmaro-cli")}));
-    ASSERT_TRUE(site.WriteOemConstDat(program, c.Settings, &error)) << error.toStdString();
+    ASSERT_TRUE(MakeSiteProgramFolder(site, program, {QStringLiteral("velmaro-cli")}, c.Settings));
     const QString out = m_dir.filePath(QStringLiteral("out"));
     const CliResult result = RunIn(program, {QStringLiteral("search"), QStringLiteral("Mira"), QStringLiteral("Lane"),
                                              QStringLiteral("--download"), QStringLiteral("0"), QStringLiteral("--dir"), out,

@@ -2,7 +2,7 @@
 #include "CliRunner.h"
 #include "MediaTools.h"
 #include "QtPrinters.h"
-#include "SiteProcess.h"
+#include "SiteSuite.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -23,11 +23,9 @@ class CliSongDownload : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QString error;
-        ASSERT_TRUE(m_site.Start(&error)) << error.toStdString();
+        ASSERT_TRUE(Started(m_site));
         m_program = m_dir.filePath(QStringLiteral("program"));
-        ASSERT_TRUE(CopyProgramFolder(m_program, {QStringLiteral("velmaro-cli")}));
-        ASSERT_TRUE(m_site.WriteOemConstDat(m_program, {}, &error)) << error.toStdString();
+        ASSERT_TRUE(MakeSiteProgramFolder(m_site, m_program, {QStringLiteral("velmaro-cli")}));
         // One song for each container the site sends (MP4/AAC, WebM/Opus, FLV/MP3).
         for (const QString &media : {QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3")})
             for (const SiteSong &song : ReadSiteCatalog())
@@ -41,23 +39,9 @@ protected:
 
     CliResult Download(const QStringList &args, const QString &strWorkingDir = QString())
     {
-        const QProcessEnvironment env = EnvWith({QStringLiteral("VELMARO_USER_DATA_DIR=") + m_dir.filePath(QStringLiteral("user"))});
-        QProcess cli;
-        cli.setProcessEnvironment(env);
-        if (!strWorkingDir.isEmpty())
-            cli.setWorkingDirectory(strWorkingDir);
-        cli.start(m_program + QStringLiteral("/velmaro-cli"), QStringList{QStringLiteral("download")} + args);
-        CliResult result;
-        if (cli.waitForStarted(10000) && cli.waitForFinished(180000)) {
-            result.finished = cli.exitStatus() == QProcess::NormalExit;
-            result.exitCode = cli.exitCode();
-        } else {
-            cli.kill();
-            cli.waitForFinished(5000);
-        }
-        result.out = cli.readAllStandardOutput();
-        result.err = cli.readAllStandardError();
-        return result;
+        return RunProgram(m_program + QStringLiteral("/velmaro-cli"), QStringList{QStringLiteral("download")} + args,
+                          EnvWith({QStringLiteral("VELMARO_USER_DATA_DIR=") + m_dir.filePath(QStringLiteral("user"))}),
+                          RunOptions().Timeout(180000).In(strWorkingDir));
     }
 
     QTemporaryDir m_dir;

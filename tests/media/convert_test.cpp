@@ -2,8 +2,9 @@
 
 #include "core/common/UserPrompt.h"
 
+#include "CliRunner.h"
 #include "MediaTools.h"
-#include "SiteProcess.h"
+#include "SiteSuite.h"
 #include "QtPrinters.h"
 #include "TagTestFiles.h"
 #include "TestEnv.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
@@ -229,12 +229,11 @@ TEST_P(LocalName, IsConvertedAsAFile)
 {
     const NameCase &c = GetParam();
     ASSERT_TRUE(QFile::copy(Source(QStringLiteral("m4a")), m_out.filePath(QString::fromUtf8(c.input))));
-    QProcess cli;
-    cli.setWorkingDirectory(m_out.path());
-    cli.start(BinDir() + QStringLiteral("/velmaro-cli"),
-              {QStringLiteral("convert"), QString::fromUtf8(c.input), QString::fromUtf8(c.output)});
-    ASSERT_TRUE(cli.waitForFinished(60000));
-    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const CliResult cli = RunProgram(QStringLiteral("velmaro-cli"),
+                                     {QStringLiteral("convert"), QString::fromUtf8(c.input), QString::fromUtf8(c.output)},
+                                     EnvWith({}), RunOptions().In(m_out.path()));
+    ASSERT_TRUE(cli.finished);
+    EXPECT_EQ(cli.exitCode, 0) << cli.err.toStdString();
     EXPECT_EQ(Probe(m_out.filePath(QString::fromUtf8(c.output))).Codec, QStringLiteral("mp3"));
 }
 
@@ -247,8 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Names, LocalName,
 TEST_F(Conversion, AddressIsNotFetched)
 {
     SiteProcess site;
-    QString error;
-    ASSERT_TRUE(site.Start(&error)) << error.toStdString();
+    ASSERT_TRUE(Started(site));
     const QStringList clips = QDir(SiteProcess::MediaCacheDir()).entryList({QStringLiteral("c1-8s-*.mp4")}, QDir::Files);
     ASSERT_FALSE(clips.isEmpty());
     const QString address = site.Url(QStringLiteral("/media/") + clips.first());

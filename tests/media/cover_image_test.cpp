@@ -1,7 +1,7 @@
 // Covers from video pictures: the art found between bars, the size and file limits, pictures
 // that cannot be read, and the APIC frame that carries the cover.
 #include "MediaTools.h"
-#include "SiteProcess.h"
+#include "SiteSuite.h"
 #include "TestEnv.h"
 
 #include "core/media/CoverImage.h"
@@ -69,32 +69,19 @@ const TThumbCase KThumbs[] = {
     {"t8", 480, 270, {120, 15, 240, 240}, "blurred bars, art smaller than the height"},
 };
 
-class SiteThumbnails : public ::testing::TestWithParam<TThumbCase> {
+// The site makes its pictures into the shared cache as it starts.
+class SiteThumbnails : public SiteSuite, public ::testing::WithParamInterface<TThumbCase> {
 protected:
-    static void SetUpTestSuite()
-    {
-        // The site makes its pictures into the shared cache as it starts.
-        s_site = std::make_unique<SiteProcess>();
-        s_site->Start(&s_error);
-    }
-    static void TearDownTestSuite() { s_site.reset(); }
-
     static QByteArray Thumb(const char *key)
     {
         return ReadAll(QDir(SiteProcess::MediaCacheDir()).filePath(QStringLiteral("thumb-%1-v1.jpg").arg(QLatin1String(key))));
     }
-
-    static std::unique_ptr<SiteProcess> s_site;
-    static QString s_error;
 };
-std::unique_ptr<SiteProcess> SiteThumbnails::s_site;
-QString SiteThumbnails::s_error;
 
 // The square cover is the art, within two pixels on every edge; a full-frame picture gives its
 // centre square.
 TEST_P(SiteThumbnails, SquareCoverIsTheArtWithinTwoPixels)
 {
-    ASSERT_TRUE(s_error.isEmpty()) << s_error.toStdString();
     const TThumbCase &c = GetParam();
     SCOPED_TRACE(c.What);
     const std::optional<TRgbImage> image = DecodeJpeg(Thumb(c.Key));

@@ -3,6 +3,7 @@
 #include "core/media/ID3v1.h"
 #include "core/media/ID3v2.h"
 
+#include "CliRunner.h"
 #include "MediaTools.h"
 #include "QtPrinters.h"
 #include "TagTestFiles.h"
@@ -28,7 +29,7 @@ constexpr int KRounds = 15;
 bool RunAndMaybeKill(const QStringList &args, int iMaxDelayMs)
 {
     QProcess cli;
-    cli.start(BinDir() + QStringLiteral("/velmaro-cli"), args);
+    StartProgram(cli, QStringLiteral("velmaro-cli"), args, EnvWith({}));
     if (!cli.waitForStarted(10000))
         return false;
     const int delay = iMaxDelayMs > 0 ? int(QRandomGenerator::global()->bounded(iMaxDelayMs)) : 120000;

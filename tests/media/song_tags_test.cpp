@@ -2,6 +2,7 @@
 #include "core/media/ID3v2.h"
 #include "core/media/SongTags.h"
 
+#include "CliRunner.h"
 #include "FileAccessAsUser.h"
 #include "MediaTools.h"
 #include "QtPrinters.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QDir>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -190,13 +190,14 @@ TEST_F(SongTags, MissingFileIsNotCreated)
 
 TEST_F(SongTags, CommandLineWritesAndShowsBothTags)
 {
-    QProcess cli;
-    cli.start(BinDir() + QStringLiteral("/velmaro-cli"),
-              {QStringLiteral("tags"), QStringLiteral("--title"), QString::fromUtf8("\xd0\x9f\xd0\xb5\xd1\x81\xd0\xbd\xd1\x8f"),
-               QStringLiteral("--artist"), QStringLiteral("Band"), m_file});
-    ASSERT_TRUE(cli.waitForFinished(30000));
-    EXPECT_EQ(cli.exitCode(), 0);
-    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    const CliResult cli = RunProgram(
+        QStringLiteral("velmaro-cli"),
+        {QStringLiteral("tags"), QStringLiteral("--title"), QString::fromUtf8("\xd0\x9f\xd0\xb5\xd1\x81\xd0\xbd\xd1\x8f"),
+         QStringLiteral("--artist"), QStringLiteral("Band"), m_file},
+        EnvWith({}), 30000);
+    ASSERT_TRUE(cli.finished);
+    EXPECT_EQ(cli.exitCode, 0);
+    const QString out = cli.OutText();
     EXPECT_TRUE(out.contains(QStringLiteral("ID3v1: version 1.0"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("ID3v2: version 2.3"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Title: ?????"))) << out.toStdString();
@@ -273,11 +274,12 @@ TEST_P(SongTagsRefusal, FileIsLeftAsItWas)
     if (unreadable && ::geteuid() == 0)
         return; // the command line runs as the superuser, who reads it
 
-    QProcess cli;
-    cli.start(BinDir() + QStringLiteral("/velmaro-cli"), {QStringLiteral("tags"), QStringLiteral("--title"), QStringLiteral("X"), path});
-    ASSERT_TRUE(cli.waitForFinished(30000));
-    EXPECT_EQ(cli.exitCode(), 1);
-    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    const CliResult cli = RunProgram(QStringLiteral("velmaro-cli"),
+                                     {QStringLiteral("tags"), QStringLiteral("--title"), QStringLiteral("X"), path}, EnvWith({}),
+                                     30000);
+    ASSERT_TRUE(cli.finished);
+    EXPECT_EQ(cli.exitCode, 1);
+    const QString err = cli.ErrText();
     EXPECT_TRUE(err.contains(path)) << err.toStdString();
     EXPECT_TRUE(err.contains(QString::fromLatin1(c.reason))) << err.toStdString();
     if (!unreadable) {

@@ -131,7 +131,8 @@ TEST_F(CliConfigFixture, BadUsageExitsWithTwo)
                                     QStringList{QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("[x"), QStringLiteral("v")},
                                     QStringList{QStringLiteral("config"), QStringLiteral("set"), QStringLiteral(";x"), QStringLiteral("v")},
                                     QStringList{QStringLiteral("config"), QStringLiteral("set"), QStringLiteral(" x"), QStringLiteral("v")},
-                                    QStringList{QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("x\ny"), QStringLiteral("v")}}) {
+                                    QStringList{QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("x\ny"), QStringLiteral("v")},
+                                    QStringList{QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("x\ty"), QStringLiteral("v")}}) {
         const CliResult r = Cli(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(r.out.isEmpty());

@@ -204,31 +204,16 @@ QString UnescapeHtml(QString text)
 
 namespace velmaro::test {
 
-std::unique_ptr<SiteProcess> SiteSuite::s_site;
-QString SiteSuite::s_startError;
-
-void SiteSuite::SetUpTestSuite()
+QString SiteKitSuite::Address(const QString &key)
 {
-    s_site = std::make_unique<SiteProcess>();
-    s_startError.clear();
-    if (!s_site->Start(&s_startError))
-        s_site.reset();
+    return ShippedSettings().value(key).replace(QStringLiteral("http://127.0.0.1:8765"), FSite->BaseUrl());
 }
 
-void SiteSuite::TearDownTestSuite() { s_site.reset(); }
-
-void SiteSuite::SetUp() { ASSERT_TRUE(s_site) << s_startError.toStdString(); }
-
-QString SiteSuite::Address(const QString &key)
+RawReply SiteKitSuite::Get(const QString &url, const QList<QPair<QByteArray, QByteArray>> &headers)
 {
-    return ShippedSettings().value(key).replace(QStringLiteral("http://127.0.0.1:8765"), s_site->BaseUrl());
-}
-
-RawReply SiteSuite::Get(const QString &url, const QList<QPair<QByteArray, QByteArray>> &headers)
-{
-    const QString base = s_site->BaseUrl();
+    const QString base = FSite->BaseUrl();
     const QString target = url.startsWith(base) ? url.mid(base.size()) : url;
-    return RawRequest(s_site->Port(), target.toUtf8(), "GET", headers);
+    return RawRequest(FSite->Port(), target.toUtf8(), "GET", headers);
 }
 
 } // namespace velmaro::test

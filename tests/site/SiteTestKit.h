@@ -54,26 +54,15 @@ QString FormEncode(const QString &text);
 QString UnescapeHtml(QString text);
 } // namespace velmaro::test
 
-#include "SiteProcess.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
+#include "SiteSuite.h"
 
 namespace velmaro::test {
-// A suite with one velmaro-site for all its tests (started with SiteArgs()).
-class SiteSuite : public ::testing::Test {
+// A site suite that asks its site through the raw client.
+class SiteKitSuite : public SiteSuite {
 protected:
-    static void SetUpTestSuite();
-    static void TearDownTestSuite();
-    void SetUp() override;
-
     // A shipped address setting pointed at this suite's site.
     static QString Address(const QString &key);
     // GET of a full address of this site, through the raw client.
     static RawReply Get(const QString &url, const QList<QPair<QByteArray, QByteArray>> &headers = {});
-
-    static std::unique_ptr<SiteProcess> s_site;
-    static QString s_startError;
 };
 } // namespace velmaro::test

@@ -18,12 +18,12 @@ QByteArray CleanBody(quint16 port, const QByteArray &target)
 }
 } // namespace
 
-class SiteFaults : public SiteSuite {};
+class SiteFaults : public SiteKitSuite {};
 
 // The transport faults, asked for in the query and by the path prefix.
 TEST_F(SiteFaults, TransportFaultsBreakTheBodyAsAsked)
 {
-    const quint16 port = s_site->Port();
+    const quint16 port = FSite->Port();
     const QByteArray clean = CleanBody(port, "/help");
     ASSERT_GT(clean.size(), 1000);
     for (const QByteArray &form : {QByteArray("/help?fault=%1"), QByteArray("/fault/%1/help")}) {
@@ -76,7 +76,7 @@ TEST_F(SiteFaults, CurlSeesTheBrokenBodies)
     QByteArray reference;
     for (const Case &c : cases) {
         QByteArray body;
-        EXPECT_EQ(Curl({s_site->Url(QStringLiteral("/hot?fault=") + c.mode)}, &body), c.curlExit) << c.mode.toStdString();
+        EXPECT_EQ(Curl({FSite->Url(QStringLiteral("/hot?fault=") + c.mode)}, &body), c.curlExit) << c.mode.toStdString();
         if (c.curlExit == 0) {
             if (reference.isEmpty())
                 reference = body;
@@ -100,24 +100,24 @@ TEST_F(SiteFaults, StatusFaultsAnswerTheirCode)
         {"/fault/status-99/hot", 400},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(RawRequest(s_site->Port(), c.target).FStatus, c.status) << c.target.toStdString();
+        EXPECT_EQ(RawRequest(FSite->Port(), c.target).FStatus, c.status) << c.target.toStdString();
 }
 
 TEST_F(SiteFaults, RedirectChainsEndAtTheRealAnswer)
 {
-    const QByteArray clean = CleanBody(s_site->Port(), "/results?search_query=rock&page=1");
+    const QByteArray clean = CleanBody(FSite->Port(), "/results?search_query=rock&page=1");
     for (const QByteArray &start : {QByteArray("/results?search_query=rock&fault=redirect-4&page=1"),
                                     QByteArray("/fault/redirect-4/results?search_query=rock&page=1")}) {
         QByteArray target = start;
         int hops = 0;
         RawReply r;
         for (; hops < 10; ++hops) {
-            r = RawRequest(s_site->Port(), target);
+            r = RawRequest(FSite->Port(), target);
             if (r.FStatus < 300 || r.FStatus >= 400)
                 break;
             const QByteArray location = r.FHeaders.value("location");
-            ASSERT_TRUE(location.startsWith(s_site->BaseUrl().toUtf8())) << location.toStdString();
-            target = location.mid(s_site->BaseUrl().size());
+            ASSERT_TRUE(location.startsWith(FSite->BaseUrl().toUtf8())) << location.toStdString();
+            target = location.mid(FSite->BaseUrl().size());
         }
         EXPECT_EQ(hops, 4) << start.toStdString();
         EXPECT_EQ(r.FStatus, 200);
@@ -125,25 +125,25 @@ TEST_F(SiteFaults, RedirectChainsEndAtTheRealAnswer)
     }
     QByteArray out;
     EXPECT_EQ(Curl({QStringLiteral("-L"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
-                    QStringLiteral("%{num_redirects} %{http_code}"), s_site->Url(QStringLiteral("/fault/redirect/hot"))},
+                    QStringLiteral("%{num_redirects} %{http_code}"), FSite->Url(QStringLiteral("/fault/redirect/hot"))},
                    &out),
               0);
     EXPECT_EQ(out, "3 200");
     EXPECT_EQ(Curl({QStringLiteral("-L"), QStringLiteral("--max-redirs"), QStringLiteral("5"), QStringLiteral("-o"),
-                    QStringLiteral("/dev/null"), s_site->Url(QStringLiteral("/hot?fault=redirect-loop"))}),
+                    QStringLiteral("/dev/null"), FSite->Url(QStringLiteral("/hot?fault=redirect-loop"))}),
               47); // too many redirects
 }
 
 TEST_F(SiteFaults, BigPagesAreAboutOneMegabyte)
 {
     const auto s = ShippedSettings();
-    const RawReply results = RawRequest(s_site->Port(), "/results?search_query=rock&page=1&fault=big");
+    const RawReply results = RawRequest(FSite->Port(), "/results?search_query=rock&page=1&fault=big");
     EXPECT_GE(results.FBody.size(), 1000000);
     EXPECT_EQ(results.ContentLength(), results.FBody.size());
     EXPECT_EQ(MatchAll(s.value(QStringLiteral("Pattern.entry")), QString::fromUtf8(results.FBody), true).size(), 500);
-    const RawReply none = RawRequest(s_site->Port(), "/results?search_query=no-such-song&page=1&fault=big");
+    const RawReply none = RawRequest(FSite->Port(), "/results?search_query=no-such-song&page=1&fault=big");
     EXPECT_EQ(MatchAll(s.value(QStringLiteral("Pattern.entry")), QString::fromUtf8(none.FBody), true).size(), 500);
-    const RawReply page = RawRequest(s_site->Port(), "/fault/big/help");
+    const RawReply page = RawRequest(FSite->Port(), "/fault/big/help");
     EXPECT_GE(page.FBody.size(), 1000000);
     EXPECT_TRUE(page.FBody.endsWith("</html>\n"));
 }
@@ -153,8 +153,7 @@ TEST(SiteRunFault, FaultLimitedToThePathPrefix)
 {
     SiteProcess site({QStringLiteral("--fault"), QStringLiteral("drop"), QStringLiteral("--fault-path"),
                       QStringLiteral("/get_video")});
-    QString error;
-    ASSERT_TRUE(site.Start(&error)) << error.toStdString();
+    ASSERT_TRUE(Started(site));
     const SiteSong song = ReadSiteCatalog().value(0);
     const RawReply info = RawRequest(site.Port(), "/get_video_info?&video_id=" + song.FId.toUtf8());
     ASSERT_EQ(info.FStatus, 200);
@@ -167,7 +166,7 @@ TEST(SiteRunFault, FaultLimitedToThePathPrefix)
     EXPECT_EQ(page.ContentLength(), page.FBody.size());
     // A run-wide redirect chain also ends.
     SiteProcess chain({QStringLiteral("--fault"), QStringLiteral("redirect-2")});
-    ASSERT_TRUE(chain.Start(&error)) << error.toStdString();
+    ASSERT_TRUE(Started(chain));
     QByteArray out;
     EXPECT_EQ(Curl({QStringLiteral("-L"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
                     QStringLiteral("%{num_redirects} %{http_code}"), chain.Url(QStringLiteral("/hot"))},
@@ -183,18 +182,18 @@ TEST_F(SiteFaults, SlowClientsBlockNoOne)
     QTcpSocket stalled, trickled;
     for (auto &[socket, target] : {std::pair<QTcpSocket *, QByteArray>{&stalled, "/hot?fault=stall"},
                                    std::pair<QTcpSocket *, QByteArray>{&trickled, "/hot?fault=slow-1000"}}) {
-        socket->connectToHost(QStringLiteral("127.0.0.1"), s_site->Port());
+        socket->connectToHost(QStringLiteral("127.0.0.1"), FSite->Port());
         ASSERT_TRUE(socket->waitForConnected(5000));
         socket->write("GET " + target + " HTTP/1.0\r\n\r\n");
         socket->flush();
     }
-    const QByteArray expected = CleanBody(s_site->Port(), "/results?search_query=e&page=1");
+    const QByteArray expected = CleanBody(FSite->Port(), "/results?search_query=e&page=1");
     constexpr int kClients = 30;
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     std::vector<QByteArray> received(kClients);
     for (int i = 0; i < kClients; ++i) {
         clients.push_back(std::make_unique<QTcpSocket>());
-        clients.back()->connectToHost(QStringLiteral("127.0.0.1"), s_site->Port());
+        clients.back()->connectToHost(QStringLiteral("127.0.0.1"), FSite->Port());
     }
     for (auto &c : clients) {
         ASSERT_TRUE(c->waitForConnected(5000));

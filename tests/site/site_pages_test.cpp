@@ -57,7 +57,7 @@ bool HoldsEveryWord(const QString &text, const QString &keyword)
 
 } // namespace
 
-class SitePages : public SiteSuite {
+class SitePages : public SiteKitSuite {
 protected:
     static QString Search(const QString &keyword, int page)
     {
@@ -170,7 +170,7 @@ TEST_F(SitePages, PagingShowsEveryMatchOnce)
         const RawReply r = Get(Address(QStringLiteral("SearchKeyURL")) + keyword + QStringLiteral("&page=") + QLatin1String(page));
         EXPECT_EQ(r.FStatus, 200) << page;
     }
-    EXPECT_EQ(Get(s_site->Url(QStringLiteral("/charts?c=1&p=2147483647"))).FStatus, 200);
+    EXPECT_EQ(Get(FSite->Url(QStringLiteral("/charts?c=1&p=2147483647"))).FStatus, 200);
 }
 
 // Every category's chart pages, read with the shipped category patterns, list exactly its songs,
@@ -208,7 +208,7 @@ TEST_F(SitePages, ChartsListEveryCategorySong)
             EXPECT_FALSE(ReadEntries(Search(keywords.first(), 1)).isEmpty()) << keywords.first().toStdString();
         }
     }
-    EXPECT_EQ(Get(s_site->Url(QStringLiteral("/charts?c=99&p=1"))).FStatus, 404);
+    EXPECT_EQ(Get(FSite->Url(QStringLiteral("/charts?c=99&p=1"))).FStatus, 404);
 }
 
 TEST_F(SitePages, HotSongsLinkTheMostViewedSongs)
@@ -269,16 +269,16 @@ TEST_F(SitePages, ServicePagesAnswer)
     const RawReply moved = Get(Address(QStringLiteral("URL.Redirect")) + QStringLiteral("?ACTION=help&12345"));
     EXPECT_EQ(moved.FStatus, 302);
     EXPECT_TRUE(moved.FHeaders.value("location").endsWith("/help"));
-    EXPECT_EQ(Get(s_site->Url(QStringLiteral("/no/such/page"))).FStatus, 404);
-    EXPECT_EQ(RawRequest(s_site->Port(), "/help", "POST").FStatus, 405);
-    EXPECT_EQ(RawRequest(s_site->Port(), "/help", "BREW").FStatus, 405);
+    EXPECT_EQ(Get(FSite->Url(QStringLiteral("/no/such/page"))).FStatus, 404);
+    EXPECT_EQ(RawRequest(FSite->Port(), "/help", "POST").FStatus, 405);
+    EXPECT_EQ(RawRequest(FSite->Port(), "/help", "BREW").FStatus, 405);
 }
 
 TEST_F(SitePages, OemFilePointsEveryAddressAtTheSite)
 {
     const QString folder = QDir(IsolatedRoot()).filePath(QStringLiteral("program"));
     QString error;
-    ASSERT_TRUE(s_site->WriteOemConstDat(folder, {{QStringLiteral("GetMethod"), QStringLiteral("2")}}, &error))
+    ASSERT_TRUE(FSite->WriteOemConstDat(folder, {{QStringLiteral("GetMethod"), QStringLiteral("2")}}, &error))
         << error.toStdString();
     QFile file(QDir(folder).filePath(QStringLiteral("oem.const.dat")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -289,7 +289,7 @@ TEST_F(SitePages, OemFilePointsEveryAddressAtTheSite)
     for (const QString &v : ShippedSettings())
         shippedAddresses += v.contains(QStringLiteral("http://127.0.0.1:8765")) ? 1 : 0;
     EXPECT_GE(shippedAddresses, 14 + 7 + 5);
-    EXPECT_EQ(text.count(s_site->BaseUrl()), shippedAddresses);
+    EXPECT_EQ(text.count(FSite->BaseUrl()), shippedAddresses);
     EXPECT_TRUE(text.contains(QStringLiteral("\nGetMethod=2\n")));
 }
 
@@ -321,7 +321,7 @@ TEST_F(SitePages, EntriesShowTheirThumbnails)
         const QString address = MatchFirst(s.value(QStringLiteral("Pattern.thumbnail")), text);
         SCOPED_TRACE(id.toStdString());
         EXPECT_EQ(address, QStringLiteral("/thumbs/%1.jpg").arg(id));
-        const RawReply r = Get(s_site->Url(address));
+        const RawReply r = Get(FSite->Url(address));
         ASSERT_EQ(r.FStatus, 200);
         EXPECT_EQ(r.FHeaders.value("content-type"), "image/jpeg");
         // The first baseline or progressive frame header holds height and width.
@@ -333,5 +333,5 @@ TEST_F(SitePages, EntriesShowTheirThumbnails)
         distinct.insert(r.FBody);
     }
     EXPECT_GE(distinct.size(), 2) << "videos show different pictures";
-    EXPECT_EQ(Get(s_site->Url(QStringLiteral("/thumbs/no-such-video.jpg"))).FStatus, 404);
+    EXPECT_EQ(Get(FSite->Url(QStringLiteral("/thumbs/no-such-video.jpg"))).FStatus, 404);
 }

@@ -94,7 +94,7 @@ QString CodecOfClip(const QString &clip)
 
 } // namespace
 
-class SiteStreams : public SiteSuite {
+class SiteStreams : public SiteKitSuite {
 protected:
     // Fetches a stream address completely and checks its length; returns the body.
     static QByteArray FetchStream(const QString &url)
@@ -139,7 +139,7 @@ TEST_F(SiteStreams, EveryResolverMethodLeadsToTheStream)
     ASSERT_FALSE(token.isEmpty());
     const QString watch = QString::fromUtf8(Get(Address(QStringLiteral("WatchURL")) + song.FId).FBody);
     auto watchWith = [&](const QString &map) {
-        return QString::fromUtf8(Get(s_site->Url(QStringLiteral("/watch?map=%1&v=%2").arg(map, song.FId))).FBody);
+        return QString::fromUtf8(Get(FSite->Url(QStringLiteral("/watch?map=%1&v=%2").arg(map, song.FId))).FBody);
     };
     const QString viaToken = Address(QStringLiteral("FLVGetVideoURI")) + song.FId + QStringLiteral("&t=");
     struct Case {
@@ -166,7 +166,7 @@ TEST_F(SiteStreams, EveryResolverMethodLeadsToTheStream)
     QByteArray reference;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(c.address.startsWith(s_site->BaseUrl())) << c.address.toStdString();
+        ASSERT_TRUE(c.address.startsWith(FSite->BaseUrl())) << c.address.toStdString();
         const QByteArray body = FetchStream(c.address);
         ASSERT_FALSE(body.isEmpty());
         if (reference.isEmpty())
@@ -195,8 +195,8 @@ TEST_F(SiteStreams, StreamsRefuseBadTokens)
         {base + id + QStringLiteral("&t=") + good.left(good.size() - 1), 403},
         {base + id + QStringLiteral("&t=") + Token(songs.value(1).FId), 403}, // another song's token
         {base + QStringLiteral("unknown&t=") + good, 404},
-        {s_site->Url(QStringLiteral("/videoplayback?id=%1&sig=%2&itag=5").arg(id, good)), 200},
-        {s_site->Url(QStringLiteral("/videoplayback?id=%1&sig=wrong&itag=5").arg(id)), 403},
+        {FSite->Url(QStringLiteral("/videoplayback?id=%1&sig=%2&itag=5").arg(id, good)), 200},
+        {FSite->Url(QStringLiteral("/videoplayback?id=%1&sig=wrong&itag=5").arg(id)), 403},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Get(c.address).FStatus, c.status) << c.address.toStdString();
@@ -235,7 +235,7 @@ TEST_F(SiteStreams, StreamsAnswerRanges)
                       "bytes " + QByteArray::number(c.from) + '-' + QByteArray::number(c.to) + '/' + QByteArray::number(n));
         }
     }
-    const RawReply head = RawRequest(s_site->Port(), url.mid(s_site->BaseUrl().size()).toUtf8(), "HEAD");
+    const RawReply head = RawRequest(FSite->Port(), url.mid(FSite->BaseUrl().size()).toUtf8(), "HEAD");
     EXPECT_EQ(head.FStatus, 200);
     EXPECT_EQ(head.ContentLength(), n);
     EXPECT_TRUE(head.FBody.isEmpty());
@@ -287,8 +287,7 @@ TEST_F(SiteStreams, ServiceAddressCarriesTheIdAfterTheFirstEquals)
 TEST(SiteLongClips, ClipsLastFourMinutes)
 {
     SiteProcess site({QStringLiteral("--long-clips")});
-    QString error;
-    ASSERT_TRUE(site.Start(&error)) << error.toStdString();
+    ASSERT_TRUE(Started(site));
     const RawReply r = RawRequest(site.Port(), "/media/c3-240s-v2.flv");
     ASSERT_EQ(r.FStatus, 200);
     const QString path = QDir(IsolatedRoot()).filePath(QStringLiteral("long.flv"));

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <atomic>
 
 namespace velmaro::test {
@@ -146,6 +147,27 @@ QList<SiteSong> ReadSiteCatalog()
         songs.append(s);
     }
     return songs;
+}
+
+QStringList SiteSongIds(qsizetype iCount)
+{
+    QStringList ids;
+    for (const SiteSong &song : ReadSiteCatalog())
+        if (iCount < 0 || ids.size() < iCount)
+            ids << song.FId;
+    return ids;
+}
+
+QList<SiteSong> SiteSongsMatching(const QString &strKeywords)
+{
+    QList<SiteSong> found;
+    const QStringList words = strKeywords.toCaseFolded().split(u' ', Qt::SkipEmptyParts);
+    for (const SiteSong &song : ReadSiteCatalog()) {
+        const QString hay = (song.FTitle + u' ' + song.FArtist).toCaseFolded();
+        if (std::all_of(words.begin(), words.end(), [&](const QString &w) { return hay.contains(w); }))
+            found.append(song);
+    }
+    return found;
 }
 
 } // namespace velmaro::test

@@ -55,5 +55,10 @@ struct SiteSong {
     QString VideoTitle() const { return FArtist.isEmpty() ? FTitle : FArtist + QStringLiteral(" - ") + FTitle; }
 };
 QList<SiteSong> ReadSiteCatalog();
+// The ids of the catalog's first iCount songs (of every song when iCount is negative).
+QStringList SiteSongIds(qsizetype iCount = -1);
+// The catalog songs whose title or artist holds every word of strKeywords (case folded), as the
+// site searches.
+QList<SiteSong> SiteSongsMatching(const QString &strKeywords);
 
 } // namespace velmaro::test

@@ -1,19 +1,19 @@
 // velmaro-cli config: read and write settings through the same layered store the program uses.
 #include "app/cli/CliCommand.h"
 
+#include "core/common/IniFile.h"
 #include "core/frame/CLSettings.h"
 
 namespace velmaro::cli {
 
 namespace {
 
-// A name that would read back as something else once written as a "name=value" line: a
-// comment, a section header, a split at its own "=", or blanks trimmed away.
+// A name that reads back as itself once written as a "name=value" line: one the settings
+// file takes (no comment, section header, "=" or control character) with no blanks around it
+// that reading would trim away. A name the store would refuse is refused here, with a word.
 bool IsStorableName(const QString &strName)
 {
-    return !strName.isEmpty() && strName == strName.trimmed() && !strName.contains(QLatin1Char('='))
-        && !strName.startsWith(QLatin1Char(';')) && !strName.startsWith(QLatin1Char('['))
-        && !strName.contains(QLatin1Char('\n')) && !strName.contains(QLatin1Char('\r'));
+    return strName == strName.trimmed() && TIniFile::IsWritableKey(strName);
 }
 
 int Config(const QStringList &args)

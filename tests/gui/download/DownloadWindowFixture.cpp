@@ -1,5 +1,6 @@
 #include "DownloadWindowFixture.h"
 
+#include "TaskListChecks.h"
 #include "TestEnv.h"
 
 #include "core/download/DownloadList.h"
@@ -8,10 +9,7 @@
 
 #include <QAction>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -50,27 +48,18 @@ THostWindow::THostWindow() : Window(std::make_unique<QWidget>())
 
 THostWindow::~THostWindow() = default;
 
-SiteProcess *DownloadWindow::FSite = nullptr;
 QList<SiteSong> DownloadWindow::FSongs;
 
 void DownloadWindow::SetUpTestSuite()
 {
-    FSite = new SiteProcess;
-    QString error;
-    if (!FSite->Start(&error))
-        FAIL() << error.toStdString();
+    if (!StartSite())
+        FAIL() << SiteUp().message();
     FSongs = ReadSiteCatalog();
-}
-
-void DownloadWindow::TearDownTestSuite()
-{
-    delete FSite;
-    FSite = nullptr;
 }
 
 void DownloadWindow::SetUp()
 {
-    ASSERT_TRUE(FSite && FSite->IsRunning());
+    ASSERT_TRUE(SiteUp());
     ASSERT_GE(FSongs.size(), 6);
     StartOn(*FSite);
 }
@@ -105,18 +94,7 @@ void DownloadWindow::TearDown()
 
 void DownloadWindow::MakeSettings(const QMap<QString, QString> &extra, SiteProcess *pSite)
 {
-    SiteProcess &site = pSite ? *pSite : *FSite;
-    const QString program = FDir.filePath(QStringLiteral("program"));
-    QDir().mkpath(program);
-    QFile::remove(QDir(program).filePath(QStringLiteral("const.dat")));
-    ASSERT_TRUE(QFile::copy(QDir(BinDir()).filePath(QStringLiteral("const.dat")), QDir(program).filePath(QStringLiteral("const.dat"))));
-    QString error;
-    ASSERT_TRUE(site.WriteOemConstDat(program, extra, &error)) << error.toStdString();
-    TCLSettingsFolders folders;
-    folders.FProgramFolder = program;
-    folders.FUserDataOverride = FDir.filePath(QStringLiteral("userdata"));
-    folders.FCommonDataOverride = FDir.filePath(QStringLiteral("common"));
-    FSettings = std::make_unique<TCLSettings>(folders);
+    ASSERT_TRUE(MakeSiteSettings(pSite ? *pSite : *FSite, FDir.path(), extra, FSettings));
 }
 
 void DownloadWindow::MakeRelay()
@@ -148,27 +126,9 @@ bool DownloadWindow::Queue(int iSong, const QString &strName, int iRate)
     return FRelay->QueueSong(info, QDir(MusicDir()).filePath(strName + QStringLiteral(".mp3")), iRate);
 }
 
-bool DownloadWindow::WaitUntil(const std::function<bool()> &pred, int iMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred() && timer.elapsed() < iMs) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return pred();
-}
-
 bool DownloadWindow::AllEnded() const
 {
-    const TDownloadList &list = std::as_const(FRelay->Manager()).DownloadList();
-    for (int i = 0; i < list.ItemCount(); ++i) {
-        const EDownloadState state = list.Items(i)->DownloadState();
-        if (state != KFinished && state != KFailed)
-            return false;
-    }
-    return FRelay->Events().PendingCount() == 0;
+    return AllTasksEnded(std::as_const(FRelay->Manager()).DownloadList()) && FRelay->Events().PendingCount() == 0;
 }
 
 int DownloadWindow::RowOf(const QString &strSavePath) const

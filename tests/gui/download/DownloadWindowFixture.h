@@ -2,7 +2,8 @@
 
 // A window hosting the download list, wired to a running stand-in site, with settings, an
 // engine and a prompt of its own; the real conversion module and the real web engine.
-#include "SiteProcess.h"
+#include "EventWait.h"
+#include "SiteSuite.h"
 
 #include "core/common/UserPrompt.h"
 #include "gui/download/DownloadRelay.h"
@@ -39,10 +40,9 @@ struct THostWindow {
     TDownloadActions Actions;
 };
 
-class DownloadWindow : public ::testing::Test {
+class DownloadWindow : public SiteSuite {
 protected:
     static void SetUpTestSuite();
-    static void TearDownTestSuite();
     void SetUp() override;
     void TearDown() override;
 
@@ -61,12 +61,10 @@ protected:
     bool Queue(int iSong, const QString &strName, int iRate = 1);
     QString MusicDir() const { return FDir.filePath(QStringLiteral("Music")); }
     QString ListFile() const { return FDir.filePath(QStringLiteral("userdata/downloadlist.sav")); }
-    static bool WaitUntil(const std::function<bool()> &pred, int iMs = 60000);
     bool AllEnded() const;
     int RowOf(const QString &strSavePath) const;
     QString Status(int iRow) const;
 
-    static SiteProcess *FSite;
     static QList<SiteSong> FSongs;
     QTemporaryDir FDir;
     std::unique_ptr<TCLSettings> FSettings;

@@ -4,6 +4,7 @@
 // is restored with its question; closing asks while tasks run.
 #include "DownloadWindowFixture.h"
 #include "MediaTools.h"
+#include "RowStatuses.h"
 #include "Screenshots.h"
 
 #include "core/download/DownloadEvents.h"
@@ -113,7 +114,7 @@ TEST_F(DownloadRun, FiveSongsTwoAtATimeBecomeTaggedSongsOrSayWhyNot)
     TUrlInfo failing = SongInfo(4, QStringLiteral("Nowhere"));
     ASSERT_TRUE(FRelay->QueueSong(failing, BlockedPath(QStringLiteral("Nowhere")), 1));
     record();
-    ASSERT_TRUE(WaitUntil([&] { return AllEnded(); }, 240000));
+    ASSERT_TRUE(WaitFor([&] { return AllEnded(); }, 240000));
     record();
     EXPECT_LE(maxRunning, 2);
     EXPECT_EQ(maxRunning, 2);
@@ -130,16 +131,7 @@ TEST_F(DownloadRun, FiveSongsTwoAtATimeBecomeTaggedSongsOrSayWhyNot)
         EXPECT_EQ(model.RowImage(i), 2);
         // Connecting, percentages, Converting, Finished, in this order.
         const QStringList &seen = statuses[i];
-        const qsizetype connecting = seen.indexOf(QStringLiteral("Connecting"));
-        const qsizetype converting = seen.indexOf(QStringLiteral("Converting"));
-        qsizetype percent = -1;
-        for (qsizetype k = 0; k < seen.size() && percent < 0; ++k)
-            if (seen.at(k).endsWith(u'%'))
-                percent = k;
-        EXPECT_GE(connecting, 0) << seen.join(u'|').toStdString();
-        EXPECT_GT(percent, connecting) << seen.join(u'|').toStdString();
-        EXPECT_GT(converting, percent) << seen.join(u'|').toStdString();
-        EXPECT_EQ(seen.last(), QStringLiteral("Finished")) << seen.join(u'|').toStdString();
+        const qsizetype converting = ExpectFetchThenConversion(seen);
         EXPECT_FALSE(seen.mid(0, converting).contains(QStringLiteral("Finished"))) << seen.join(u'|').toStdString();
     }
     // The song that could not be made says so, with the reason, and never said "Finished".
@@ -153,7 +145,7 @@ TEST_F(DownloadRun, FiveSongsTwoAtATimeBecomeTaggedSongsOrSayWhyNot)
     SaveScreenshot(FHost->Window.get(), QStringLiteral("download_list_finished_failed"));
 
     // The songs are announced, a few at a time at most.
-    ASSERT_TRUE(WaitUntil([&] { return notices > 0; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return notices > 0; }, 10000));
     QTest::qWait(TDownloadRelay::KNoticeDelayMs + 200);
     EXPECT_LT(notices, 4);
     for (int i = 0; i < 4; ++i)
@@ -181,8 +173,7 @@ TEST_F(DownloadRun, TaskActionsWhileTasksRun)
     // Songs that take a second or more to arrive: the waiting ones are still waiting when
     // they are moved and removed, however fast the machine is.
     SiteProcess slow({QStringLiteral("--fault"), QStringLiteral("slow-131072")});
-    QString error;
-    ASSERT_TRUE(slow.Start(&error)) << error.toStdString();
+    ASSERT_TRUE(Started(slow));
     StartOn(slow);
     FRelay->Manager().SetMaxTasks(1);
     for (int i = 0; i < 4; ++i)
@@ -205,9 +196,9 @@ TEST_F(DownloadRun, TaskActionsWhileTasksRun)
 
     // Removing the running song asks first once it downloads; the next one starts. A song
     // being converted cannot be removed until it is made.
-    ASSERT_TRUE(WaitUntil([&] { return list.Items(0)->DownloadState() == KDownloading
+    ASSERT_TRUE(WaitFor([&] { return list.Items(0)->DownloadState() == KDownloading
                                        || (list.Items(0)->DownloadState() == KFinished
-                                           && !FRelay->Session().IsConverting(*list.Items(0))); }));
+                                           && !FRelay->Session().IsConverting(*list.Items(0))); }, 60000));
     const bool wasDownloading = list.Items(0)->DownloadState() == KDownloading;
     FPrompt.Answers[QStringLiteral("MsgBox.RemoveTask")] = PromptAnswer::No;
     FRelay->View()->SelectRow(0);
@@ -230,7 +221,7 @@ TEST_F(DownloadRun, TaskActionsWhileTasksRun)
 
     // Clear completed: only finished rows go, whatever still runs, waits or is being
     // converted stays.
-    ASSERT_TRUE(WaitUntil([&] { return list.Items(0)->DownloadState() == KFinished
+    ASSERT_TRUE(WaitFor([&] { return list.Items(0)->DownloadState() == KFinished
                                        && !FRelay->Session().IsConverting(*list.Items(0)); }, 120000));
     QStringList unfinished;
     for (int i = 0; i < list.ItemCount(); ++i)
@@ -254,7 +245,7 @@ TEST_F(DownloadRun, TaskActionsWhileTasksRun)
     EXPECT_EQ(list.ItemCount(), 0);
     EXPECT_EQ(FRelay->Model().RowCount(), 0);
     EXPECT_FALSE(FHost->Actions.actClearAll->isEnabled());
-    EXPECT_TRUE(WaitUntil([&] { return FRelay->Events().PendingCount() == 0; }, 60000));
+    EXPECT_TRUE(WaitFor([&] { return FRelay->Events().PendingCount() == 0; }, 60000));
 }
 
 TEST_F(DownloadRun, FailedAndMissingSongsCanBeDownloadedAgainAlsoAfterARestart)
@@ -263,7 +254,7 @@ TEST_F(DownloadRun, FailedAndMissingSongsCanBeDownloadedAgainAlsoAfterARestart)
     const QString blocked = BlockedPath(QStringLiteral("Blocked"));
     ASSERT_TRUE(FRelay->QueueSong(SongInfo(0, QStringLiteral("Blocked")), blocked, 1));
     ASSERT_TRUE(Queue(1, QStringLiteral("Kept")));
-    ASSERT_TRUE(WaitUntil([&] { return AllEnded(); }, 120000));
+    ASSERT_TRUE(WaitFor([&] { return AllEnded(); }, 120000));
     EXPECT_EQ(Status(0), QStringLiteral("Failed"));
     EXPECT_EQ(Status(1), QStringLiteral("Finished"));
     const QString kept = QDir(MusicDir()).filePath(QStringLiteral("Kept.mp3"));
@@ -278,7 +269,7 @@ TEST_F(DownloadRun, FailedAndMissingSongsCanBeDownloadedAgainAlsoAfterARestart)
     EXPECT_TRUE(FPrompt.Keys.contains(QStringLiteral("MsgBox.ContinueLastTask")));
     ASSERT_EQ(FRelay->Model().RowCount(), 2);
     EXPECT_EQ(Status(1), QStringLiteral("Failed"));
-    ASSERT_TRUE(WaitUntil([&] { return AllEnded() && Status(0) == QStringLiteral("Failed"); }, 120000))
+    ASSERT_TRUE(WaitFor([&] { return AllEnded() && Status(0) == QStringLiteral("Failed"); }, 120000))
         << Status(0).toStdString();
     SaveScreenshot(FHost->Window.get(), QStringLiteral("download_list_restored_failed"));
 
@@ -290,7 +281,7 @@ TEST_F(DownloadRun, FailedAndMissingSongsCanBeDownloadedAgainAlsoAfterARestart)
         FHost->Actions.actRestart->trigger();
         EXPECT_NE(Status(row), QStringLiteral("Failed"));
     }
-    ASSERT_TRUE(WaitUntil([&] { return AllEnded() && Status(0) == QStringLiteral("Finished")
+    ASSERT_TRUE(WaitFor([&] { return AllEnded() && Status(0) == QStringLiteral("Finished")
                                        && Status(1) == QStringLiteral("Finished"); }, 120000))
         << Status(0).toStdString() << " " << Status(1).toStdString();
     EXPECT_TRUE(QFileInfo::exists(blocked));
@@ -325,7 +316,7 @@ TEST_P(DownloadRestore, UnfinishedTasksAreOfferedAgain)
     EXPECT_EQ(FPrompt.Keys.contains(QStringLiteral("MsgBox.ContinueLastTask")), c.asked);
     EXPECT_EQ(FRelay->Model().RowCount(), c.tasksLeft);
     if (c.tasksLeft > 0) {
-        ASSERT_TRUE(WaitUntil([&] { return AllEnded(); }, 120000));
+        ASSERT_TRUE(WaitFor([&] { return AllEnded(); }, 120000));
         EXPECT_EQ(Status(0), QStringLiteral("Finished"));
         EXPECT_EQ(Status(1), QStringLiteral("Finished"));
     }

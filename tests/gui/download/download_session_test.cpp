@@ -50,7 +50,7 @@ TEST_F(DownloadSessionEnd, QueuedSongIsInTheListFileWithoutAnExitAndComesBackAtT
     ASSERT_TRUE(Queue(0, QStringLiteral("Queued Before A Kill")));
     const QString song = Song(QStringLiteral("Queued Before A Kill"));
     // Written while the program runs on: what a kill -9 at this moment leaves behind.
-    ASSERT_TRUE(WaitUntil([&] { return StoredSavePaths() == QStringList{song}; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return StoredSavePaths() == QStringList{song}; }, 10000));
     QFile file(ListFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray killed = file.readAll();
@@ -64,7 +64,7 @@ TEST_F(DownloadSessionEnd, QueuedSongIsInTheListFileWithoutAnExitAndComesBackAtT
     MakeRelay();
     ASSERT_TRUE(FRelay->RestoreDownloadList(ListFile()));
     ASSERT_EQ(FRelay->Model().RowCount(), 1);
-    ASSERT_TRUE(WaitUntil([&] { return AllEnded(); }, 120000));
+    ASSERT_TRUE(WaitFor([&] { return AllEnded(); }, 120000));
     EXPECT_EQ(Status(0), QStringLiteral("Finished"));
     EXPECT_EQ(Title(song), QStringLiteral("Queued Before A Kill"));
 }
@@ -74,7 +74,7 @@ TEST_F(DownloadSessionEnd, ConvertingSongMakesExitAskAndKeepsItsTaskUntilTagged)
     FRelay->RestoreDownloadList(ListFile());
     ASSERT_TRUE(Queue(1, QStringLiteral("Being Made")));
     const QString song = Song(QStringLiteral("Being Made"));
-    ASSERT_TRUE(WaitUntil([&] { return Converting(); }, 120000));
+    ASSERT_TRUE(WaitFor([&] { return Converting(); }, 120000));
     // Nothing is fetched any more; only the conversion runs. Events are not processed below
     // until the wait at the end, so the conversion is still running throughout.
     EXPECT_FALSE(FRelay->Manager().IsDownloading());
@@ -91,7 +91,7 @@ TEST_F(DownloadSessionEnd, ConvertingSongMakesExitAskAndKeepsItsTaskUntilTagged)
     EXPECT_EQ(FRelay->Model().RowCount(), 1);
     EXPECT_EQ(std::as_const(FRelay->Manager()).DownloadList().ItemCount(), 1);
 
-    ASSERT_TRUE(WaitUntil([&] { return AllEnded(); }, 120000));
+    ASSERT_TRUE(WaitFor([&] { return AllEnded(); }, 120000));
     EXPECT_EQ(Status(0), QStringLiteral("Finished"));
     EXPECT_EQ(Title(song), QStringLiteral("Being Made"));
     FRelay->View()->SelectRow(0);
@@ -103,7 +103,7 @@ TEST_F(DownloadSessionEnd, SongCutOffInItsConversionIsMadeAtTheNextStart)
     FRelay->RestoreDownloadList(ListFile());
     ASSERT_TRUE(Queue(2, QStringLiteral("Cut Off")));
     const QString song = Song(QStringLiteral("Cut Off"));
-    ASSERT_TRUE(WaitUntil([&] { return Converting(); }, 120000));
+    ASSERT_TRUE(WaitFor([&] { return Converting(); }, 120000));
     // The end a signal or the desktop's log-out takes: no question.
     ASSERT_TRUE(FRelay->Shutdown());
     EXPECT_TRUE(FPrompt.Keys.isEmpty());
@@ -116,7 +116,7 @@ TEST_F(DownloadSessionEnd, SongCutOffInItsConversionIsMadeAtTheNextStart)
     MakeRelay();
     ASSERT_TRUE(FRelay->RestoreDownloadList(ListFile()));
     ASSERT_EQ(FRelay->Model().RowCount(), 1);
-    ASSERT_TRUE(WaitUntil([&] { return AllEnded() && Status(0) == QStringLiteral("Finished"); }, 120000))
+    ASSERT_TRUE(WaitFor([&] { return AllEnded() && Status(0) == QStringLiteral("Finished"); }, 120000))
         << Status(0).toStdString();
     EXPECT_EQ(Title(song), QStringLiteral("Cut Off"));
     EXPECT_EQ(QDir(MusicDir()).entryList({QStringLiteral("*.mp3")}, QDir::Files), QStringList{QStringLiteral("Cut Off.mp3")});
@@ -129,7 +129,7 @@ TEST_F(DownloadSessionEnd, ListThatCannotBeSavedIsReported)
     ASSERT_TRUE(FRelay->RestoreDownloadList(ListFile()));
     FRelay->Manager().SetMaxTasks(0);
     ASSERT_TRUE(Queue(0, QStringLiteral("Not Kept")));
-    ASSERT_TRUE(WaitUntil([&] { return FPrompt.Keys.contains(QStringLiteral("MsgBox.ListSaveFailed")); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return FPrompt.Keys.contains(QStringLiteral("MsgBox.ListSaveFailed")); }, 10000));
     // Told once while it runs, and again when it ends.
     ASSERT_TRUE(CloseQuery());
     EXPECT_EQ(FPrompt.Keys.count(QStringLiteral("MsgBox.ListSaveFailed")), 2);

@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 #include "EventWait.h"
 #include "MediaTools.h"
+#include "RowStatuses.h"
 #include "Screenshots.h"
 #include "TestEnv.h"
 
@@ -106,16 +107,7 @@ TEST_F(DownloadFromWindow, TypedKeywordBecomesATaggedSong)
                                      || list.Items(0)->DownloadState() == KFailed; }, 120000));
     ASSERT_TRUE(WaitFor([&] { return model.RowStatus(0) == QStringLiteral("Finished"); }, 5000)) << seen.join(u'|').toStdString();
     record();
-    const qsizetype connecting = seen.indexOf(QStringLiteral("Connecting"));
-    const qsizetype converting = seen.indexOf(QStringLiteral("Converting"));
-    qsizetype percent = -1;
-    for (qsizetype k = 0; k < seen.size() && percent < 0; ++k)
-        if (seen.at(k).endsWith(u'%'))
-            percent = k;
-    EXPECT_GE(connecting, 0) << seen.join(u'|').toStdString();
-    EXPECT_GT(percent, connecting) << seen.join(u'|').toStdString();
-    EXPECT_GT(converting, percent) << seen.join(u'|').toStdString();
-    EXPECT_EQ(seen.last(), QStringLiteral("Finished")) << seen.join(u'|').toStdString();
+    ExpectFetchThenConversion(seen);
 
     // The name as typed, without the characters a file name cannot hold.
     const QString song = savePath;

@@ -3,6 +3,7 @@
 #include "DownloadWindowFixture.h"
 #include "EventWait.h"
 #include "Screenshots.h"
+#include "SettingsFolders.h"
 #include "TestEnv.h"
 
 #include "gui/download/PrepareDownloadDialog.h"
@@ -33,10 +34,7 @@ protected:
     void MakeEngine()
     {
         FEngine.reset();
-        TCLSettingsFolders folders;
-        folders.FProgramFolder = FDir.filePath(QStringLiteral("program"));
-        folders.FUserDataOverride = FDir.filePath(QStringLiteral("userdata"));
-        folders.FCommonDataOverride = FDir.filePath(QStringLiteral("common"));
+        const TCLSettingsFolders folders = SettingsFoldersUnder(FDir.path());
         QDir().mkpath(folders.FProgramFolder);
         FSettings = std::make_unique<TCLSettings>(folders);
         FEngine = std::make_unique<TCLEngine>(*FSettings, FLang);

@@ -1,6 +1,6 @@
 #include "VelmaroProcess.h"
 
-#include "TestEnv.h"
+#include "CliRunner.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -13,10 +13,8 @@ namespace velmaro::test {
 
 VelmaroProcess::VelmaroProcess(QStringList args) : FArgs(std::move(args))
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("VELMARO_REPORT_START"), QStringLiteral("1"));
-    FProcess.setProcessEnvironment(env);
+    FProcess.setProcessEnvironment(
+        EnvWith({QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("VELMARO_REPORT_START=1")}));
     FProcess.setProcessChannelMode(QProcess::SeparateChannels);
 }
 
@@ -50,7 +48,7 @@ QString VelmaroProcess::TerminalText() const
 
 void VelmaroProcess::Start()
 {
-    FProcess.start(BinDir() + QStringLiteral("/velmaro"), FArgs);
+    StartProgram(FProcess, QStringLiteral("velmaro"), FArgs, FProcess.processEnvironment());
 }
 
 void VelmaroProcess::Collect()

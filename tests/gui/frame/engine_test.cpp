@@ -5,7 +5,7 @@
 #include "FrameTestEnv.h"
 #include "FileFixtures.h"
 #include "Screenshots.h"
-#include "SiteProcess.h"
+#include "SiteSuite.h"
 #include "gui/frame/CLEngine.h"
 #include "gui/frame/CLFramePage.h"
 #include "core/frame/CLInstance.h"
@@ -162,8 +162,7 @@ TEST_F(EngineTest, AnswersAnotherStartAndSetsTheTitle)
 TEST_F(EngineTest, CacheDownloadOncePerAddressAndCancel)
 {
     test::SiteProcess site;
-    QString error;
-    ASSERT_TRUE(site.Start(&error)) << error.toStdString();
+    ASSERT_TRUE(test::Started(site));
     const QString folder = test::MakeTempFolder(QStringLiteral("cache"));
     int done = 0;
     qint64 size = 0;

@@ -2,7 +2,7 @@
 // web engine's diagnostics go to the debug trace), and -d still traces, the engine included.
 #include "FileFixtures.h"
 #include "MediaTools.h"
-#include "SiteProcess.h"
+#include "SiteSuite.h"
 #include "VelmaroProcess.h"
 
 #include "gui/frame/EngineLog.h"
@@ -28,11 +28,9 @@ TEST_P(QuietTerminal, OnlyTheDebugTraceReachesStandardError)
 {
     const TTerminalCase &c = GetParam();
     test::SiteProcess site;
-    QString error;
-    ASSERT_TRUE(site.Start(&error)) << error.toStdString();
+    ASSERT_TRUE(test::Started(site));
     const QString program = test::MakeTempFolder(QStringLiteral("program"));
-    ASSERT_TRUE(test::CopyProgramFolder(program, {}));
-    ASSERT_TRUE(site.WriteOemConstDat(program, {}, &error)) << error.toStdString();
+    ASSERT_TRUE(test::MakeSiteProgramFolder(site, program));
 
     const QString runtime = test::MakeTempFolder(QStringLiteral("runtime"));
 

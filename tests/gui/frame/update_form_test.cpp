@@ -5,7 +5,7 @@
 #include "FileFixtures.h"
 #include "FrameTestEnv.h"
 #include "Screenshots.h"
-#include "SiteProcess.h"
+#include "SiteSuite.h"
 #include "gui/frame/CLEngine.h"
 #include "core/frame/CLSettings.h"
 #include "core/lang/CLMultiLangData.h"
@@ -27,29 +27,21 @@
 namespace velmaro {
 namespace {
 
-test::SiteProcess *g_site = nullptr;
-
 QString Q(const char *text)
 {
     return QString::fromUtf8(QUrl::toPercentEncoding(QString::fromUtf8(text)));
 }
 
-class UpdateFormTest : public ::testing::Test {
+class UpdateFormTest : public test::SiteSuite {
 protected:
     static void SetUpTestSuite()
     {
         test::UseBuiltProgramFolder();
-        g_site = new test::SiteProcess;
-        QString error;
-        ASSERT_TRUE(g_site->Start(&error)) << error.toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete g_site;
-        g_site = nullptr;
+        ASSERT_TRUE(StartSite()) << SiteUp().message();
     }
     void SetUp() override
     {
+        ASSERT_TRUE(SiteUp());
         FEngine = std::make_unique<TCLEngine>(CLSettings(), FLang);
         CLSettings().SetSettingstring(QStringLiteral("TemporaryDir"), QStringLiteral("/safe/tmp"));
     }
@@ -63,7 +55,7 @@ protected:
     void ReplyWith(const QString &strQuery)
     {
         CLSettings().SetSettingstring(QStringLiteral("URL.Update"),
-                                      g_site->Url(QStringLiteral("/update?") + strQuery + QStringLiteral("&")));
+                                      FSite->Url(QStringLiteral("/update?") + strQuery + QStringLiteral("&")));
     }
     int Times() const { return CLSettings().GetSettingInteger(QStringLiteral("Update.Times")); }
 

@@ -6,6 +6,7 @@
 #include "LangProbes.h"
 #include "Screenshots.h"
 #include "QtPrinters.h"
+#include "SettingsFolders.h"
 #include "TestEnv.h"
 #include "gui/frame/CLEngine.h"
 #include "core/frame/CLSettings.h"
@@ -63,12 +64,7 @@ protected:
         FRoot = test::MakeTempFolder(S("appearance"));
         // The installation's pages, so the windows show what they show a person.
         qputenv("VELMARO_PROGRAM_DIR", QFile::encodeName(test::BinDir()));
-        TCLSettingsFolders folders;
-        folders.FProgramFolder = FRoot + S("/program");
-        folders.FUserAppData = FRoot + S("/appdata");
-        folders.FCommonAppData = FRoot + S("/varlib");
-        folders.FUserDataOverride = FRoot + S("/user");
-        folders.FCommonDataOverride = FRoot + S("/common");
+        const TCLSettingsFolders folders = test::LookupFoldersUnder(FRoot);
         QDir().mkpath(folders.FProgramFolder);
         // The shipped files; the German one also carries the probe dialog's texts.
         test::WriteBytes(Lang("German.lan"), Shipped("lang/German.lan") + test::kProbeGerman);

@@ -2,7 +2,7 @@
 
 #include "EventWait.h"
 #include "MediaTools.h"
-#include "SiteProcess.h"
+#include "SiteSuite.h"
 #include "TestEnv.h"
 
 #include "gui/browse/SearchFrame.h"
@@ -30,31 +30,21 @@ void MainWindowTest::SetUpTestSuite()
     qputenv("NO_PROXY", "127.0.0.1,localhost");
     // Three songs a page, so a few words give more than one result page; every request is
     // logged, so that a test can count what a program asked for.
-    FSite = new SiteProcess({QStringLiteral("--per-page"), QStringLiteral("3"), QStringLiteral("--log")});
-    QString error;
-    if (!FSite->Start(&error)) {
-        FStartError = error;
+    if (!StartSite({QStringLiteral("--per-page"), QStringLiteral("3"), QStringLiteral("--log")}))
         return;
-    }
     // One program folder per suite: each suite starts its own site.
     static int suite = 0;
     FProgramFolder = IsolatedRoot() + QStringLiteral("/program%1").arg(++suite);
-    if (!CopyProgramFolder(FProgramFolder, {}) || !FSite->WriteOemConstDat(FProgramFolder, {}, &error))
-        FStartError = QStringLiteral("program folder: ") + error;
+    if (const ::testing::AssertionResult made = MakeSiteProgramFolder(*FSite, FProgramFolder); !made)
+        FStartError = QString::fromUtf8(made.message());
     qputenv("VELMARO_PROGRAM_DIR", FProgramFolder.toLocal8Bit());
     // Settings written by one suite (the site's port among them) stay out of the next.
     qputenv("VELMARO_USER_DATA_DIR", (IsolatedRoot() + QStringLiteral("/user%1").arg(suite)).toLocal8Bit());
 }
 
-void MainWindowTest::TearDownTestSuite()
-{
-    delete FSite;
-    FSite = nullptr;
-}
-
 void MainWindowTest::SetUp()
 {
-    ASSERT_TRUE(FStartError.isEmpty()) << FStartError.toStdString();
+    ASSERT_TRUE(SiteUp());
     Lang = std::make_unique<TCLMultiLangData>();
     Engine = std::make_unique<TCLEngine>(CLSettings(), *Lang);
     Engine->SetPromptOverride(&Prompt);

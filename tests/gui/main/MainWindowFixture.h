@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SiteSuite.h"
+
 #include "gui/browse/CenterView.h"
 #include "core/common/UserPrompt.h"
 
@@ -21,8 +23,6 @@ class TfrmMain;
 
 namespace velmaro::test {
 
-class SiteProcess;
-
 // Answers the window's message boxes and remembers which were asked.
 class TRecordingPrompt : public IUserPrompt {
 public:
@@ -38,14 +38,13 @@ public:
 
 // The real main window over a program folder of its own whose addresses point at a running
 // stand-in site; every data folder is a temporary one.
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public SiteSuite {
 public:
     // Runs a script in the view's page and gives its result.
     static QVariant RunJs(QWebEngineView *view, const QString &strScript);
 
 protected:
     static void SetUpTestSuite();
-    static void TearDownTestSuite();
     void SetUp() override;
     void TearDown() override;
 
@@ -58,8 +57,6 @@ protected:
     // A real left click in the middle of the first element matching the CSS selector.
     static bool ClickElement(QWebEngineView *view, const QString &strSelector);
 
-    static inline SiteProcess *FSite = nullptr;
-    static inline QString FStartError;
     static inline QString FProgramFolder;
 
     TRecordingPrompt Prompt;

@@ -6,9 +6,9 @@
 // click on a notice opens the download list.
 #include "EventWait.h"
 #include "MediaTools.h"
+#include "NextStartSuite.h"
 #include "NotificationServer.h"
 #include "PrivateBus.h"
-#include "SiteProcess.h"
 #include "TestEnv.h"
 #include "VelmaroProcess.h"
 
@@ -33,52 +33,10 @@
 namespace velmaro::test {
 namespace {
 
-class LogOnStart : public ::testing::Test {
+class LogOnStart : public NextStartSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        FSite = new SiteProcess();
-        QString error;
-        if (!FSite->Start(&error)) {
-            FStartError = error;
-            return;
-        }
-        FProgram = IsolatedRoot() + QStringLiteral("/log-on-program");
-        if (!CopyProgramFolder(FProgram, {}) || !FSite->WriteOemConstDat(FProgram, {}, &error))
-            FStartError = QStringLiteral("program folder: ") + error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete FSite;
-        FSite = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(FStartError.isEmpty()) << FStartError.toStdString();
-        TCLSettingsFolders folders;
-        folders.FProgramFolder = FProgram;
-        folders.FUserDataOverride = FDir.filePath(QStringLiteral("user"));
-        folders.FCommonDataOverride = FDir.filePath(QStringLiteral("common"));
-        FSettings = std::make_unique<TCLSettings>(folders);
-        FListFile = QDir(FSettings->UserDataPath()).filePath(QStringLiteral("downloadlist.sav"));
-        // What this test is about: the unfinished tasks are continued at the start, unasked.
-        FSettings->SetMessageShowAgainFlag(TTaskIntake::KContinueLastTaskId, false);
-        FSettings->SetMessageShowAgainResult(TTaskIntake::KContinueLastTaskId, 1);
-    }
+    static void SetUpTestSuite() { StartSuite({}, QStringLiteral("log-on-program")); }
 
-    // Queues songs into the list file as an earlier run leaves them: queued, not fetched.
-    void QueueForNextStart(const QList<QPair<TUrlInfo, QString>> &songs)
-    {
-        TDownloadSession session(*FSettings, nullptr, {}, BinDir());
-        session.Manager().SetMaxTasks(0);
-        ASSERT_EQ(session.Open(FListFile), TDownloadSession::EOpen::Opened);
-        session.Restore(false);
-        for (auto song : songs) {
-            session.Intake().PreparePaths(song.first, song.second);
-            EXPECT_TRUE(session.Intake().AddDownloadTask(song.first, FSettings->GetSettingString(QStringLiteral("DownloadURL"))));
-        }
-        EXPECT_TRUE(session.Shutdown());
-    }
     EDownloadState StoredState(int iIndex) const
     {
         TDownloadList list;
@@ -87,21 +45,8 @@ protected:
     }
     static TUrlInfo Song(const SiteSong &song, const QString &strTitle)
     {
-        TUrlInfo info;
-        info.Action = UA_DOWNLOAD;
-        info.Id = song.FId;
-        info.Title = strTitle;
-        info.Artist = song.FArtist;
-        info.Album = QStringLiteral("Log-on");
-        return info;
+        return NextStartSuite::Song(song, strTitle, QStringLiteral("Log-on"));
     }
-
-    static inline SiteProcess *FSite = nullptr;
-    static inline QString FStartError;
-    static inline QString FProgram;
-    QTemporaryDir FDir;
-    std::unique_ptr<TCLSettings> FSettings;
-    QString FListFile;
 };
 
 TEST_F(LogOnStart, HiddenStartContinuesTheTasksAndTheirNoticesReachTheDesktop)

@@ -8,7 +8,6 @@
 #include "EventWait.h"
 #include "MediaTools.h"
 #include "Screenshots.h"
-#include "SiteProcess.h"
 #include "TestEnv.h"
 
 #include "gui/browse/PlayerFrame.h"
@@ -119,19 +118,16 @@ protected:
         }
         catalogFile.close();
         categories.close();
-        FSite = new SiteProcess({QStringLiteral("--data"), data, QStringLiteral("--per-page"), QStringLiteral("10"),
-                                QStringLiteral("--log")});
-        QString error;
-        if (!FSite->Start(&error)) {
-            FStartError = error;
+        if (!StartSite({QStringLiteral("--data"), data, QStringLiteral("--per-page"), QStringLiteral("10"),
+                        QStringLiteral("--log")}))
             return;
-        }
         FProgramFolder = root + QStringLiteral("/program");
         const QMap<QString, QString> extra{{QStringLiteral("c_1_name"), KLongCategory},
                                            {QStringLiteral("c_2_name"), KLongerCategory}};
-        if (!CopyProgramFolder(FProgramFolder, {}) || !FSite->WriteOemConstDat(FProgramFolder, extra, &error)
-            || !CopyTree(QDir(BinDir()).filePath(QStringLiteral("skins")), FProgramFolder + QStringLiteral("/skins")))
-            FStartError = QStringLiteral("program folder: ") + error;
+        if (const ::testing::AssertionResult made = MakeSiteProgramFolder(*FSite, FProgramFolder, {}, extra); !made)
+            FStartError = QString::fromUtf8(made.message());
+        else if (!CopyTree(QDir(BinDir()).filePath(QStringLiteral("skins")), FProgramFolder + QStringLiteral("/skins")))
+            FStartError = QStringLiteral("program folder: the skins were not copied");
         qputenv("VELMARO_PROGRAM_DIR", FProgramFolder.toLocal8Bit());
         qputenv("VELMARO_USER_DATA_DIR", (root + QStringLiteral("/user")).toLocal8Bit());
     }

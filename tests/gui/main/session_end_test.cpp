@@ -4,9 +4,10 @@
 // while the window holds the task list, and neither changes the other's tasks.
 #include "QtPrinters.h"
 
+#include "CliRunner.h"
 #include "EventWait.h"
 #include "MediaTools.h"
-#include "SiteProcess.h"
+#include "NextStartSuite.h"
 #include "TestEnv.h"
 #include "VelmaroProcess.h"
 
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,45 +31,25 @@
 namespace velmaro::test {
 namespace {
 
-class SessionEnd : public ::testing::Test {
+class SessionEnd : public NextStartSuite {
 protected:
     static void SetUpTestSuite()
     {
         // About six seconds for the largest clip: long enough to stop a fetch halfway.
-        FSite = new SiteProcess({QStringLiteral("--log"), QStringLiteral("--fault"), QStringLiteral("slow-40000"),
-                                 QStringLiteral("--fault-path"), QStringLiteral("/get_video")});
-        QString error;
-        if (!FSite->Start(&error)) {
-            FStartError = error;
-            return;
-        }
-        FProgram = IsolatedRoot() + QStringLiteral("/session-end-program");
-        if (!CopyProgramFolder(FProgram, {}) || !FSite->WriteOemConstDat(FProgram, {}, &error))
-            FStartError = QStringLiteral("program folder: ") + error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete FSite;
-        FSite = nullptr;
+        StartSuite({QStringLiteral("--log"), QStringLiteral("--fault"), QStringLiteral("slow-40000"),
+                    QStringLiteral("--fault-path"), QStringLiteral("/get_video")},
+                   QStringLiteral("session-end-program"));
     }
 
     void SetUp() override
     {
-        ASSERT_TRUE(FStartError.isEmpty()) << FStartError.toStdString();
         // The programs started here use this test's data folders.
         qputenv("VELMARO_PROGRAM_DIR", FProgram.toLocal8Bit());
-        qputenv("VELMARO_USER_DATA_DIR", FDir.filePath(QStringLiteral("user")).toLocal8Bit());
-        qputenv("VELMARO_COMMON_DATA_DIR", FDir.filePath(QStringLiteral("common")).toLocal8Bit());
-        TCLSettingsFolders folders;
-        folders.FProgramFolder = FProgram;
-        folders.FUserDataOverride = FDir.filePath(QStringLiteral("user"));
-        folders.FCommonDataOverride = FDir.filePath(QStringLiteral("common"));
-        FSettings = std::make_unique<TCLSettings>(folders);
-        FListFile = QDir(FSettings->UserDataPath()).filePath(QStringLiteral("downloadlist.sav"));
-        // The songs of a list from an earlier run are continued without the question: the
-        // next start is what these tests are about.
-        FSettings->SetMessageShowAgainFlag(TTaskIntake::KContinueLastTaskId, false);
-        FSettings->SetMessageShowAgainResult(TTaskIntake::KContinueLastTaskId, 1);
+        qputenv("VELMARO_USER_DATA_DIR", UserData().toLocal8Bit());
+        qputenv("VELMARO_COMMON_DATA_DIR", CommonData().toLocal8Bit());
+        NextStartSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         FLargest = LargestSong();
     }
 
@@ -97,20 +77,9 @@ protected:
     // its temporary file.
     QString QueueForNextStart(const SiteSong &song, const QString &strTitle)
     {
-        TDownloadSession session(*FSettings, nullptr, {}, BinDir());
-        session.Manager().SetMaxTasks(0);   // queued, not run
-        EXPECT_EQ(session.Open(FListFile), TDownloadSession::EOpen::Opened);
-        session.Restore(false);
-        TUrlInfo info;
-        info.Action = UA_DOWNLOAD;
-        info.Id = song.FId;
-        info.Title = strTitle;
-        info.Artist = song.FArtist;
-        info.Album = QStringLiteral("Session End");
-        session.Intake().PreparePaths(info, QDir(Music()).filePath(strTitle + QStringLiteral(".mp3")));
-        EXPECT_TRUE(session.Intake().AddDownloadTask(info, FSettings->GetSettingString(QStringLiteral("DownloadURL"))));
-        EXPECT_TRUE(session.Shutdown());
-        return info.TempPath;
+        return NextStartSuite::QueueForNextStart({{Song(song, strTitle, QStringLiteral("Session End")),
+                                                   QDir(Music()).filePath(strTitle + QStringLiteral(".mp3"))}})
+            .value(0);
     }
 
     struct TStored {
@@ -139,12 +108,6 @@ protected:
         EXPECT_EQ(process.ExitCode(), 0);
     }
 
-    static inline SiteProcess *FSite = nullptr;
-    static inline QString FStartError;
-    static inline QString FProgram;
-    QTemporaryDir FDir;
-    std::unique_ptr<TCLSettings> FSettings;
-    QString FListFile;
     SiteSong FLargest;
 };
 
@@ -193,12 +156,11 @@ TEST_F(SessionEnd, CommandLineWhileTheWindowRunsIsRefusedAndChangesNothing)
     window.Start();
     ASSERT_TRUE(window.WaitForLine(QStringLiteral("velmaro: first page loaded"))) << window.Output().toStdString();
 
-    QProcess cli;
-    cli.start(QDir(BinDir()).filePath(QStringLiteral("velmaro-cli")),
-              {QStringLiteral("download"), other.FId, QStringLiteral("--dir"), Music()});
-    ASSERT_TRUE(cli.waitForFinished(60000));
-    const QString err = QString::fromUtf8(cli.readAllStandardError());
-    EXPECT_EQ(cli.exitCode(), 3) << err.toStdString();
+    const CliResult cli = RunProgram(QStringLiteral("velmaro-cli"),
+                                     {QStringLiteral("download"), other.FId, QStringLiteral("--dir"), Music()}, EnvWith({}));
+    ASSERT_TRUE(cli.finished);
+    const QString err = cli.ErrText();
+    EXPECT_EQ(cli.exitCode, 3) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("in use by velmaro (process %1)").arg(window.Pid()))) << err.toStdString();
     EXPECT_FALSE(FSite->ErrorOutput().contains(QStringLiteral("v=") + other.FId));
 

@@ -7,7 +7,7 @@
 #include "FileFixtures.h"
 #include "MediaTools.h"
 #include "PrivateBus.h"
-#include "SiteProcess.h"
+#include "SiteSuite.h"
 #include "VelmaroProcess.h"
 
 #include <QDBusConnection>
@@ -48,31 +48,14 @@ namespace {
 const QString kReady = QStringLiteral("velmaro: first page loaded");
 const QString kBusName = QStringLiteral("org.mpris.MediaPlayer2.velmaro");
 
-class MprisTest : public ::testing::Test {
+class MprisTest : public SiteSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        FSite = new SiteProcess();
-        QString error;
-        if (!FSite->Start(&error)) {
-            delete FSite;
-            FSite = nullptr;
-            FAIL() << error.toStdString();
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete FSite;
-        FSite = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_NE(FSite, nullptr);
+        ASSERT_TRUE(SiteUp());
         FProgram = MakeTempFolder(QStringLiteral("program"));
         FRuntime = MakeTempFolder(QStringLiteral("runtime"));
-        ASSERT_TRUE(CopyProgramFolder(FProgram, {}));
-        QString error;
-        ASSERT_TRUE(FSite->WriteOemConstDat(FProgram, {}, &error)) << error.toStdString();
+        ASSERT_TRUE(MakeSiteProgramFolder(*FSite, FProgram));
     }
     void Prepare(VelmaroProcess &process, const QString &strBusAddress)
     {
@@ -101,12 +84,9 @@ protected:
     }
     double Position() { return Ctl({QStringLiteral("position")}).toDouble(); }
 
-    static SiteProcess *FSite;
     QString FProgram, FRuntime;
     PrivateBus FBus;
 };
-
-SiteProcess *MprisTest::FSite = nullptr;
 
 QStringList MiraLaneTitles()
 {

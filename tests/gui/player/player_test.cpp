@@ -5,7 +5,7 @@
 #include "PlayerHarness.h"
 #include "QtPrinters.h"
 #include "Screenshots.h"
-#include "SiteProcess.h"
+#include "SiteSuite.h"
 
 #include "core/browse/SearchResult.h"
 #include "core/download/DownloadItem.h"
@@ -30,26 +30,11 @@
 namespace velmaro::test {
 namespace {
 
-class PlayerTest : public ::testing::Test {
+class PlayerTest : public SiteSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        FSite = new SiteProcess();
-        QString error;
-        if (!FSite->Start(&error)) {
-            delete FSite;
-            FSite = nullptr;
-            FAIL() << error.toStdString();
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete FSite;
-        FSite = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_NE(FSite, nullptr);
+        ASSERT_TRUE(SiteUp());
         const QString folder = TPlayerHarness::MakeProgramFolder(*FSite, true);
         ASSERT_FALSE(folder.isEmpty());
         H = std::make_unique<TPlayerHarness>(folder);
@@ -73,11 +58,8 @@ protected:
     }
     QStringList Received() const { return H->PlayerState().value(QStringLiteral("received")).toStringList(); }
 
-    static SiteProcess *FSite;
     std::unique_ptr<TPlayerHarness> H;
 };
-
-SiteProcess *PlayerTest::FSite = nullptr;
 
 TEST_F(PlayerTest, PlayLinkInResultPagePlaysTheResolvedStream)
 {
@@ -457,8 +439,7 @@ TEST_F(PlayerTest, KeyboardAloneReachesAndPressesTheButtons)
 TEST(PlayerMissing, SaysSoOnceAndTheWindowWorksWithoutIt)
 {
     SiteProcess site;
-    QString error;
-    ASSERT_TRUE(site.Start(&error)) << error.toStdString();
+    ASSERT_TRUE(Started(site));
     const QString folder = TPlayerHarness::MakeProgramFolder(site, false);
     ASSERT_FALSE(folder.isEmpty());
     TPlayerHarness h(folder);
