@@ -28,33 +28,25 @@ void TSingleDownloader::GetFile()
     StartFetch(true);
 }
 
+TFetchRequest TSingleDownloader::PageRequest()
+{
+    TFetchRequest request;
+    request.AcceptTypes = QStringLiteral("*/*");
+    // The reload request belongs to plain HTTP only: a secure request is sent without it, as
+    // no cache on the way keeps its answers.
+    request.ReloadOverTls = false;
+    request.DetailedTrace = false;
+    request.ReportMs = 0; // a report with every chunk
+    return request;
+}
+
 void TSingleDownloader::StartFetch(bool bToFile)
 {
     if (FThread)
         return;
     FAbort = false;
-    TFetchRequest request;
-    request.AcceptTypes = FAcceptTypes;
-    request.Agent = FAgent;
-    request.URL = FURL;
-    request.FileName = FFileName;
-    request.UserName = FUserName;
-    request.Password = FPassword;
-    request.ContentType = FContentType;
-    request.Body = FPostQuery;
-    request.Referer = FReferer;
-    request.BinaryData = FBinaryData;
-    request.UseCache = FUseCache;
-    // The reload request belongs to plain HTTP only: a secure request is sent without it, as
-    // no cache on the way keeps its answers.
-    request.ReloadOverTls = false;
+    TFetchRequest request = FRequest;
     request.ToFile = bToFile;
-    request.Charset = FHttpCharset;
-    request.StallSeconds = FStallTimeout;
-    request.Limits = FLimits;
-    request.OnLog = FOnLog;
-    request.DetailedTrace = false;
-    request.ReportMs = 0; // a report with every chunk
 
     // Without a receiver the worker skips the per-chunk hand-over altogether.
     TSingleDownloaderThread::TProgressFn progress;
@@ -110,7 +102,7 @@ void TSingleDownloader::SetPostValues(const QStringList &slValues)
             body += '&';
         body += name.toUtf8() + '=' + FormEncode(value).toUtf8();
     }
-    FPostQuery = body;
+    FRequest.Body = body;
 }
 
 bool TSingleDownloader::SetUploadFiles(const QStringList &slValues, const QStringList &slFiles,
@@ -119,8 +111,8 @@ bool TSingleDownloader::SetUploadFiles(const QStringList &slValues, const QStrin
     TFilePostGen gen;
     if (!gen.Make(slValues, slFiles, strError))
         return false;
-    FContentType = gen.FHeaders;
-    FPostQuery = gen.FPostData;
+    FRequest.ContentType = gen.FHeaders;
+    FRequest.Body = gen.FPostData;
     return true;
 }
 

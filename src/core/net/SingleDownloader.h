@@ -2,6 +2,7 @@
 
 #include "core/net/DownloaderDef.h"
 #include "core/net/FetchLimits.h"
+#include "core/net/FetchRequest.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -44,44 +45,44 @@ public:
     long LastStatusCode() const { return FStatusCode; }
 
     // Properties.
-    QString AcceptTypes() const { return FAcceptTypes; }
-    void SetAcceptTypes(const QString &v) { FAcceptTypes = v; }
-    QString Agent() const { return FAgent; }
-    void SetAgent(const QString &v) { FAgent = v; }
-    bool BinaryData() const { return FBinaryData; }
-    void SetBinaryData(bool v) { FBinaryData = v; }
-    QString URL() const { return FURL; }
-    void SetURL(const QString &v) { FURL = v; }
+    QString AcceptTypes() const { return FRequest.AcceptTypes; }
+    void SetAcceptTypes(const QString &v) { FRequest.AcceptTypes = v; }
+    QString Agent() const { return FRequest.Agent; }
+    void SetAgent(const QString &v) { FRequest.Agent = v; }
+    bool BinaryData() const { return FRequest.BinaryData; }
+    void SetBinaryData(bool v) { FRequest.BinaryData = v; }
+    QString URL() const { return FRequest.URL; }
+    void SetURL(const QString &v) { FRequest.URL = v; }
     // False asks every cache on the way for a fresh answer (plain HTTP; secure requests never).
-    bool UseCache() const { return FUseCache; }
-    void SetUseCache(bool v) { FUseCache = v; }
-    QString FileName() const { return FFileName; }
-    void SetFileName(const QString &v) { FFileName = v; }
-    QString UserName() const { return FUserName; }
-    void SetUserName(const QString &v) { FUserName = v; }
-    QString Password() const { return FPassword; }
-    void SetPassword(const QString &v) { FPassword = v; }
+    bool UseCache() const { return FRequest.UseCache; }
+    void SetUseCache(bool v) { FRequest.UseCache = v; }
+    QString FileName() const { return FRequest.FileName; }
+    void SetFileName(const QString &v) { FRequest.FileName = v; }
+    QString UserName() const { return FRequest.UserName; }
+    void SetUserName(const QString &v) { FRequest.UserName = v; }
+    QString Password() const { return FRequest.Password; }
+    void SetPassword(const QString &v) { FRequest.Password = v; }
     // A whole header text sent with a body ("Content-Type: ..."); empty: URL-encoded form.
-    QString ContentType() const { return FContentType; }
-    void SetContentType(const QString &v) { FContentType = v; }
+    QString ContentType() const { return FRequest.ContentType; }
+    void SetContentType(const QString &v) { FRequest.ContentType = v; }
     // The request body, bytes as they are sent; non-empty makes the request a POST.
-    QByteArray PostQuery() const { return FPostQuery; }
-    void SetPostQuery(const QByteArray &v) { FPostQuery = v; }
-    QString Referer() const { return FReferer; }
-    void SetReferer(const QString &v) { FReferer = v; }
+    QByteArray PostQuery() const { return FRequest.Body; }
+    void SetPostQuery(const QByteArray &v) { FRequest.Body = v; }
+    QString Referer() const { return FRequest.Referer; }
+    void SetReferer(const QString &v) { FRequest.Referer = v; }
     bool WaitThread() const { return FWaitThread; }
     void SetWaitThread(bool v) { FWaitThread = v; }
-    THttpCharset HttpCharset() const { return FHttpCharset; }
-    void SetHttpCharset(THttpCharset v) { FHttpCharset = v; }
+    THttpCharset HttpCharset() const { return FRequest.Charset; }
+    void SetHttpCharset(THttpCharset v) { FRequest.Charset = v; }
     // Trace lines of the worker, called on the worker's thread: must not touch windows.
-    void SetOnLog(TOnLog onLog) { FOnLog = std::move(onLog); }
+    void SetOnLog(TOnLog onLog) { FRequest.OnLog = std::move(onLog); }
     // Seconds without a received byte after which a fetch fails (0: never).
-    int StallTimeout() const { return FStallTimeout; }
-    void SetStallTimeout(int v) { FStallTimeout = v; }
+    int StallTimeout() const { return FRequest.StallSeconds; }
+    void SetStallTimeout(int v) { FRequest.StallSeconds = v; }
     // How large a page or file may be and how long a fetch may take (FetchLimits.h); a fetch
     // beyond them fails (OnError) and says why in the trace lines.
-    const TFetchLimits &Limits() const { return FLimits; }
-    void SetLimits(const TFetchLimits &v) { FLimits = v; }
+    const TFetchLimits &Limits() const { return FRequest.Limits; }
+    void SetLimits(const TFetchLimits &v) { FRequest.Limits = v; }
 
 signals:
     // Once per received chunk, while the worker waits. iTotalSize is the Content-Length
@@ -92,25 +93,13 @@ signals:
     void OnError(QObject *Sender);
 
 private:
+    static TFetchRequest PageRequest();
     void StartFetch(bool bToFile);
     void WorkerDone();
 
-    QString FAcceptTypes = QStringLiteral("*/*");
-    QString FAgent;
-    bool FBinaryData = false;
-    QString FURL;
-    bool FUseCache = false;
-    QString FFileName;
-    QString FUserName;
-    QString FPassword;
-    QString FContentType;
-    QByteArray FPostQuery;
-    QString FReferer;
+    // The properties above are the fields of the request every fetch starts from.
+    TFetchRequest FRequest = PageRequest();
     bool FWaitThread = false;
-    THttpCharset FHttpCharset = KAnsi;
-    TOnLog FOnLog;
-    int FStallTimeout = 60;
-    TFetchLimits FLimits;
 
     std::unique_ptr<TSingleDownloaderThread> FThread; // the running worker
     bool FResult = false;                             // outcome of the last fetch
