@@ -221,19 +221,24 @@ void TSongLibrary::Refresh()
     Load();
 }
 
-void TSongLibrary::Clear(qsizetype iExpected)
+void TSongLibrary::Clear()
 {
     FSongs.clear();
     FById.clear();
     FByKey.clear();
-    FIdFilter.Reset(iExpected);
-    FKeyFilter.Reset(iExpected);
-    FArtistFilter.Reset(iExpected);
+    ResetFilters(0);
+}
+
+void TSongLibrary::ResetFilters(qsizetype iRoom)
+{
+    FIdFilter.Reset(iRoom);
+    FKeyFilter.Reset(iRoom);
+    FArtistFilter.Reset(iRoom);
 }
 
 void TSongLibrary::Load()
 {
-    Clear(0);
+    Clear();
     FChanged = false;
     Stamp();
     QFile file(FIndexFile);
@@ -241,9 +246,7 @@ void TSongLibrary::Load()
         return;
     const QByteArray bytes = file.readAll();
     const QList<QByteArray> lines = bytes.split('\n');
-    FIdFilter.Reset(lines.size());
-    FKeyFilter.Reset(lines.size());
-    FArtistFilter.Reset(lines.size());
+    ResetFilters(lines.size());
     if (lines.isEmpty() || lines.first().trimmed() != KHeader) {
         Trace(QStringLiteral("Library: %1 is not a song index; it is rebuilt as songs come").arg(FIndexFile));
         return;
@@ -300,10 +303,7 @@ void TSongLibrary::Add(const TLibrarySong &song)
 void TSongLibrary::Refill()
 {
     // Twice the room, so that a library built song by song is filled again only now and then.
-    const qsizetype room = 2 * FSongs.size();
-    FIdFilter.Reset(room);
-    FKeyFilter.Reset(room);
-    FArtistFilter.Reset(room);
+    ResetFilters(2 * FSongs.size());
     for (auto it = FById.keyBegin(); it != FById.keyEnd(); ++it)
         FIdFilter.Insert(*it);
     for (auto it = FByKey.keyBegin(); it != FByKey.keyEnd(); ++it) {
@@ -409,7 +409,7 @@ std::optional<TLibrarySong> TSongLibrary::FindBySong(const QString &strArtist, c
 
 int TSongLibrary::Rescan(const QStringList &folders)
 {
-    Clear(0);
+    Clear();
     FChanged = true;
     QSet<QString> seen;
     for (const QString &folder : folders) {

@@ -79,7 +79,9 @@ private:
     // The first song under strKey in index, not made from strExceptId, whose file is there.
     std::optional<TLibrarySong> Find(const QHash<QString, QStringList> &index, const TTextFilter &filter,
                                      const QString &strKey, const QString &strExceptId);
-    void Clear(qsizetype iExpected);
+    void Clear();
+    // Empties the filters, with room for iRoom texts each.
+    void ResetFilters(qsizetype iRoom);
     // Fills the filters again from the tables, with room for twice the songs.
     void Refill();
     void Load();
