@@ -119,8 +119,6 @@ bool CarryOutAction(const TActionLink &link, TCurrentInfo &currentInfo, IActionH
 bool RouteActionLink(const QString &strUrl, TCurrentInfo &currentInfo, IActionHandler &handler)
 {
     const TActionLink link = SplitActionLink(strUrl, currentInfo.Keyword);
-    if (link.Route == EActionRoute::KNotAction)
-        return false;
     const bool handled = CarryOutAction(link, currentInfo, handler);
     // An action this program does not know is left alone, whatever the handler says.
     return handled && JudgeNavigation(link, TNavigation::OwnLink()) == ELinkVerdict::KTake;
